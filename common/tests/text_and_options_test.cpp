@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include "common/console.h"
+#include "common/options.h"
+#include "common/report_text.h"
+#include "temp_folder.h"
+
+using namespace common;
+
+TEST(Hex, PadsNeverCutsAndWritesNegativesAsTwosComplement) {
+    EXPECT_EQ(Hex(255, 2), "FF");
+    EXPECT_EQ(Hex(4096, 2), "1000");
+    EXPECT_EQ(Hex(-1, 8), "FFFFFFFF");
+    EXPECT_EQ(Hex(-1, 2), "FFFFFFFF");
+    EXPECT_EQ(Hex(0, 4), "0000");
+    EXPECT_EQ(Hex(0xABCDEF, 6), "ABCDEF");
+    EXPECT_EQ(Hex(0x1'0000'0000LL, 8), "100000000");
+}
+
+TEST(ReportBuffer, AddSplitsAtCrLfOnly) {
+    ReportBuffer report;
+    report.Add("");
+    report.Add("a\r\nb");
+    report.Add("tail\r\n");
+    report.Add("lone\rcr and \n lf");
+    EXPECT_EQ(report.Lines(),
+              (std::vector<std::string>{"", "a", "b", "tail", "", "lone\rcr and \n lf"}));
+}
+
+TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
+    common::testing::TempFolder folder;
+    const auto name = folder.File("r.log");
+    const std::vector<std::string> lines = {"Analyze file: x", "", "\x8F\xE0\xA8\xA2\xA5\xE2 866"};
+    SaveLines(name, lines);
+    EXPECT_EQ(common::testing::ReadBytes(name), "Analyze file: x\r\n\r\n\x8F\xE0\xA8\xA2\xA5\xE2 866\r\n");
+    EXPECT_EQ(LoadLines(name), lines);
+
+    common::testing::WriteBytes(name, "a\rb\nc\r\n\r\nd");
+    EXPECT_EQ(LoadLines(name), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+}
+
+TEST(Options, LetterOrWordWithEitherDashCount) {
+    struct Case {
+        const char* argument;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"-l", true},      {"--log", true},  {"-log", true},     {"--l", true},
+        {"--log=x", true}, {"--l=", true},   {"-log=x", false},  {"-L", false},
+        {"--LOG", false},  {"l", false},     {"log", false},     {"-", false},
+        {"--", false},     {"-ld", false},   {"--logs", false},  {"-d", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        EXPECT_EQ(MatchesOption(c.argument, 'l', "log"), c.matches);
+    }
+    EXPECT_TRUE(HasOption({"file.fdi", "x", "--log"}, 'l', "log"));
+    EXPECT_FALSE(HasOption({"file.fdi"}, 'l', "log"));
+}
+
+TEST(ConsoleArguments, OptionsAnywhereUnknownOnesReportedFilesInOrder) {
+    const std::vector<ConsoleOption> options = {{'l', "log"}, {'d', "dump"}};
+    auto parsed = ParseConsoleArguments({"a.fdi", "--dump=yes", "b.td0", "-log"}, options);
+    EXPECT_EQ(parsed.files, (std::vector<std::string>{"a.fdi", "b.td0"}));
+    EXPECT_EQ(parsed.optionSet, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(parsed.unknownOption.empty());
+
+    parsed = ParseConsoleArguments({"-x", "a"}, options);
+    EXPECT_EQ(parsed.unknownOption, "-x");
+
+    parsed = ParseConsoleArguments({"--", "-l", "-"}, options);
+    EXPECT_EQ(parsed.files, (std::vector<std::string>{"-l", "-"}));
+    EXPECT_EQ(parsed.optionSet, (std::vector<bool>{false, false}));
+
+    EXPECT_TRUE(ParseConsoleArguments({"--help"}, options).help);
+    EXPECT_TRUE(ParseConsoleArguments({"--version"}, options).version);
+}

@@ -1,0 +1,22 @@
+// Any bytes, dropped as an image or as a report, with either output box ticked.
+#include "fuzz_support.h"
+#include "sectorscope/dispatch.h"
+#include "sectorscope/testing/recording_window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::uint8_t mode = data[0];
+    static const char* const names[] = {"input.fdi", "input.td0", "input.dsk", "input.log"};
+    const std::string name = names[mode & 3];
+    for (const char* other : {"input.fdi", "input.td0", "input.dsk", "input.log", "input.xdi"})
+        fuzzing::Remove(other);
+    const std::string path = fuzzing::WriteInput(name, data + 1, size - 1);
+    if ((mode & 3) == 3 && (mode & 4)) fuzzing::WriteInput("input.xdi", data + 1, (size - 1) / 2);
+
+    sectorscope::testing::RecordingWindow window;
+    window.dumpWanted = mode & 8;
+    window.logWanted = mode & 16;
+    sectorscope::FormDropFiles(window, {path});
+    if (window.updateDepth != 0) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,86 @@
+// sectorscope-cli: each file is handled as a drop on the window would be.
+#include <iostream>
+
+#include "common/console.h"
+#include "console_window.h"
+#include "sectorscope/dispatch.h"
+
+#ifndef PROJECT_VERSION
+#define PROJECT_VERSION "0"
+#endif
+
+namespace {
+
+constexpr const char* Program = "sectorscope-cli";
+
+void PrintUsage(std::ostream& out) {
+    out << "Usage: " << Program << " [-l|--log] [-d|--dump] FILE...\n"
+        << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
+        << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
+        << "  -l, --log      save the report beside each file as FILE.log\n"
+        << "  -d, --dump     save the sector data beside each image as FILE.xdi\n"
+        << "  -h, --help     show this help\n"
+        << "      --version  show the version\n\n"
+        << "Exit status: 0 all handled to the end, 1 a file was stopped or ignored,\n"
+        << "2 a file error, 64 a usage error.\n";
+}
+
+bool EndsStopped(const std::vector<std::string>& lines) {
+    if (lines.empty()) return false;
+    const std::string& last = lines.back();
+    return last == "Analyze file stopped." || last == "Error in log! Process stopped!" ||
+           last == "Unknown file format!";
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});
+    if (!parsed.unknownOption.empty()) {
+        std::cerr << Program << ": unknown option " << parsed.unknownOption << '\n';
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
+    if (parsed.help) {
+        PrintUsage(std::cout);
+        return common::ExitOk;
+    }
+    if (parsed.version) {
+        std::cout << Program << ' ' << PROJECT_VERSION << '\n';
+        return common::ExitOk;
+    }
+    if (parsed.files.empty()) {
+        std::cerr << Program << ": no file given\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
+
+    const bool logWanted = parsed.optionSet[0];
+    const bool dumpWanted = parsed.optionSet[1];
+    int status = common::ExitOk;
+    bool first = true;
+    for (const auto& file : parsed.files) {
+        sectorscope::ConsoleWindow window(std::cerr, Program, dumpWanted, logWanted);
+        window.SetCurrentFile(file);
+        const auto result = sectorscope::FormDropFiles(window, {file});
+        if (result.Outcome == sectorscope::DropOutcome::Ignored) {
+            std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
+            status = common::WorseExit(status, common::ExitStopped);
+            continue;
+        }
+        if (parsed.files.size() > 1) {
+            if (!first) std::cout << '\n';
+            std::cout << "==> " << file << " <==\n";
+        }
+        first = false;
+        common::PrintLines(std::cout, window.Report().Lines());
+        std::cout.flush();
+        if (result.Outcome == sectorscope::DropOutcome::Failed)
+            status = common::WorseExit(status, common::ExitFileError);
+        else if (EndsStopped(window.Report().Lines()))
+            status = common::WorseExit(status, common::ExitStopped);
+    }
+    return status;
+}

@@ -1,0 +1,53 @@
+#include "analysis_frame.h"
+
+namespace sectorscope {
+
+std::string DumpFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".xdi"); }
+std::string LogFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".log"); }
+std::string FdiFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".fdi"); }
+std::string DskFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".dsk"); }
+
+void ShowFileInStatusBar(WindowOps& window, const std::string& fileName) {
+    const std::string bare = common::ExtractFileName(fileName);
+    window.SetStatusText("   " + bare);
+    window.SetStatusHint(bare);
+    window.RedrawStatusBar();
+}
+
+void BeginAnalysis(DropContext& context) {
+    WindowOps& window = context.Window;
+    ShowFileInStatusBar(window, context.FileName);
+    window.ClearReport();
+    window.HideProgress();
+    window.AddLine("Analyze file: " + context.FileName);
+    context.DumpWanted = window.IsDumpWanted();
+}
+
+void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump) {
+    WindowOps& window = context.Window;
+    if (context.DumpWanted && dumpAllowed) {
+        const std::string dumpName = DumpFileName(context.FileName);
+        common::SafeOutFile TargetStream(dumpName, {context.FileName});
+        writeDump(TargetStream);
+        TargetStream.Commit();
+        window.AddLine("");
+        window.AddLine("Data dump saved in file: \r\n" + dumpName);
+    }
+    window.AddLine("");
+    window.AddLine("Analyze file complete.");
+    if (window.IsLogWanted()) {
+        const std::string logName = LogFileName(context.FileName);
+        if (logName == context.FileName || common::SameFile(logName, context.FileName))
+            throw common::FileError(logName, "cannot create: it is the file being read");
+        window.AddLine("");
+        window.AddLine("Log saved to file: \r\n" + logName);
+        window.SaveReport(logName);
+    }
+}
+
+void StopAnalysis(DropContext& context, const std::string& reason) {
+    context.Window.AddLine(reason);
+    context.Window.AddLine("Analyze file stopped.");
+}
+
+} // namespace sectorscope

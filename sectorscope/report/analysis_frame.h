@@ -1,0 +1,34 @@
+// What every analysis shares: its opening lines, derived file names, and the
+// common tail that writes the dump and saves the log.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "common/file_layer.h"
+#include "sectorscope/dispatch.h"
+
+namespace sectorscope {
+
+std::string DumpFileName(const std::string& fileName); // ".xdi"
+std::string LogFileName(const std::string& fileName);  // ".log"
+std::string FdiFileName(const std::string& fileName);  // ".fdi"
+std::string DskFileName(const std::string& fileName);  // ".dsk"
+
+// Status bar with the bare name, cleared report, hidden progress,
+// "Analyze file: " line; takes DumpWanted from the dump check box.
+void BeginAnalysis(DropContext& context);
+
+// Shows the bare name in the status bar (also used by the rebuild path).
+void ShowFileInStatusBar(WindowOps& window, const std::string& fileName);
+
+using DumpWriter = std::function<void(common::SafeOutFile& dump)>;
+
+// The common tail: the dump (when wanted and `dumpAllowed`), "Analyze file
+// complete.", and the log when its check box is ticked.
+void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump);
+
+// Adds the reason line and "Analyze file stopped.".
+void StopAnalysis(DropContext& context, const std::string& reason);
+
+} // namespace sectorscope

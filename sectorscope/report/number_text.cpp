@@ -1,0 +1,43 @@
+#include "number_text.h"
+
+#include "common/report_text.h"
+
+namespace sectorscope {
+
+std::int32_t HexToInt(std::string_view text) {
+    std::uint32_t result = 0;
+    std::uint32_t weight = 1;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        const char c = *it;
+        std::uint32_t digit;
+        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else break;
+        result += digit * weight;
+        weight <<= 4;
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+std::string ByteToBin(std::int32_t value) {
+    if (value > 255) return "Error";
+    std::string text(8, '0');
+    for (int bit = 0; bit < 8; ++bit)
+        if (value & (1 << bit)) text[7 - bit] = '1';
+    return text;
+}
+
+std::int32_t BinToInt(std::string_view text) {
+    std::uint32_t result = 0;
+    std::uint32_t weight = 1;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        if (*it == '1') result += weight;
+        weight <<= 1;
+    }
+    return static_cast<std::int32_t>(result);
+}
+
+std::string Hex(std::int64_t value, int digits) { return common::Hex(value, digits); }
+
+} // namespace sectorscope

@@ -1,0 +1,62 @@
+// The only way the analyser's logic reaches its window: a Qt window, the
+// console tool and the tests' double each provide these operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sectorscope {
+
+class WindowOps {
+public:
+    virtual ~WindowOps() = default;
+
+    virtual void ClearReport() = 0;
+    // Split at each CR LF; an empty text adds an empty line. Bytes pass unchanged.
+    virtual void AddLine(std::string_view text) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+
+    virtual void SetStatusText(std::string_view text) = 0;
+    virtual void SetStatusHint(std::string_view text) = 0;
+    virtual void RedrawStatusBar() = 0;
+
+    virtual void ShowProgress() = 0;
+    virtual void HideProgress() = 0;
+    virtual void SetProgressMin(std::int32_t value) = 0;
+    virtual void SetProgressMax(std::int32_t value) = 0;
+    virtual void SetProgressPosition(std::int32_t value) = 0;
+
+    // A warning that does not stop the analysis; modal in a window.
+    virtual void ShowMessage(std::string_view text) = 0;
+    // An error that ended the operation.
+    virtual void ShowError(std::string_view text) = 0;
+
+    // Writes the report as a log file; throws common::FileError.
+    virtual void SaveReport(const std::string& fileName) = 0;
+    virtual bool IsDumpWanted() const = 0;
+    virtual bool IsLogWanted() const = 0;
+    virtual void MoveCaret(std::int64_t characterIndex) = 0;
+};
+
+// Ends the bulk update on every way out, errors included.
+class BulkUpdate {
+public:
+    explicit BulkUpdate(WindowOps& window) : window_(window) { window_.BeginUpdate(); }
+    ~BulkUpdate() { End(); }
+    BulkUpdate(const BulkUpdate&) = delete;
+    BulkUpdate& operator=(const BulkUpdate&) = delete;
+    void End() {
+        if (active_) {
+            active_ = false;
+            window_.EndUpdate();
+        }
+    }
+
+private:
+    WindowOps& window_;
+    bool active_ = true;
+};
+
+} // namespace sectorscope

@@ -29,6 +29,8 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines);
 
 // Exit statuses of the console tools, combined as the worst one met.
 enum ExitStatus : int { ExitOk = 0, ExitStopped = 1, ExitFileError = 2, ExitUsage = 64 };
-inline int WorseExit(int a, int b) { return a > b ? a : b; }
+inline int WorseExit(int a, int b) {
+    return a > b ? a : b;
+}
 
 } // namespace common

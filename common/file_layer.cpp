@@ -19,7 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ErrnoText(int error) { return std::generic_category().message(error); }
+std::string ErrnoText(int error) {
+    return std::generic_category().message(error);
+}
 
 std::FILE* OpenForReading(const fs::path& path) {
 #ifdef _WIN32
@@ -113,7 +115,8 @@ InFile::~InFile() {
 std::size_t InFile::Read(void* buffer, std::size_t count) {
     if (count == 0) return 0;
     const std::size_t got = std::fread(buffer, 1, count, file_);
-    if (got < count && std::ferror(file_)) throw FileError(name_, "read failed (" + ErrnoText(errno) + ")");
+    if (got < count && std::ferror(file_))
+        throw FileError(name_, "read failed (" + ErrnoText(errno) + ")");
     position_ += static_cast<std::int64_t>(got);
     return got;
 }
@@ -222,14 +225,15 @@ void SafeOutFile::Write(const void* data, std::size_t count) {
 }
 
 void SafeOutFile::WriteU16(std::uint16_t value) {
-    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8)};
+    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value),
+                               static_cast<std::uint8_t>(value >> 8)};
     Write(b, 2);
 }
 
 void SafeOutFile::WriteU32(std::uint32_t value) {
-    const std::uint8_t b[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-                               static_cast<std::uint8_t>(value >> 16),
-                               static_cast<std::uint8_t>(value >> 24)};
+    const std::uint8_t b[4] = {
+        static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
     Write(b, 4);
 }
 

@@ -13,12 +13,12 @@
 namespace common {
 
 class FileError : public std::runtime_error {
-public:
+  public:
     FileError(const std::string& fileName, const std::string& reason);
     const std::string& FileName() const { return fileName_; }
     const std::string& Reason() const { return reason_; }
 
-private:
+  private:
     std::string fileName_;
     std::string reason_;
 };
@@ -40,7 +40,7 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext);
 
 // Read-only file stream, closed when it goes out of scope.
 class InFile {
-public:
+  public:
     explicit InFile(std::string name);
     ~InFile();
     InFile(const InFile&) = delete;
@@ -62,7 +62,7 @@ public:
     bool AtEnd() const { return position_ >= size_; }
     std::vector<std::uint8_t> ReadAll();
 
-private:
+  private:
     std::string name_;
     std::FILE* file_ = nullptr;
     std::int64_t position_ = 0;
@@ -73,7 +73,7 @@ private:
 // folder, which replaces the target only on Commit(). Without a commit the
 // temporary is removed and an existing target stays as it was.
 class SafeOutFile {
-public:
+  public:
     // protect: files that must never be replaced by this output (the input being read).
     explicit SafeOutFile(std::string target, const std::vector<std::string>& protect = {});
     ~SafeOutFile();
@@ -91,7 +91,7 @@ public:
     std::uint64_t Written() const { return written_; }
     void Commit();
 
-private:
+  private:
     void Discard() noexcept;
 
     std::string target_;

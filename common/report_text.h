@@ -15,12 +15,13 @@ std::string Hex(std::int64_t value, int digits);
 
 // One piece per CR LF; an empty text is one empty piece, a trailing CR LF adds an empty piece.
 std::vector<std::string> SplitCrLf(std::string_view text);
-// Lines ending at CR, LF or CR LF, as a saved report is read back; no empty piece after a final break.
+// Lines ending at CR, LF or CR LF, as a saved report is read back; no empty piece after a final
+// break.
 std::vector<std::string> SplitLines(std::string_view text);
 
 // The lines of a report as a window or console holds them.
 class ReportBuffer {
-public:
+  public:
     void Clear() { lines_.clear(); }
     void Add(std::string_view text);
     const std::vector<std::string>& Lines() const { return lines_; }
@@ -28,7 +29,7 @@ public:
     // Characters of the whole text as a view joins it with line breaks.
     std::int64_t TextLength() const;
 
-private:
+  private:
     std::vector<std::string> lines_;
 };
 

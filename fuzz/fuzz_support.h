@@ -19,7 +19,9 @@ inline const std::filesystem::path& Folder() {
     return folder;
 }
 
-inline std::string PathOf(const std::string& name) { return common::FromPath(Folder() / name); }
+inline std::string PathOf(const std::string& name) {
+    return common::FromPath(Folder() / name);
+}
 
 inline std::string WriteInput(const std::string& name, const std::uint8_t* data, std::size_t size) {
     const std::string path = PathOf(name);

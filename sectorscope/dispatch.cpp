@@ -30,10 +30,14 @@ void UnknownFormat(WindowOps& window, const std::string& fileName) {
 
 void AnalyzeImage(DropContext& context, const Analyzers& analyzers) {
     const auto& bytes = context.HeaderBytes;
-    if (Starts(bytes, "FDI")) analyzers.FDI(context);
-    else if (Starts(bytes, "td") || Starts(bytes, "TD")) analyzers.TD0(context);
-    else if (Starts(bytes, "MV - CPCEMU") || Starts(bytes, "EXTENDED CPC")) analyzers.DSK(context);
-    else UnknownFormat(context.Window, context.FileName);
+    if (Starts(bytes, "FDI"))
+        analyzers.FDI(context);
+    else if (Starts(bytes, "td") || Starts(bytes, "TD"))
+        analyzers.TD0(context);
+    else if (Starts(bytes, "MV - CPCEMU") || Starts(bytes, "EXTENDED CPC"))
+        analyzers.DSK(context);
+    else
+        UnknownFormat(context.Window, context.FileName);
 }
 
 void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
@@ -118,8 +122,10 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             common::InFile SourceStream(name);
             SourceStream.ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
-        if (common::ExtractFileExt(name) == ".log") RebuildFromLog(context, analyzers);
-        else AnalyzeImage(context, analyzers);
+        if (common::ExtractFileExt(name) == ".log")
+            RebuildFromLog(context, analyzers);
+        else
+            AnalyzeImage(context, analyzers);
     } catch (const std::exception& error) {
         window.ShowError(error.what());
         return {DropOutcome::Failed, error.what()};

@@ -15,7 +15,7 @@ namespace sectorscope {
 
 // Reading a report line past the report's end.
 class LogError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -9,7 +9,7 @@
 namespace sectorscope {
 
 class WindowOps {
-public:
+  public:
     virtual ~WindowOps() = default;
 
     virtual void ClearReport() = 0;
@@ -42,7 +42,7 @@ public:
 
 // Ends the bulk update on every way out, errors included.
 class BulkUpdate {
-public:
+  public:
     explicit BulkUpdate(WindowOps& window) : window_(window) { window_.BeginUpdate(); }
     ~BulkUpdate() { End(); }
     BulkUpdate(const BulkUpdate&) = delete;
@@ -54,7 +54,7 @@ public:
         }
     }
 
-private:
+  private:
     WindowOps& window_;
     bool active_ = true;
 };

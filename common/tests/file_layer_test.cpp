@@ -23,8 +23,8 @@ TEST(FileNames, ExtensionIsTakenFromTheLastPathElementOnly) {
         {"/d.dir/disk.tar.td0", ".td0", "/d.dir/disk.tar.log", "disk.tar.td0"},
         {"disk.", ".", "disk.log", "disk."},
         {"C:\\x.y\\image", "", "C:\\x.y\\image.log", "image"},
-        {"/d/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.LOG", ".LOG", "/d/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.log",
-         "\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.LOG"},
+        {"/d/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.LOG", ".LOG",
+         "/d/\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.log", "\xD0\xB4\xD0\xB8\xD1\x81\xD0\xBA.LOG"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

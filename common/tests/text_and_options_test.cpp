@@ -32,7 +32,8 @@ TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
     const auto name = folder.File("r.log");
     const std::vector<std::string> lines = {"Analyze file: x", "", "\x8F\xE0\xA8\xA2\xA5\xE2 866"};
     SaveLines(name, lines);
-    EXPECT_EQ(common::testing::ReadBytes(name), "Analyze file: x\r\n\r\n\x8F\xE0\xA8\xA2\xA5\xE2 866\r\n");
+    EXPECT_EQ(common::testing::ReadBytes(name),
+              "Analyze file: x\r\n\r\n\x8F\xE0\xA8\xA2\xA5\xE2 866\r\n");
     EXPECT_EQ(LoadLines(name), lines);
 
     common::testing::WriteBytes(name, "a\rb\nc\r\n\r\nd");
@@ -45,10 +46,10 @@ TEST(Options, LetterOrWordWithEitherDashCount) {
         bool matches;
     };
     const Case cases[] = {
-        {"-l", true},      {"--log", true},  {"-log", true},     {"--l", true},
-        {"--log=x", true}, {"--l=", true},   {"-log=x", false},  {"-L", false},
-        {"--LOG", false},  {"l", false},     {"log", false},     {"-", false},
-        {"--", false},     {"-ld", false},   {"--logs", false},  {"-d", false},
+        {"-l", true},      {"--log", true}, {"-log", true},    {"--l", true},
+        {"--log=x", true}, {"--l=", true},  {"-log=x", false}, {"-L", false},
+        {"--LOG", false},  {"l", false},    {"log", false},    {"-", false},
+        {"--", false},     {"-ld", false},  {"--logs", false}, {"-d", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.argument);

@@ -11,7 +11,7 @@
 namespace sectorscope {
 
 class ConsoleWindow : public WindowOps {
-public:
+  public:
     ConsoleWindow(std::ostream& diagnostics, std::string programName, bool dumpWanted,
                   bool logWanted);
 
@@ -37,7 +37,7 @@ public:
     bool IsLogWanted() const override { return logWanted_; }
     void MoveCaret(std::int64_t) override {}
 
-private:
+  private:
     std::ostream& diagnostics_;
     std::string programName_;
     std::string currentFile_;

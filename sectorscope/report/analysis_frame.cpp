@@ -2,10 +2,18 @@
 
 namespace sectorscope {
 
-std::string DumpFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".xdi"); }
-std::string LogFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".log"); }
-std::string FdiFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".fdi"); }
-std::string DskFileName(const std::string& fileName) { return common::ChangeFileExt(fileName, ".dsk"); }
+std::string DumpFileName(const std::string& fileName) {
+    return common::ChangeFileExt(fileName, ".xdi");
+}
+std::string LogFileName(const std::string& fileName) {
+    return common::ChangeFileExt(fileName, ".log");
+}
+std::string FdiFileName(const std::string& fileName) {
+    return common::ChangeFileExt(fileName, ".fdi");
+}
+std::string DskFileName(const std::string& fileName) {
+    return common::ChangeFileExt(fileName, ".dsk");
+}
 
 void ShowFileInStatusBar(WindowOps& window, const std::string& fileName) {
     const std::string bare = common::ExtractFileName(fileName);

@@ -10,10 +10,14 @@ std::int32_t HexToInt(std::string_view text) {
     for (auto it = text.rbegin(); it != text.rend(); ++it) {
         const char c = *it;
         std::uint32_t digit;
-        if (c >= '0' && c <= '9') digit = static_cast<std::uint32_t>(c - '0');
-        else if (c >= 'A' && c <= 'F') digit = static_cast<std::uint32_t>(c - 'A' + 10);
-        else if (c >= 'a' && c <= 'f') digit = static_cast<std::uint32_t>(c - 'a' + 10);
-        else break;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F')
+            digit = static_cast<std::uint32_t>(c - 'A' + 10);
+        else if (c >= 'a' && c <= 'f')
+            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+        else
+            break;
         result += digit * weight;
         weight <<= 4;
     }
@@ -38,6 +42,8 @@ std::int32_t BinToInt(std::string_view text) {
     return static_cast<std::int32_t>(result);
 }
 
-std::string Hex(std::int64_t value, int digits) { return common::Hex(value, digits); }
+std::string Hex(std::int64_t value, int digits) {
+    return common::Hex(value, digits);
+}
 
 } // namespace sectorscope

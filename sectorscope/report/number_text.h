@@ -16,9 +16,17 @@ std::int32_t BinToInt(std::string_view text);
 
 // The "#" number convention: upper-case hex padded to `digits`, never cut.
 std::string Hex(std::int64_t value, int digits);
-inline std::string Hex2(std::int64_t value) { return Hex(value, 2); }
-inline std::string Hex4(std::int64_t value) { return Hex(value, 4); }
-inline std::string Hex6(std::int64_t value) { return Hex(value, 6); }
-inline std::string Hex8(std::int64_t value) { return Hex(value, 8); }
+inline std::string Hex2(std::int64_t value) {
+    return Hex(value, 2);
+}
+inline std::string Hex4(std::int64_t value) {
+    return Hex(value, 4);
+}
+inline std::string Hex6(std::int64_t value) {
+    return Hex(value, 6);
+}
+inline std::string Hex8(std::int64_t value) {
+    return Hex(value, 8);
+}
 
 } // namespace sectorscope

@@ -11,7 +11,7 @@
 namespace sectorscope::testing {
 
 class RecordingWindow : public WindowOps {
-public:
+  public:
     bool dumpWanted = false;
     bool logWanted = false;
 

@@ -22,7 +22,8 @@ inline std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-inline CommandResult RunCommand(const std::string& program, const std::vector<std::string>& arguments) {
+inline CommandResult RunCommand(const std::string& program,
+                                const std::vector<std::string>& arguments) {
     common::testing::TempFolder capture;
     std::string command = ShellQuote(program);
     for (const auto& argument : arguments) command += " " + ShellQuote(argument);

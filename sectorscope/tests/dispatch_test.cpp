@@ -136,8 +136,8 @@ struct RebuildCase {
     std::string secondLine;
     bool xdi;
     bool dsk;
-    Lines tail;                 // lines after the common opening
-    std::string analyser;       // expected call, empty for none
+    Lines tail;           // lines after the common opening
+    std::string analyser; // expected call, empty for none
 };
 
 } // namespace
@@ -145,18 +145,39 @@ struct RebuildCase {
 TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
     const std::string name = "disk";
     const auto cases = std::vector<RebuildCase>{
-        {"Teledisk file detected.", true, false,
-         {"Teledisk file recovering a not realised!", "Analyze file stopped."}, ""},
-        {"FDI file detected.", true, false,
-         {"FDI information found. Continue analyze.", "", "<FDI>"}, "FDI"},
-        {"FDI file detected.", false, true,
-         {"FDI information found. Continue analyze.", "", "<FDI>"}, "FDI"},
-        {"DSK file detected.", true, false, {"DSK information found. Continue analyze.", "<DSK>"}, "DSK"},
-        {"Extended DSK file detected.", true, false,
-         {"Extended DSK information found. Continue analyze.", "", "<DSK>"}, "DSK"},
-        {"DSK file detected.", false, true,
-         {"DSK information found. Continue analyze.", "@xdi - Not found!", "Analyze file stopped."}, ""},
-        {"Extended DSK file detected.", false, true,
+        {"Teledisk file detected.",
+         true,
+         false,
+         {"Teledisk file recovering a not realised!", "Analyze file stopped."},
+         ""},
+        {"FDI file detected.",
+         true,
+         false,
+         {"FDI information found. Continue analyze.", "", "<FDI>"},
+         "FDI"},
+        {"FDI file detected.",
+         false,
+         true,
+         {"FDI information found. Continue analyze.", "", "<FDI>"},
+         "FDI"},
+        {"DSK file detected.",
+         true,
+         false,
+         {"DSK information found. Continue analyze.", "<DSK>"},
+         "DSK"},
+        {"Extended DSK file detected.",
+         true,
+         false,
+         {"Extended DSK information found. Continue analyze.", "", "<DSK>"},
+         "DSK"},
+        {"DSK file detected.",
+         false,
+         true,
+         {"DSK information found. Continue analyze.", "@xdi - Not found!", "Analyze file stopped."},
+         ""},
+        {"Extended DSK file detected.",
+         false,
+         true,
          {"Extended DSK information found. Continue analyze.", "", "@xdi - Not found!",
           "Analyze file stopped."},
          ""},
@@ -168,7 +189,8 @@ TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
         const auto log = folder.File("disk.log");
         const auto xdi = folder.File("disk.xdi");
         const auto dsk = folder.File("disk.dsk");
-        WriteBytes(log, "Analyze file: " + folder.File("disk.fdi") + "\r\n" + c.secondLine + "\r\n\r\n");
+        WriteBytes(log,
+                   "Analyze file: " + folder.File("disk.fdi") + "\r\n" + c.secondLine + "\r\n\r\n");
         if (c.xdi) WriteBytes(xdi, "x");
         if (c.dsk) WriteBytes(dsk, "d");
 
@@ -178,7 +200,7 @@ TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
         EXPECT_EQ(result.Outcome, DropOutcome::Handled);
 
         Lines expected = {"Image file recovering from .xdi file.", "", log + " - OK!",
-                          (c.dsk ? dsk : xdi) + " - OK!", "", "Analyze file: " + log};
+                          (c.dsk ? dsk : xdi) + " - OK!",          "", "Analyze file: " + log};
         for (auto line : c.tail) {
             if (line.starts_with("@xdi")) line = xdi + line.substr(4);
             expected.push_back(line);
@@ -204,9 +226,9 @@ TEST(Dispatch, RebuildWithoutCompanionFilesStops) {
     RecordingWindow window;
     Seam seam;
     FormDropFiles(window, {log}, seam.analyzers());
-    EXPECT_EQ(window.Lines(), (Lines{"Image file recovering from .xdi file.", "", log + " - OK!",
-                                     folder.File("disk.xdi") + " - Not found!",
-                                     "Analyze file stopped."}));
+    EXPECT_EQ(window.Lines(),
+              (Lines{"Image file recovering from .xdi file.", "", log + " - OK!",
+                     folder.File("disk.xdi") + " - Not found!", "Analyze file stopped."}));
     EXPECT_TRUE(seam.calls.empty());
 }
 
@@ -266,8 +288,16 @@ TEST(AnalysisFrame, OpeningAndTailWithBothBoxesTicked) {
 
     const auto xdi = folder.File("disk.xdi");
     const auto log = folder.File("disk.log");
-    const Lines expected = {"Analyze file: " + name, "FDI file detected.", "", "Data dump saved in file: ",
-                            xdi, "", "Analyze file complete.", "", "Log saved to file: ", log};
+    const Lines expected = {"Analyze file: " + name,
+                            "FDI file detected.",
+                            "",
+                            "Data dump saved in file: ",
+                            xdi,
+                            "",
+                            "Analyze file complete.",
+                            "",
+                            "Log saved to file: ",
+                            log};
     EXPECT_EQ(window.Lines(), expected);
     EXPECT_EQ(ReadBytes(xdi), "DATA");
     std::string saved;

@@ -9,9 +9,13 @@ ByteWriter& ByteWriter::U8(std::uint32_t value) {
     return *this;
 }
 
-ByteWriter& ByteWriter::U16(std::uint32_t value) { return U8(value).U8(value >> 8); }
+ByteWriter& ByteWriter::U16(std::uint32_t value) {
+    return U8(value).U8(value >> 8);
+}
 
-ByteWriter& ByteWriter::U32(std::uint32_t value) { return U16(value).U16(value >> 16); }
+ByteWriter& ByteWriter::U32(std::uint32_t value) {
+    return U16(value).U16(value >> 16);
+}
 
 ByteWriter& ByteWriter::Append(const Bytes& bytes) {
     bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
@@ -60,6 +64,8 @@ void WriteFile(const std::string& fileName, const Bytes& bytes) {
     out.Commit();
 }
 
-Bytes ReadFile(const std::string& fileName) { return common::InFile(fileName).ReadAll(); }
+Bytes ReadFile(const std::string& fileName) {
+    return common::InFile(fileName).ReadAll();
+}
 
 } // namespace imagebuilder

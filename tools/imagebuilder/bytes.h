@@ -11,7 +11,7 @@ namespace imagebuilder {
 using Bytes = std::vector<std::uint8_t>;
 
 class ByteWriter {
-public:
+  public:
     ByteWriter& U8(std::uint32_t value);
     ByteWriter& U16(std::uint32_t value);
     ByteWriter& U32(std::uint32_t value);
@@ -26,7 +26,7 @@ public:
     Bytes& Data() { return bytes_; }
     const Bytes& Data() const { return bytes_; }
 
-private:
+  private:
     Bytes bytes_;
 };
 

@@ -42,7 +42,8 @@ Bytes BuildRaw(const Params& params) {
     ByteWriter out;
     out.Text(params.Text("text"));
     const auto size = static_cast<std::size_t>(params.Int("size", 0));
-    if (out.Size() < size) out.Fill(size - out.Size(), static_cast<std::uint8_t>(params.Int("fill", 0)));
+    if (out.Size() < size)
+        out.Fill(size - out.Size(), static_cast<std::uint8_t>(params.Int("fill", 0)));
     return out.Data();
 }
 

@@ -11,7 +11,7 @@
 namespace imagebuilder {
 
 class Params {
-public:
+  public:
     Params() = default;
     explicit Params(std::map<std::string, std::string> values) : values_(std::move(values)) {}
     // "key=value" arguments; throws std::invalid_argument on a malformed one.
@@ -23,7 +23,7 @@ public:
     long long Int(const std::string& key, long long fallback) const;
     Params& Set(const std::string& key, const std::string& value);
 
-private:
+  private:
     std::map<std::string, std::string> values_;
 };
 

@@ -25,7 +25,8 @@ TEST(SectorscopeCli, UsageHelpAndVersion) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("sectorscope-cli ", 0), 0u);
 
-    for (const auto& bad : std::vector<std::vector<std::string>>{{"-x", "file"}, {"--Log", "f"}, {}}) {
+    for (const auto& bad :
+         std::vector<std::vector<std::string>>{{"-x", "file"}, {"--Log", "f"}, {}}) {
         result = RunCommand(SECTORSCOPE_CLI, bad);
         EXPECT_EQ(result.status, 64);
         EXPECT_TRUE(result.out.empty());
@@ -46,7 +47,8 @@ TEST(SectorscopeCli, ReportsEachFileWithHeadersAndTheWorstExitStatus) {
 
     result = RunCommand(SECTORSCOPE_CLI, {a, "--log=yes", small, a});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "==> " + a + " <==\n" + Unknown(a) + "\n==> " + a + " <==\n" + Unknown(a));
+    EXPECT_EQ(result.out,
+              "==> " + a + " <==\n" + Unknown(a) + "\n==> " + a + " <==\n" + Unknown(a));
     EXPECT_NE(result.err.find("sectorscope-cli: " + small + ": ignored"), std::string::npos);
     EXPECT_EQ(folder.Entries().size(), 2u) << "a stopped analysis saves no log";
 }

@@ -6,9 +6,17 @@ using namespace sectorscope;
 
 TEST(NumberText, HexToIntReadsTheTrailingHexDigits) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"#0200", 512}, {"ff", 255},        {"12G", 0},         {"1G2", 2},
-        {"100000000", 0}, {"C-#1A", 26},    {"", 0},            {"FFFFFFFF", -1},
-        {"Trk: #0050", 0x50}, {"x#aBc", 0xABC}, {"123456789", 0x23456789},
+        {"#0200", 512},
+        {"ff", 255},
+        {"12G", 0},
+        {"1G2", 2},
+        {"100000000", 0},
+        {"C-#1A", 26},
+        {"", 0},
+        {"FFFFFFFF", -1},
+        {"Trk: #0050", 0x50},
+        {"x#aBc", 0xABC},
+        {"123456789", 0x23456789},
     };
     for (const auto& [text, value] : cases) {
         SCOPED_TRACE(text);
@@ -25,8 +33,14 @@ TEST(NumberText, ByteToBinWritesEightBitsHighestFirst) {
 
 TEST(NumberText, BinToIntCountsOnesByPosition) {
     const std::pair<const char*, std::int32_t> cases[] = {
-        {"00000101", 5}, {"1x1", 5}, {"", 0}, {"11111111", 255},
-        {"1" "00000000000000000000000000000000", 0}, {"10000000000000000000000000000000", INT32_MIN},
+        {"00000101", 5},
+        {"1x1", 5},
+        {"", 0},
+        {"11111111", 255},
+        {"1"
+         "00000000000000000000000000000000",
+         0},
+        {"10000000000000000000000000000000", INT32_MIN},
     };
     for (const auto& [text, value] : cases) EXPECT_EQ(BinToInt(text), value) << text;
     for (int value = 0; value < 256; ++value) EXPECT_EQ(BinToInt(ByteToBin(value)), value);

@@ -18,7 +18,7 @@ inline constexpr unsigned WM_GETTEXT_ = 13;
 inline constexpr unsigned WM_GETTEXTLENGTH_ = 14;
 
 class WindowSystem {
-public:
+  public:
     virtual ~WindowSystem() = default;
     // title == nullptr: any title.
     virtual WindowHandle FindWindowA(const char* className, const char* title) = 0;

@@ -1,0 +1,109 @@
+// The analyser's window: drops and the command line go to FormDropFiles, and
+// the window provides the operations through which the core reports.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/report_text.h"
+#include "sectorscope/dispatch.h"
+#include "sectorscope/window_ops.h"
+
+class QCheckBox;
+class QMimeData;
+class QPlainTextEdit;
+class QProgressBar;
+class QStatusBar;
+
+namespace sectorscope::app {
+
+class ClickableLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+enum class MessageKind { Message, Error };
+// Shows a modal box by default; tests put a sink here that never waits.
+using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
+
+class TFormMain : public QMainWindow, public WindowOps {
+    Q_OBJECT
+  public:
+    explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
+
+    // Help text, then the options and the file of the command line (without
+    // the program's name); runs before the window is first shown.
+    void FormCreate(const std::vector<std::string>& arguments);
+    void Label2Click();
+    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+
+    void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+    // The report as the core wrote it: the saved log comes from here, not from the view.
+    const common::ReportBuffer& Report() const { return report_; }
+
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void SetStatusText(std::string_view text) override;
+    void SetStatusHint(std::string_view text) override;
+    void RedrawStatusBar() override;
+    void ShowProgress() override;
+    void HideProgress() override;
+    void SetProgressMin(std::int32_t value) override;
+    void SetProgressMax(std::int32_t value) override;
+    void SetProgressPosition(std::int32_t value) override;
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+    void SaveReport(const std::string& fileName) override;
+    bool IsDumpWanted() const override;
+    bool IsLogWanted() const override;
+    void MoveCaret(std::int64_t characterIndex) override;
+
+    QLabel* Label1;
+    ClickableLabel* Label2;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox1;
+    QPlainTextEdit* Memo1;
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
+    QLabel* StatusPanel1;
+    QProgressBar* ProgressBar1;
+
+  protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void SyncView();
+    void ApplyCaret(std::int64_t characterIndex);
+    void PlaceProgressBar();
+    void RepaintProgressWhenMoved(int before);
+    bool DropEvent(QEvent* event);
+    void ShowBox(MessageKind kind, const QString& text);
+
+    const Analyzers& analyzers_;
+    MessageSink messageSink_;
+    common::ReportBuffer report_;
+    int updateDepth_ = 0;
+    // Lines of report_ that the view holds; a clear makes the whole view stale.
+    std::size_t shownLines_ = 0;
+    bool viewStale_ = false;
+    std::int64_t pendingCaret_ = -1;
+    bool shownOnce_ = false;
+};
+
+} // namespace sectorscope::app

@@ -1,0 +1,491 @@
+// The window under the offscreen platform: drops, the command line, the help
+// text and the window operations as the core uses them.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLocale>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTranslator>
+#include <QUrl>
+
+#include "common/file_layer.h"
+#include "common/tests/temp_folder.h"
+#include "form_main.h"
+#include "help_text.h"
+#include "line_text.h"
+#include "sectorscope/report/analysis_frame.h"
+#include "tools/imagebuilder/generators.h"
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using sectorscope::app::MessageKind;
+using sectorscope::app::TFormMain;
+
+namespace {
+
+constexpr int FakeTracks = 200;
+
+// Stands in for a format's analyser: the calls a real one makes, in its order.
+void FakeAnalysis(sectorscope::DropContext& context) {
+    auto& window = context.Window;
+    sectorscope::BeginAnalysis(context);
+    window.AddLine("FDI file detected.");
+    {
+        sectorscope::BulkUpdate bulk(window);
+        window.SetProgressPosition(0);
+        window.SetProgressMax(FakeTracks - 1);
+        window.ShowProgress();
+        for (int track = 0; track < FakeTracks; ++track) {
+            window.AddLine("Track " + std::to_string(track));
+            window.SetProgressPosition(track);
+        }
+    }
+    sectorscope::FinishAnalysis(context, true,
+                                [](common::SafeOutFile& dump) { dump.Write("SECTORS"); });
+}
+
+// A warning in the middle must not hold the analysis.
+void WarningAnalysis(sectorscope::DropContext& context) {
+    sectorscope::BeginAnalysis(context);
+    context.Window.AddLine("Teledisk file detected.");
+    context.Window.ShowMessage("Strange sector!");
+    context.Window.AddLine("after the warning");
+    sectorscope::FinishAnalysis(context, false, {});
+}
+
+// A file error in the middle of a bulk update.
+void FailingAnalysis(sectorscope::DropContext& context) {
+    sectorscope::BeginAnalysis(context);
+    context.Window.AddLine("DSK file detected.");
+    sectorscope::BulkUpdate bulk(context.Window);
+    context.Window.AddLine("Track 0");
+    throw common::FileError(context.FileName, "read past the end");
+}
+
+const sectorscope::Analyzers& FakeAnalyzers() {
+    static const sectorscope::Analyzers analyzers{FakeAnalysis, FailingAnalysis, WarningAnalysis};
+    return analyzers;
+}
+
+// A generated file of the builder's "raw" kind: the text, then zeros.
+std::string WriteRaw(const TempFolder& folder, const std::string& name, const std::string& text,
+                     int size) {
+    const auto* raw = imagebuilder::FindGenerator("raw");
+    const std::string path = folder.File(name);
+    imagebuilder::WriteFile(
+        path, raw->build(imagebuilder::Params({{"text", text}, {"size", std::to_string(size)}})));
+    return path;
+}
+
+QStringList ViewLines(const TFormMain& form) {
+    return form.Memo1->toPlainText().split(u'\n');
+}
+
+QStringList Lines(const std::vector<std::string>& lines) {
+    QStringList out;
+    for (const auto& line : lines) out << QString::fromStdString(line);
+    return out;
+}
+
+QString HelpView() {
+    return sectorscope::app::HelpText().replace(QStringLiteral("\r\n"), "\n");
+}
+
+std::int64_t Caret(const TFormMain& form) {
+    return form.Memo1->textCursor().position();
+}
+std::int64_t ViewEnd(const TFormMain& form) {
+    return form.Memo1->document()->characterCount() - 1;
+}
+
+// What a file manager delivers: enter, then drop, on the widget under the pointer.
+bool DropFiles(QWidget* target, const std::vector<std::string>& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const auto& path : paths) urls << QUrl::fromLocalFile(QString::fromStdString(path));
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+struct Messages {
+    QStringList shown;
+    QStringList errors;
+};
+
+// A window whose message boxes are recorded instead of waiting for a click.
+std::unique_ptr<TFormMain> MakeForm(Messages& messages,
+                                    const sectorscope::Analyzers& analyzers = FakeAnalyzers()) {
+    auto form = std::make_unique<TFormMain>(analyzers);
+    form->SetMessageSink([&messages](MessageKind kind, const QString& text) {
+        (kind == MessageKind::Error ? messages.errors : messages.shown) << text;
+    });
+    return form;
+}
+
+} // namespace
+
+class FormMainTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void StartsWithHelpTextInItsLayout();
+    void HelpTextHasItsTenLines();
+    void RussianLocaleTranslatesHelpText();
+    void DropFillsReportStatusAndProgress();
+    void DropOfUnknownFileWithRealAnalysers();
+    void OnlyFirstDroppedFileIsHandled();
+    void DropWithoutFilesIsRefused();
+    void CommandLineFileIsAnalysedBeforeShow();
+    void CommandLineOptionsWithoutFirstFile_data();
+    void CommandLineOptionsWithoutFirstFile();
+    void HelpClickRestoresHelpText();
+    void WarningDoesNotBlock();
+    void ErrorBoxKeepsReport();
+    void BulkUpdateRedrawsOnceAtItsEnd();
+    void ReportBytesShownAndSavedFaithfully();
+    void Screenshot();
+};
+
+void FormMainTest::StartsWithHelpTextInItsLayout() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(Caret(*form), 0);
+    QVERIFY(!form->CheckBox1->isChecked());
+    QVERIFY(!form->CheckBox2->isChecked());
+    QVERIFY(form->StatusPanel0->text().isEmpty());
+    QVERIFY(form->Memo1->isReadOnly());
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCOMPARE(form->size(), QSize(580, 380));
+    QVERIFY(!form->ProgressBar1->isVisible());
+    QCOMPARE(form->StatusBar1->height(), 30);
+    QCOMPARE(form->StatusPanel0->width(), 150);
+    QCOMPARE(form->StatusPanel1->width(), 50);
+    QCOMPARE(form->ProgressBar1->parentWidget(), form->StatusBar1);
+    QCOMPARE(form->ProgressBar1->geometry(),
+             QRect(155, 5, form->StatusBar1->width() - 155 - 24, 20));
+    QCOMPARE(form->StatusBar1->geometry().bottom(), form->rect().bottom());
+    QCOMPARE(form->Label2->geometry().right(), form->centralWidget()->width() - 1 - 6);
+    QVERIFY(qAbs(form->Label1->geometry().center().x() - form->width() / 2) <= 1);
+    QVERIFY(form->CheckBox2->y() < form->CheckBox1->y());
+    QVERIFY(form->CheckBox1->geometry().bottom() < form->Memo1->y());
+}
+
+void FormMainTest::HelpTextHasItsTenLines() {
+    const QStringList lines = sectorscope::app::HelpText().split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 10);
+    const QString rule(68, u'-');
+    QCOMPARE(lines[0], QStringLiteral("Sectorscope"));
+    QCOMPARE(lines[1], rule);
+    QCOMPARE(lines[5], rule);
+    QCOMPARE(lines[6],
+             QStringLiteral("This little utility designed to  analyze of Disk Image files in FDI"));
+    QCOMPARE(lines[7].size(), 67);
+    QVERIFY(lines[7].startsWith(QStringLiteral("(Full Disk Image)")));
+    QVERIFY(lines[7].endsWith(QStringLiteral("in TD0")));
+    QCOMPARE(lines[8],
+             QStringLiteral("format (Teledisk by Sydex)  and  Amstrad DSK  (and EDSK) image file"));
+    QCOMPARE(lines[9], QStringLiteral("format."));
+    QVERIFY(!sectorscope::app::HelpText().endsWith(QStringLiteral("\r\n")));
+}
+
+void FormMainTest::RussianLocaleTranslatesHelpText() {
+    const QString english = sectorscope::app::HelpText();
+    QVERIFY(!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::German)));
+    QVERIFY(sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian)));
+    const QString russian = sectorscope::app::HelpText();
+    const auto translators = qApp->findChildren<QTranslator*>();
+    qDeleteAll(translators);
+
+    QVERIFY(russian != english);
+    const QStringList lines = russian.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines[0], QStringLiteral("Sectorscope"));
+    QCOMPARE(lines[1], QString(68, u'-'));
+    QVERIFY(russian.contains(QStringLiteral("Teledisk")));
+    QVERIFY(russian.contains(QChar(u'\u0434'))); // Cyrillic text
+    QCOMPARE(sectorscope::app::HelpText(), english);
+}
+
+void FormMainTest::DropFillsReportStatusAndProgress() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    form->show();
+
+    // A drop lands on the report view, which fills most of the window.
+    QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
+    const auto& report = form->Report().Lines();
+    QCOMPARE(report.front(), "Analyze file: " + image);
+    QCOMPARE(report.back(), std::string("Analyze file complete."));
+    QCOMPARE(ViewLines(*form), Lines(report));
+    QCOMPARE(form->StatusPanel0->text(), QStringLiteral("   disk.fdi"));
+    QCOMPARE(form->StatusBar1->toolTip(), QStringLiteral("disk.fdi"));
+    QVERIFY(form->ProgressBar1->isVisible());
+    QCOMPARE(form->ProgressBar1->maximum(), FakeTracks - 1);
+    QCOMPARE(form->ProgressBar1->value(), FakeTracks - 1);
+    QVERIFY(messages.errors.isEmpty());
+    // No box ticked: neither dump nor log.
+    QCOMPARE(folder.Entries(), std::vector<std::string>{"disk.fdi"});
+
+    // The window itself takes drops too.
+    const auto other = WriteRaw(folder, "other.fdi", "FDI", 40);
+    QVERIFY(DropFiles(form.get(), {other}));
+    QCOMPARE(form->Report().Lines().front(), "Analyze file: " + other);
+}
+
+void FormMainTest::DropOfUnknownFileWithRealAnalysers() {
+    TempFolder folder;
+    const auto file = WriteRaw(folder, "unknown.bin", "NOT AN IMAGE", 34);
+    Messages messages;
+    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    form->FormCreate({});
+    QVERIFY(DropFiles(form->Memo1->viewport(), {file}));
+    QCOMPARE(ViewLines(*form), (QStringList{QString::fromStdString("Analyze file: " + file),
+                                            QStringLiteral("Unknown file format!"),
+                                            QStringLiteral("Analyze file stopped.")}));
+    QVERIFY(form->StatusPanel0->text().isEmpty());
+    QVERIFY(messages.shown.isEmpty() && messages.errors.isEmpty());
+}
+
+void FormMainTest::OnlyFirstDroppedFileIsHandled() {
+    TempFolder folder;
+    const auto first = WriteRaw(folder, "first.bin", "NOTHING", 40);
+    const auto second = WriteRaw(folder, "second.fdi", "FDI", 40);
+    const auto tiny = WriteRaw(folder, "tiny.fdi", "FDI", 33);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+
+    QVERIFY(DropFiles(form->Memo1->viewport(), {first, second}));
+    QCOMPARE(form->Report().Lines().front(), "Analyze file: " + first);
+    QCOMPARE(form->Report().Count(), 3u);
+
+    // A first file too small for an image leaves everything as it was.
+    form->Label2Click();
+    QVERIFY(DropFiles(form->Memo1->viewport(), {tiny, second}));
+    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QVERIFY(form->StatusPanel0->text().isEmpty());
+    QVERIFY(messages.errors.isEmpty());
+}
+
+void FormMainTest::DropWithoutFilesIsRefused() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    QMimeData text;
+    text.setText(QStringLiteral("just words"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(form->Memo1->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+}
+
+void FormMainTest::CommandLineFileIsAnalysedBeforeShow() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({image, "--log", "-d"});
+
+    QVERIFY(!form->isVisible());
+    QVERIFY(form->CheckBox1->isChecked());
+    QVERIFY(form->CheckBox2->isChecked());
+    const auto& report = form->Report().Lines();
+    QCOMPARE(report.back(), folder.File("disk.log"));
+    QCOMPARE(ViewLines(*form), Lines(report));
+    QCOMPARE(ReadBytes(folder.File("disk.xdi")), std::string("SECTORS"));
+    // The saved log is the whole report, its own announcement included.
+    QCOMPARE(Lines(common::LoadLines(folder.File("disk.log"))), Lines(report));
+    QCOMPARE(Caret(*form), ViewEnd(*form));
+
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    const QScrollBar* scroll = form->Memo1->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+}
+
+void FormMainTest::CommandLineOptionsWithoutFirstFile_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("log");
+    QTest::addColumn<bool>("dump");
+    QTest::newRow("log option before the file") << QStringList{"-l", "FILE"} << true << false;
+    QTest::newRow("both, file last") << QStringList{"--dump=1", "-log", "FILE"} << true << true;
+    QTest::newRow("capital letter is no option") << QStringList{"-L", "FILE"} << false << false;
+    QTest::newRow("missing first file") << QStringList{"MISSING", "-d", "FILE"} << false << true;
+}
+
+void FormMainTest::CommandLineOptionsWithoutFirstFile() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, log);
+    QFETCH(bool, dump);
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    std::vector<std::string> given;
+    for (const auto& argument : arguments)
+        given.push_back(argument == "FILE"      ? image
+                        : argument == "MISSING" ? folder.File("none.fdi")
+                                                : argument.toStdString());
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate(given);
+    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->CheckBox2->isChecked(), log);
+    QCOMPARE(form->CheckBox1->isChecked(), dump);
+    QCOMPARE(folder.Entries(), std::vector<std::string>{"disk.fdi"});
+}
+
+void FormMainTest::HelpClickRestoresHelpText() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({image, "-d"});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(form->ProgressBar1->isVisible());
+
+    QTest::mouseClick(form->Label2, Qt::LeftButton);
+    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(Caret(*form), 0);
+    QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
+    QVERIFY(form->StatusPanel0->text().isEmpty());
+    QVERIFY(form->StatusBar1->toolTip().isEmpty());
+    QVERIFY(!form->ProgressBar1->isVisible());
+    QVERIFY(form->CheckBox1->isChecked());
+    QVERIFY(!form->CheckBox2->isChecked());
+}
+
+void FormMainTest::WarningDoesNotBlock() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.td0", "TD", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({image});
+    QCOMPARE(messages.shown, QStringList{QStringLiteral("Strange sector!")});
+    QVERIFY(messages.errors.isEmpty());
+    QCOMPARE(form->Report().Lines().back(), std::string("Analyze file complete."));
+    QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("after the warning")));
+}
+
+void FormMainTest::ErrorBoxKeepsReport() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.dsk", "MV - CPCEMU", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->CheckBox2->setChecked(true);
+    form->FormCreate({});
+    QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
+
+    QCOMPARE(messages.errors.size(), 1);
+    QVERIFY(messages.errors.front().contains(QStringLiteral("read past the end")));
+    QVERIFY(messages.errors.front().contains(QStringLiteral("disk.dsk")));
+    // The lines of the broken bulk update are shown, and the view keeps following.
+    QCOMPARE(ViewLines(*form).last(), QStringLiteral("Track 0"));
+    form->AddLine("later");
+    QCOMPARE(ViewLines(*form).last(), QStringLiteral("later"));
+    QCOMPARE(folder.Entries(), std::vector<std::string>{"disk.dsk"});
+}
+
+void FormMainTest::BulkUpdateRedrawsOnceAtItsEnd() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    QTextDocument* view = form->Memo1->document();
+    const QString help = form->Memo1->toPlainText();
+
+    form->BeginUpdate();
+    form->ClearReport();
+    form->BeginUpdate();
+    for (int i = 0; i < 10000; ++i) form->AddLine("line " + std::to_string(i));
+    form->EndUpdate();
+    QCOMPARE(form->Memo1->toPlainText(), help);
+    form->MoveCaret(5);
+    form->EndUpdate();
+
+    QCOMPARE(view->blockCount(), 10000);
+    QCOMPARE(view->firstBlock().text(), QStringLiteral("line 0"));
+    QCOMPARE(view->lastBlock().text(), QStringLiteral("line 9999"));
+    QCOMPARE(Caret(*form), 5);
+
+    // Appending after the update adds to what is there.
+    form->BeginUpdate();
+    form->AddLine("one\r\ntwo");
+    form->EndUpdate();
+    form->EndUpdate(); // an unmatched end changes nothing
+    QCOMPARE(view->blockCount(), 10002);
+    QCOMPARE(view->lastBlock().text(), QStringLiteral("two"));
+}
+
+void FormMainTest::ReportBytesShownAndSavedFaithfully() {
+    TempFolder folder;
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->ClearReport();
+    const std::vector<std::string> lines = {
+        "",                                 // an empty first line stays a line
+        "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", // UTF-8
+        "\x84\xA8\xE1\xAA 866",             // code page bytes, not UTF-8
+        std::string("a\rb\0c", 5),          // controls must not split the line
+        "\xEF\xBB\xBFmark",                 // a byte-order mark is content here
+        "",
+    };
+    for (const auto& line : lines) form->AddLine(line);
+
+    QCOMPARE(
+        ViewLines(*form),
+        (QStringList{QString(), QStringLiteral("Диск"), QString::fromLatin1("\x84\xA8\xE1\xAA 866"),
+                     QStringLiteral("a\u240Db\u2400c"), QStringLiteral("\uFEFFmark"), QString()}));
+    QCOMPARE(form->Report().Lines(), lines);
+
+    const std::string log = folder.File("saved.log");
+    form->SaveReport(log);
+    std::string expected;
+    for (const auto& line : lines) expected += line + "\r\n";
+    QCOMPARE(ReadBytes(log), expected);
+
+    // A status text in an old code page is shown, not dropped.
+    form->SetStatusText("   \x8F\xE0\xA8");
+    QCOMPARE(form->StatusPanel0->text(), QString::fromLatin1("   \x8F\xE0\xA8"));
+}
+
+// Set SECTORSCOPE_SCREENSHOT to a PNG name to look at the window after an analysis.
+void FormMainTest::Screenshot() {
+    const QString target = qEnvironmentVariable("SECTORSCOPE_SCREENSHOT");
+    if (target.isEmpty()) QSKIP("SECTORSCOPE_SCREENSHOT not set");
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({image, "-l"});
+    form->SetProgressPosition(FakeTracks / 2);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QTest::qWait(200);
+    QVERIFY(form->grab().save(target));
+    form->Label2Click();
+    QTest::qWait(100);
+    QVERIFY(form->grab().save(QString(target).replace(".png", "-help.png")));
+}
+
+QTEST_MAIN(FormMainTest)
+#include "form_main_test.moc"

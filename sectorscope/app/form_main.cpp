@@ -167,14 +167,20 @@ void TFormMain::Label2Click() {
     MoveCaret(0);
 }
 
+// Nothing is painted while an operation runs, so the view takes its lines in
+// one go when the operation returns, or before a message box shows them.
 DropResult TFormMain::FormDropFiles(const std::vector<std::string>& FileNames) {
-    const DropResult result = sectorscope::FormDropFiles(*this, FileNames, analyzers_);
-    // An operation never leaves the view frozen, whatever it forgot to end.
-    if (updateDepth_ != 0) {
-        updateDepth_ = 0;
-        SyncView();
-    }
-    return result;
+    struct WholeOperation {
+        TFormMain& form;
+        int depth;
+        ~WholeOperation() {
+            // Also ends any update that the operation left open.
+            form.updateDepth_ = depth;
+            if (depth == 0) form.SyncView();
+        }
+    } operation{*this, updateDepth_};
+    ++updateDepth_;
+    return sectorscope::FormDropFiles(*this, FileNames, analyzers_);
 }
 
 void TFormMain::ClearReport() {
@@ -264,11 +270,14 @@ void TFormMain::RepaintProgressWhenMoved(int before) {
     if (ProgressBar1->isVisible() && ShownPercent(ProgressBar1) != before) ProgressBar1->repaint();
 }
 
+// The view shows the lines that led to the message while it is up.
 void TFormMain::ShowMessage(std::string_view text) {
+    SyncView();
     messageSink_(MessageKind::Message, Text(text));
 }
 
 void TFormMain::ShowError(std::string_view text) {
+    SyncView();
     messageSink_(MessageKind::Error, Text(text));
 }
 

@@ -379,9 +379,17 @@ void FormMainTest::WarningDoesNotBlock() {
     TempFolder folder;
     const auto image = WriteRaw(folder, "disk.td0", "TD", 64);
     Messages messages;
-    auto form = MakeForm(messages);
+    auto form = std::make_unique<TFormMain>(FakeAnalyzers());
+    QString viewDuringMessage;
+    form->SetMessageSink([&](MessageKind kind, const QString& text) {
+        (kind == MessageKind::Error ? messages.errors : messages.shown) << text;
+        viewDuringMessage = form->Memo1->toPlainText();
+    });
     form->FormCreate({image});
     QCOMPARE(messages.shown, QStringList{QStringLiteral("Strange sector!")});
+    // While the box is up, the view shows the lines that led to it.
+    QCOMPARE(viewDuringMessage,
+             QString::fromStdString("Analyze file: " + image + "\nTeledisk file detected."));
     QVERIFY(messages.errors.isEmpty());
     QCOMPARE(form->Report().Lines().back(), std::string("Analyze file complete."));
     QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("after the warning")));

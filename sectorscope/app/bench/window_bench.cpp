@@ -1,0 +1,95 @@
+// How fast a long report reaches the window's view, with and without a bulk
+// update, and until it is painted on a shown window.
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+#include "common/file_layer.h"
+#include "form_main.h"
+
+namespace {
+
+std::vector<std::string> ReportLines(int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("   Sector: " + std::to_string(i % 9 + 1) +
+                        "  C-#00  H-#00  R-#01  N-#02  Flags: 00000010  Size: 512");
+    return lines;
+}
+
+void AddReport(sectorscope::app::TFormMain& form, const std::vector<std::string>& lines,
+               bool bulk) {
+    form.ClearReport();
+    if (bulk) form.BeginUpdate();
+    for (const auto& line : lines) form.AddLine(line);
+    if (bulk) form.EndUpdate();
+}
+
+void BM_ReportInBulkUpdate(benchmark::State& state) {
+    const auto lines = ReportLines(static_cast<int>(state.range(0)));
+    sectorscope::app::TFormMain form;
+    for (auto _ : state) AddReport(form, lines, true);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReportInBulkUpdate)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ReportLineByLine(benchmark::State& state) {
+    const auto lines = ReportLines(static_cast<int>(state.range(0)));
+    sectorscope::app::TFormMain form;
+    for (auto _ : state) AddReport(form, lines, false);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReportLineByLine)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole way to the screen: lines added, caret at the end, window painted.
+void BM_ReportShownAndPainted(benchmark::State& state) {
+    const auto lines = ReportLines(static_cast<int>(state.range(0)));
+    sectorscope::app::TFormMain form;
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        AddReport(form, lines, true);
+        form.MoveCaret(form.Report().TextLength());
+        form.repaint();
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ReportShownAndPainted)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A drop whose analyser adds its lines one by one, without a bulk update of its own.
+void BM_DropAddingLineByLine(benchmark::State& state) {
+    static std::vector<std::string> lines;
+    lines = ReportLines(static_cast<int>(state.range(0)));
+    static const sectorscope::Analyzers analyzers{[](sectorscope::DropContext& context) {
+                                                      context.Window.ClearReport();
+                                                      for (const auto& line : lines)
+                                                          context.Window.AddLine(line);
+                                                  },
+                                                  {},
+                                                  {}};
+    const auto image = std::filesystem::temp_directory_path() / "sectorscope-bench.fdi";
+    {
+        common::SafeOutFile out(common::FromPath(image));
+        out.Write(std::string("FDI") + std::string(61, '\0'));
+        out.Commit();
+    }
+    sectorscope::app::TFormMain form(analyzers);
+    for (auto _ : state) form.FormDropFiles({common::FromPath(image)});
+    std::filesystem::remove(image);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_DropAddingLineByLine)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -493,6 +493,11 @@ void FormMainTest::Screenshot() {
     form->Label2Click();
     QTest::qWait(100);
     QVERIFY(form->grab().save(QString(target).replace(".png", "-help.png")));
+    QVERIFY(sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian)));
+    form->Label2Click();
+    qDeleteAll(qApp->findChildren<QTranslator*>());
+    QTest::qWait(100);
+    QVERIFY(form->grab().save(QString(target).replace(".png", "-ru.png")));
 }
 
 QTEST_MAIN(FormMainTest)

@@ -10,9 +10,9 @@ namespace {
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
+using testing::CommandResult;
 using testing::DefaultReport;
 using testing::KorvetImage;
-using testing::CommandResult;
 using testing::RunCommand;
 
 std::string Text(const std::vector<std::string>& lines) {

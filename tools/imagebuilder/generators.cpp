@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "korvet.h"
+
 namespace imagebuilder {
 
 Params Params::Parse(const std::vector<std::string>& arguments) {
@@ -52,6 +54,14 @@ Bytes BuildRaw(const Params& params) {
 const std::vector<Generator>& Generators() {
     static const std::vector<Generator> generators = {
         {"raw", "text=BYTES size=N fill=B: the text, then fill bytes up to size", BuildRaw},
+        {"korvet",
+         "len= den= sec= trk= spt= bsh= blm= exm= dsm= drm= al= cks= off= lead=TEXT "
+         "checksum=right|wrong sum=N size=N fill=B files=A.TXT,B.COM: a Korvet CP/M disk",
+         BuildKorvet},
+        {"korvet-fdi",
+         "the korvet keys, then datastart=N length=N signature=TEXT: that disk inside an FDI "
+         "image",
+         BuildKorvetFdi},
     };
     return generators;
 }
@@ -65,6 +75,7 @@ const Generator* FindGenerator(const std::string& name) {
 std::vector<Sample> Samples() {
     return {
         {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
+        {"korvet.img", "korvet", Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
     };
 }
 

@@ -1,0 +1,207 @@
+#include "form_main.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFont>
+#include <QLocale>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTranslator>
+#include <QUrl>
+
+#include "headwarden/texts.h"
+
+namespace headwarden {
+
+namespace {
+
+constexpr int Spacing = 6;
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string Utf8(const QString& text) {
+    return text.toUtf8().toStdString();
+}
+
+Texts TranslatedTexts() {
+    const auto translate = [](const char* text) {
+        return Utf8(QCoreApplication::translate("TFormMain", text));
+    };
+    return {translate(helptext), translate(message1), translate(message2)};
+}
+
+void ShowBox(QWidget* parent, MessageKind kind, const QString& text) {
+    if (kind == MessageKind::Error)
+        QMessageBox::critical(parent, QCoreApplication::applicationName(), text);
+    else
+        QMessageBox::information(parent, QCoreApplication::applicationName(), text);
+}
+
+} // namespace
+
+void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
+    : QWidget(parent), messageSink_(ShowBox) {
+    setObjectName("FormMain");
+    setWindowTitle("Headwarden");
+    setAcceptDrops(true);
+
+    Label1 = new QLabel("Drop Image file to window", this);
+    Label1->setObjectName("Label1");
+    Label2 = new TClickLabel("( ? )", this);
+    Label2->setObjectName("Label2");
+    Label2->setCursor(Qt::PointingHandCursor);
+    CheckBox1 = new QCheckBox("Save log to file", this);
+    CheckBox1->setObjectName("CheckBox1");
+    ButtonCopy2Kalinor = new QPushButton(this);
+    ButtonCopy2Kalinor->setObjectName("ButtonCopy2Kalinor");
+    ButtonCopy2Kalinor->setFixedSize(18, 18);
+    ButtonCopy2Kalinor->setToolTip("Copy DPH, DPB parameters to Kalinor");
+    ButtonCopy2Kalinor->setEnabled(false);
+    ButtonCopy2Kalinor->setVisible(false);
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName("Memo1");
+    Memo1->setReadOnly(true);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font("Courier New");
+    font.setPixelSize(13);
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    Memo1->setFont(font);
+
+    connect(Label2, &TClickLabel::clicked, this, &TFormMain::Label2Click);
+    connect(ButtonCopy2Kalinor, &QPushButton::clicked, this, &TFormMain::ButtonCopy2KalinorClick);
+
+    if (!companion) {
+        windowSystem_ = MakePlatformWindowSystem();
+        companion = std::make_unique<WindowSystemCompanion>(*windowSystem_);
+    }
+    companion_ = std::move(companion);
+    reader_ = std::make_unique<HeaderReader>(*this, *companion_, TranslatedTexts());
+
+    resize(340, 390);
+    PlaceControls();
+}
+
+TFormMain::~TFormMain() = default;
+
+void TFormMain::FormCreate(const QStringList& arguments) {
+    std::vector<std::string> names;
+    for (const auto& argument : arguments) names.push_back(Utf8(argument));
+    reader_->FormCreate(names);
+}
+
+void TFormMain::FormDropFiles(const QStringList& FileNames) {
+    std::vector<std::string> names;
+    for (const auto& name : FileNames) names.push_back(Utf8(name));
+    reader_->FormDropFiles(names);
+}
+
+void TFormMain::Label2Click() {
+    reader_->Label2Click();
+}
+
+void TFormMain::ButtonCopy2KalinorClick() {
+    reader_->ButtonCopy2KalinorClick();
+}
+
+void TFormMain::ClearReport() {
+    report_.Clear();
+    Memo1->clear();
+}
+
+void TFormMain::AddLine(std::string_view text) {
+    for (const auto& line : common::SplitCrLf(text)) {
+        report_.Add(line);
+        Memo1->appendPlainText(Utf8(line));
+    }
+}
+
+void TFormMain::SaveReport(const std::string& fileName, const std::string& input) {
+    common::SaveLines(fileName, report_.Lines(), {input});
+}
+
+bool TFormMain::IsLogWanted() const {
+    return CheckBox1->isChecked();
+}
+
+void TFormMain::SetLogWanted(bool wanted) {
+    CheckBox1->setChecked(wanted);
+}
+
+void TFormMain::SetCopyButtonEnabled(bool enabled) {
+    ButtonCopy2Kalinor->setEnabled(enabled);
+}
+
+void TFormMain::SetCopyButtonVisible(bool visible) {
+    ButtonCopy2Kalinor->setVisible(visible);
+}
+
+void TFormMain::MoveCaretToStart() {
+    Memo1->moveCursor(QTextCursor::Start);
+}
+
+void TFormMain::MoveCaretToEnd() {
+    Memo1->moveCursor(QTextCursor::End);
+}
+
+void TFormMain::ShowMessage(std::string_view text) {
+    messageSink_(this, MessageKind::Information, Utf8(text));
+}
+
+void TFormMain::ShowError(std::string_view text) {
+    messageSink_(this, MessageKind::Error, Utf8(text));
+}
+
+void TFormMain::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PlaceControls();
+}
+
+void TFormMain::PlaceControls() {
+    const int w = width();
+    Label1->adjustSize();
+    Label1->move((w - Label1->width()) / 2, Spacing);
+    Label2->adjustSize();
+    Label2->move(w - Label2->width() - Spacing, Spacing);
+    CheckBox1->adjustSize();
+    const int row = Label1->geometry().bottom() + 1 + Spacing;
+    CheckBox1->move(Spacing, row);
+    const int rowHeight = std::max(CheckBox1->height(), ButtonCopy2Kalinor->height());
+    ButtonCopy2Kalinor->move(w - ButtonCopy2Kalinor->width() - Spacing,
+                             row + (rowHeight - ButtonCopy2Kalinor->height()) / 2);
+    const int memoTop = row + rowHeight + Spacing;
+    Memo1->setGeometry(Spacing, memoTop, std::max(0, w - 2 * Spacing),
+                       std::max(0, height() - memoTop - Spacing));
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) names.push_back(url.toLocalFile());
+    if (names.isEmpty()) return;
+    event->acceptProposedAction();
+    FormDropFiles(names);
+}
+
+bool InstallTranslation(QCoreApplication& application, const QLocale& locale,
+                        QTranslator& translator) {
+    if (!translator.load(locale, "headwarden", "_", ":/i18n")) return false;
+    return application.installTranslator(&translator);
+}
+
+} // namespace headwarden

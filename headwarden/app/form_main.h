@@ -1,0 +1,91 @@
+// The Headwarden window: a thin shell around the header reader.
+#pragma once
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "common/report_text.h"
+#include "headwarden/header_reader.h"
+#include "headwarden/window_ops.h"
+
+class QTranslator;
+class QCoreApplication;
+
+namespace headwarden {
+
+// A label that reports clicks.
+class TClickLabel : public QLabel {
+    Q_OBJECT
+  public:
+    using QLabel::QLabel;
+  signals:
+    void clicked();
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+enum class MessageKind { Information, Error };
+// Where modal boxes go; tests replace it so that nothing waits.
+using MessageSink = std::function<void(QWidget* parent, MessageKind kind, const QString& text)>;
+
+class TFormMain : public QWidget, public WindowOps {
+    Q_OBJECT
+  public:
+    // Without a companion the platform's window system is searched.
+    explicit TFormMain(std::unique_ptr<Companion> companion = nullptr, QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+    const DiskParams& Params() const { return reader_->Params(); }
+
+    // `arguments` without the program name.
+    void FormCreate(const QStringList& arguments);
+    void FormDropFiles(const QStringList& FileNames);
+    void Label2Click();
+    void ButtonCopy2KalinorClick();
+
+    QLabel* Label1;
+    TClickLabel* Label2;
+    QCheckBox* CheckBox1;
+    QPushButton* ButtonCopy2Kalinor;
+    QPlainTextEdit* Memo1;
+
+    // WindowOps
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void SaveReport(const std::string& fileName, const std::string& input) override;
+    bool IsLogWanted() const override;
+    void SetLogWanted(bool wanted) override;
+    void SetCopyButtonEnabled(bool enabled) override;
+    void SetCopyButtonVisible(bool visible) override;
+    void MoveCaretToStart() override;
+    void MoveCaretToEnd() override;
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+  private:
+    void PlaceControls();
+
+    std::unique_ptr<WindowSystem> windowSystem_;
+    std::unique_ptr<Companion> companion_;
+    std::unique_ptr<HeaderReader> reader_;
+    common::ReportBuffer report_; // the exact bytes a log receives
+    MessageSink messageSink_;
+};
+
+// The translations of the three text resources, by locale ("ru"); English needs none.
+bool InstallTranslation(QCoreApplication& application, const QLocale& locale,
+                        QTranslator& translator);
+
+} // namespace headwarden

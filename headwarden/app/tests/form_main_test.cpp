@@ -1,0 +1,220 @@
+#include "headwarden/app/form_main.h"
+
+#include <QApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QTranslator>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include "headwarden/testing/recording_window.h"
+#include "headwarden/tests/fixtures.h"
+
+namespace headwarden {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using common::testing::WriteBytes;
+using testing::DefaultReport;
+using testing::FakeCompanion;
+using testing::KorvetImage;
+
+QStringList MemoLines(const TFormMain& form) {
+    return form.Memo1->toPlainText().split('\n');
+}
+
+QStringList Q(const std::vector<std::string>& lines) {
+    QStringList list;
+    for (const auto& line : lines) list << QString::fromStdString(line);
+    return list;
+}
+
+struct Message {
+    MessageKind kind;
+    QString text;
+};
+
+// A window with a companion double and a message sink that never blocks.
+struct Window {
+    FakeCompanion* companion;
+    std::unique_ptr<TFormMain> form;
+    std::vector<Message> messages;
+
+    explicit Window(bool mainWindow = false, bool fields = false) {
+        auto fake = std::make_unique<FakeCompanion>();
+        fake->mainWindow = mainWindow;
+        fake->fields = fields;
+        companion = fake.get();
+        form = std::make_unique<TFormMain>(std::move(fake));
+        form->SetMessageSink([this](QWidget*, MessageKind kind, const QString& text) {
+            messages.push_back({kind, text});
+        });
+    }
+};
+
+void Drop(TFormMain& form, const QStringList& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const auto& file : files) urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    const QPointF where(100, 200);
+    QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(where, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&form, &drop);
+}
+
+TEST(HeadwardenWindow, StartsAsDescribed) {
+    Window w;
+    TFormMain& form = *w.form;
+    w.form->FormCreate({});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.windowTitle(), "Headwarden");
+    EXPECT_EQ(form.size(), QSize(340, 390));
+    EXPECT_TRUE(form.acceptDrops());
+    EXPECT_EQ(form.Label1->text(), "Drop Image file to window");
+    EXPECT_EQ(form.Label1->y(), 6);
+    EXPECT_NEAR(form.Label1->geometry().center().x(), 170, 1);
+    EXPECT_EQ(form.Label2->text(), "( ? )");
+    EXPECT_EQ(form.Label2->geometry().right(), 340 - 6 - 1);
+    EXPECT_EQ(form.CheckBox1->text(), "Save log to file");
+    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_GT(form.CheckBox1->y(), form.Label1->geometry().bottom());
+    EXPECT_EQ(form.ButtonCopy2Kalinor->size(), QSize(18, 18));
+    EXPECT_EQ(form.ButtonCopy2Kalinor->toolTip(), "Copy DPH, DPB parameters to Kalinor");
+    EXPECT_TRUE(form.ButtonCopy2Kalinor->text().isEmpty());
+    EXPECT_FALSE(form.ButtonCopy2Kalinor->isVisible());
+    EXPECT_FALSE(form.ButtonCopy2Kalinor->isEnabled());
+    EXPECT_TRUE(form.Memo1->isReadOnly());
+    EXPECT_EQ(form.Memo1->font().family(), "Courier New");
+    EXPECT_EQ(form.Memo1->font().pixelSize(), 13);
+    EXPECT_TRUE(form.Memo1->font().fixedPitch());
+    EXPECT_EQ(form.Memo1->geometry(), QRect(6, form.CheckBox1->geometry().bottom() + 1 + 6, 328,
+                                            390 - 6 - form.CheckBox1->geometry().bottom() - 1 - 6));
+
+    const QStringList help = MemoLines(form);
+    ASSERT_EQ(help.size(), 11);
+    EXPECT_EQ(help[0], "Headwarden");
+    EXPECT_EQ(help[6], "This little utility designed for control");
+    EXPECT_EQ(form.Memo1->textCursor().position(), 0);
+
+    form.resize(500, 600); // the report keeps filling the window
+    EXPECT_EQ(form.Memo1->geometry().right(), 500 - 6 - 1);
+    EXPECT_EQ(form.Memo1->geometry().bottom(), 600 - 6 - 1);
+}
+
+TEST(HeadwardenWindow, CommandLineReadsTheFileAndTicksTheLog) {
+    TempFolder folder;
+    const QString image = QString::fromStdString(folder.File("disk.img"));
+    WriteBytes(image.toStdString(), KorvetImage());
+    Window w;
+    w.form->FormCreate({image, "--log"});
+    EXPECT_TRUE(w.form->CheckBox1->isChecked());
+    auto expected = DefaultReport();
+    expected.insert(expected.end(), {"", "Log saved to file: ", folder.File("disk.log")});
+    EXPECT_EQ(MemoLines(*w.form), Q(expected));
+    std::string saved;
+    for (const auto& line : expected) saved += line + "\r\n";
+    EXPECT_EQ(ReadBytes(folder.File("disk.log")), saved);
+    const auto length = w.form->Memo1->toPlainText().size();
+    EXPECT_EQ(w.form->Memo1->textCursor().position(), length);
+}
+
+TEST(HeadwardenWindow, DropsClicksAndTheCompanionButton) {
+    TempFolder folder;
+    const QString good = QString::fromStdString(folder.File("good.img"));
+    const QString bad = QString::fromStdString(folder.File("bad.img"));
+    WriteBytes(good.toStdString(), KorvetImage({{"spt", "40"}}));
+    WriteBytes(bad.toStdString(), KorvetImage({{"checksum", "wrong"}}));
+
+    Window w(true, true);
+    TFormMain& form = *w.form;
+    form.FormCreate({});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_TRUE(form.ButtonCopy2Kalinor->isVisible());
+    EXPECT_FALSE(form.ButtonCopy2Kalinor->isEnabled());
+
+    Drop(form, {good, bad});
+    EXPECT_EQ(MemoLines(form), Q(DefaultReport()));
+    EXPECT_TRUE(form.ButtonCopy2Kalinor->isEnabled());
+
+    w.companion->outcome = TransferOutcome::Transferred;
+    QTest::mouseClick(form.ButtonCopy2Kalinor, Qt::LeftButton);
+    w.companion->outcome = TransferOutcome::Failed;
+    QTest::mouseClick(form.ButtonCopy2Kalinor, Qt::LeftButton);
+    ASSERT_EQ(w.messages.size(), 2u);
+    EXPECT_EQ(w.messages[0].kind, MessageKind::Information);
+    EXPECT_EQ(w.messages[0].text, "Parameters transferred successfully!");
+    EXPECT_EQ(w.messages[1].text, "Transmission error!");
+    ASSERT_EQ(w.companion->transferred.size(), 2u);
+    EXPECT_EQ(w.companion->transferred[0].spt, 40);
+
+    Drop(form, {bad});
+    EXPECT_EQ(MemoLines(form), QStringList({"CheckSum - Error!", QString(17, '-')}));
+    EXPECT_FALSE(form.ButtonCopy2Kalinor->isEnabled());
+    EXPECT_TRUE(form.ButtonCopy2Kalinor->isVisible());
+    EXPECT_EQ(form.Params().spt, 40);
+
+    Drop(form, {good});
+    EXPECT_TRUE(form.ButtonCopy2Kalinor->isEnabled());
+    QTest::mouseClick(form.Label2, Qt::LeftButton);
+    EXPECT_EQ(MemoLines(form).size(), 11);
+    EXPECT_FALSE(form.ButtonCopy2Kalinor->isEnabled());
+    EXPECT_EQ(form.Memo1->textCursor().position(), 0);
+}
+
+TEST(HeadwardenWindow, FileErrorsGoToAnErrorBox) {
+    TempFolder folder;
+    const QString image = QString::fromStdString(folder.File("disk.img"));
+    WriteBytes(image.toStdString(), KorvetImage());
+    std::filesystem::create_directories(folder.File("disk.log"));
+    Window w;
+    w.form->CheckBox1->setChecked(true);
+    w.form->FormDropFiles({image});
+    ASSERT_EQ(w.messages.size(), 1u);
+    EXPECT_EQ(w.messages[0].kind, MessageKind::Error);
+    EXPECT_TRUE(w.messages[0].text.contains("disk.log"));
+    EXPECT_EQ(MemoLines(*w.form).size(), 22); // the lines added so far stay
+}
+
+TEST(HeadwardenWindow, RussianTranslation) {
+    QTranslator translator;
+    ASSERT_TRUE(
+        InstallTranslation(*QCoreApplication::instance(), QLocale(QLocale::Russian), translator));
+    Window w(true, true);
+    w.form->FormCreate({});
+    const QStringList help = MemoLines(*w.form);
+    ASSERT_EQ(help.size(), 11);
+    for (const auto& line : help) EXPECT_LE(line.size(), 40) << line.toStdString();
+    EXPECT_EQ(help[0], "Headwarden");
+    EXPECT_EQ(help[1], QString(40, '-'));
+    EXPECT_TRUE(help[6].startsWith(QString::fromUtf8("Эта")));
+
+    TempFolder folder;
+    WriteBytes(folder.File("a.img"), KorvetImage());
+    w.form->FormDropFiles({QString::fromStdString(folder.File("a.img"))});
+    EXPECT_EQ(MemoLines(*w.form), Q(DefaultReport())); // report texts are not translated
+    w.companion->outcome = TransferOutcome::Transferred;
+    w.form->ButtonCopy2KalinorClick();
+    w.companion->outcome = TransferOutcome::Failed;
+    w.form->ButtonCopy2KalinorClick();
+    ASSERT_EQ(w.messages.size(), 2u);
+    EXPECT_EQ(w.messages[0].text, QString::fromUtf8("Параметры успешно переданы!"));
+    EXPECT_EQ(w.messages[1].text, QString::fromUtf8("Ошибка передачи!"));
+    QCoreApplication::removeTranslator(&translator);
+}
+
+} // namespace
+} // namespace headwarden
+
+int main(int argc, char** argv) {
+    // Listing the tests at build time runs this too, without the test's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,110 @@
+// Reading the Korvet CP/M header of a dropped image: checksum, parameter
+// report, the log, and the companion button's state.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "headwarden/companion/companion.h"
+#include "headwarden/disk_params.h"
+#include "headwarden/window_ops.h"
+
+namespace headwarden {
+
+inline constexpr std::int64_t HeaderSize = 32;
+using HeaderBytes = std::array<std::uint8_t, HeaderSize>;
+
+// 0x66 plus bytes 0 to 30, modulo 256; byte 31 must equal it.
+std::uint8_t HeaderChecksum(const HeaderBytes& header);
+DiskParams DecodeHeader(const HeaderBytes& header);
+
+// 128 << len, the shift taken modulo 32, cut to 16 bits.
+std::uint16_t SecSize(const DiskParams& params);
+std::uint32_t TrkNum(const DiskParams& params);
+std::uint32_t BlockSize(const DiskParams& params);
+std::uint32_t ExtentSize(const DiskParams& params);
+
+// The seventeen lines from "len: #" to "ExtentSize: #", rules included.
+std::vector<std::string> ParameterLines(const DiskParams& params);
+
+// The companion program as the reader needs it; the window-system search
+// stands behind it in the programs, a double in the tests.
+class Companion {
+  public:
+    virtual ~Companion() = default;
+    virtual bool MainWindowFound() = 0;
+    virtual bool FieldsFound() = 0;
+    virtual TransferOutcome Transfer(const DiskParams& params) = 0;
+};
+
+class WindowSystemCompanion : public Companion {
+  public:
+    explicit WindowSystemCompanion(WindowSystem& windows) : windows_(windows) {}
+    bool MainWindowFound() override { return FindCompanionMainWindow(windows_); }
+    bool FieldsFound() override {
+        CompanionEdits edits;
+        return FindCompanion(windows_, edits);
+    }
+    TransferOutcome Transfer(const DiskParams& params) override {
+        return TransferToCompanion(windows_, params);
+    }
+
+  private:
+    WindowSystem& windows_;
+};
+
+// Where no companion can be reached (the console tool).
+class NoCompanion : public Companion {
+  public:
+    bool MainWindowFound() override { return false; }
+    bool FieldsFound() override { return false; }
+    TransferOutcome Transfer(const DiskParams&) override {
+        return TransferOutcome::CompanionNotFound;
+    }
+};
+
+struct Texts {
+    std::string helptext;
+    std::string message1;
+    std::string message2;
+};
+Texts EnglishTexts();
+
+enum class DropOutcome {
+    Ignored,       // missing, a folder, or under 32 bytes: nothing changed
+    ChecksumRight, // the parameters were reported and kept
+    ChecksumWrong, // the failure lines were reported
+    Failed,        // ended by a file error, shown with ShowError
+};
+
+struct DropResult {
+    DropOutcome Outcome = DropOutcome::Ignored;
+    std::string Detail; // why a file was ignored, or the error text
+};
+
+// The window's behaviour without the window: event handlers and the kept parameters.
+class HeaderReader {
+  public:
+    HeaderReader(WindowOps& window, Companion& companion, Texts texts = EnglishTexts());
+
+    // `arguments` without the program name.
+    void FormCreate(const std::vector<std::string>& arguments);
+    void Label2Click();
+    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+    TransferOutcome ButtonCopy2KalinorClick();
+
+    const DiskParams& Params() const { return DiskParams_; }
+
+  private:
+    void ReadHeader(const std::string& name, DropResult& result);
+
+    WindowOps& window_;
+    Companion& companion_;
+    Texts texts_;
+    DiskParams DiskParams_;
+};
+
+} // namespace headwarden

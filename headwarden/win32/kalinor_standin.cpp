@@ -4,7 +4,9 @@
 //   kalinor_standin MODE TEXTS READY
 //
 // MODE: normal; owned (the main window has an owner); differ (group frame B has no caption);
-// refuse (A3 does not take a text). READY is written once the windows exist.
+// refuse (A3 does not take a text); twice (two complete forms: the texts of the one lower in
+// z-order come first, those of the other follow prefixed by "upper "). READY is written once the
+// windows exist.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -14,17 +16,40 @@
 
 namespace {
 
-HWND g_edits[13];
+struct Form {
+    HWND window = nullptr;
+    HWND edits[13] = {};
+};
+
+Form g_forms[2];
+int g_formCount = 0;
 const char* g_textsFile = nullptr;
 WNDPROC g_editProc = nullptr;
+
+void WriteFormTexts(std::FILE* out, const Form& form, const char* prefix) {
+    for (int i = 0; i < 13; ++i) {
+        char text[64] = {};
+        GetWindowTextA(form.edits[i], text, sizeof text);
+        std::fprintf(out, "%s%c%d=%s\n", prefix, i < 9 ? 'A' : 'B', i < 9 ? i + 1 : i - 8, text);
+    }
+}
+
+bool IsBelow(HWND lower, HWND upper) {
+    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == lower) return true;
+    }
+    return false;
+}
 
 void WriteTexts() {
     std::FILE* out = std::fopen(g_textsFile, "w");
     if (out == nullptr) return;
-    for (int i = 0; i < 13; ++i) {
-        char text[64] = {};
-        GetWindowTextA(g_edits[i], text, sizeof text);
-        std::fprintf(out, "%c%d=%s\n", i < 9 ? 'A' : 'B', i < 9 ? i + 1 : i - 8, text);
+    if (g_formCount == 1) {
+        WriteFormTexts(out, g_forms[0], "");
+    } else {
+        const int lower = IsBelow(g_forms[1].window, g_forms[0].window) ? 1 : 0;
+        WriteFormTexts(out, g_forms[lower], "");
+        WriteFormTexts(out, g_forms[1 - lower], "upper ");
     }
     std::fclose(out);
 }
@@ -58,11 +83,25 @@ HWND Child(const char* className, const char* text, HWND parent, int y, DWORD st
     return Make(className, text, WS_CHILD | WS_VISIBLE | style, parent, 8, y, 200, 200);
 }
 
+void BuildForm(HWND main, const char* groupBText) {
+    Form& f = g_forms[g_formCount++];
+    f.window = Make("Window", "CP/M disk parameters", WS_OVERLAPPEDWINDOW | WS_VISIBLE, main, 40,
+                    40, 420, 520);
+    HWND panel = Child("Window", "", f.window, 0);
+    HWND frame = Child("Button", "Parameters", panel, 0, BS_GROUPBOX);
+    HWND inner = Child("Window", "", frame, 16);
+    HWND groupA = Child("Button", "DPB", inner, 0, BS_GROUPBOX);
+    for (int i = 0; i < 9; ++i) f.edits[i] = Child("Edit", "", groupA, 16 + 22 * i, WS_BORDER);
+    HWND groupB = Child("Button", groupBText, inner, 220, BS_GROUPBOX);
+    for (int i = 0; i < 4; ++i) f.edits[9 + i] = Child("Edit", "", groupB, 16 + 22 * i, WS_BORDER);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: kalinor_standin normal|owned|differ|refuse TEXTS READY\n");
+        std::fprintf(stderr,
+                     "usage: kalinor_standin normal|owned|differ|refuse|twice TEXTS READY\n");
         return 64;
     }
     const std::string mode = argv[1];
@@ -81,23 +120,11 @@ int main(int argc, char** argv) {
     }
     // A top-level window given a parent is owned by it.
     HWND main = Make("Window", "Kalinor", WS_OVERLAPPEDWINDOW, launcher, 0, 0, 100, 100);
-    HWND form = Make("Window", "CP/M disk parameters", WS_OVERLAPPEDWINDOW | WS_VISIBLE, main, 40,
-                     40, 420, 520);
-
-    HWND panel = Child("Window", "", form, 0);
-    HWND frame = Child("Button", "Parameters", panel, 0, BS_GROUPBOX);
-    HWND inner = Child("Window", "", frame, 16);
-    HWND groupA = Child("Button", "DPB", inner, 0, BS_GROUPBOX);
-    for (int i = 0; i < 9; ++i) {
-        g_edits[i] = Child("Edit", "", groupA, 16 + 22 * i, WS_BORDER);
-    }
-    HWND groupB = Child("Button", mode == "differ" ? "" : "DPH", inner, 220, BS_GROUPBOX);
-    for (int i = 0; i < 4; ++i) {
-        g_edits[9 + i] = Child("Edit", "", groupB, 16 + 22 * i, WS_BORDER);
-    }
+    BuildForm(main, mode == "differ" ? "" : "DPH");
+    if (mode == "twice") BuildForm(main, "DPH");
     if (mode == "refuse") {
         g_editProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-            g_edits[2], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingEditProc)));
+            g_forms[0].edits[2], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RefusingEditProc)));
     }
 
     std::FILE* ready = std::fopen(argv[3], "w");

@@ -12,7 +12,7 @@ source_dir="$2"
 work_dir="$3"
 
 missing=()
-for tool in wine wineboot wineserver timeout; do
+for tool in wine wineboot wineserver timeout sed paste diff grep; do
     command -v "$tool" >/dev/null || missing+=("$tool")
 done
 if ! command -v x86_64-w64-mingw32-g++-win32 >/dev/null &&
@@ -74,6 +74,23 @@ if ! timeout 180 wineboot -i >"$work_dir/wineboot.log" 2>&1; then
     exit 1
 fi
 
+# Wine's loader now and then dies on a glibc assertion before the program starts (status 127,
+# "Inconsistency detected by ld.so"); such a start is tried once more.
+run_windows() { # ERROR_LOG PROGRAM ARGS...
+    local log="$1" status=0 attempt
+    shift
+    for attempt in 1 2; do
+        $EMULATOR "$@" 2>"$log"
+        status=$?
+        if [ $status -eq 127 ] && grep -q "Inconsistency detected by ld.so" "$log"; then
+            echo "($(basename "$1") did not start under Wine, attempt $attempt)"
+            continue
+        fi
+        break
+    done
+    return $status
+}
+
 failures=0
 fail() {
     echo "FAIL [$case_name]: $*"
@@ -103,7 +120,7 @@ run_case() {
     cd "$dir" || exit 1
 
     if [ "$mode" != none ]; then
-        $EMULATOR "$STANDIN" "$mode" texts.txt ready >standin.log 2>&1 &
+        run_windows standin.log "$STANDIN" "$mode" texts.txt ready &
         standin_pid=$!
         local waited=0
         while [ ! -f ready ] && [ $waited -lt 300 ] && kill -0 "$standin_pid" 2>/dev/null; do
@@ -113,18 +130,21 @@ run_case() {
         if [ ! -f ready ]; then
             fail "the stand-in did not come up"
             cat standin.log
+            timeout 30 wineserver -k >/dev/null 2>&1
+            wait "$standin_pid"
+            standin_pid=""
             return
         fi
     fi
 
-    $EMULATOR "$PROBE" transfer >probe.txt 2>probe.log || fail "probe exit status $?"
+    run_windows probe.log "$PROBE" transfer >probe.txt || fail "probe exit status $?"
     local got_probe
     got_probe="$(tr -d '\r' <probe.txt)"
     [ "$got_probe" = "$want_probe" ] ||
         fail "probe said: $(echo "$got_probe" | paste -sd' ') ; expected: $(echo "$want_probe" | paste -sd' ')"
 
     if [ "$mode" != none ]; then
-        $EMULATOR "$PROBE" close >>probe.log 2>&1 || fail "could not close the stand-in"
+        run_windows close.log "$PROBE" close || fail "could not close the stand-in"
         wait "$standin_pid" || fail "stand-in exit status $?"
         standin_pid=""
         local got_texts
@@ -134,7 +154,7 @@ run_case() {
             diff <(echo "$want_texts") <(echo "$got_texts")
         fi
     fi
-    echo "case $case_name: done"
+    echo "case $case_name: checked"
 }
 
 found=$'main 1\nfound 1'
@@ -143,6 +163,8 @@ run_case not-running none $'main 0\nfound 0\noutcome CompanionNotFound' ""
 run_case owned-main owned $'main 0\nfound 0\noutcome CompanionNotFound' "$(untouched_texts)"
 run_case structure-differs differ $'main 1\nfound 0\noutcome CompanionNotFound' "$(untouched_texts)"
 run_case field-refuses refuse "$found"$'\noutcome Failed' "$(expected_texts A3)"
+run_case last-form-wins twice "$found"$'\noutcome Transferred' \
+    "$(expected_texts; untouched_texts | sed 's/^/upper /')"
 
 cd "$work_dir" || exit 1
 if [ $failures -ne 0 ]; then

@@ -29,6 +29,7 @@ struct Shape {
     std::string editClass = "Edit";
     int editsA = 9;
     bool hasGroupB = true;
+    std::string groupBClass = "Button";
     std::string groupBText = "DPH";
     int editsB = 4;
 };
@@ -64,7 +65,7 @@ Form AddForm(FakeWindows& w, WindowHandle owner, const Shape& s = {}) {
     const WindowHandle groupA = w.AddChild(inner, s.groupAClass, s.groupAText);
     AddEdits(w, groupA, s, s.editsA, f.edits, 0);
     if (s.hasGroupB) {
-        const WindowHandle groupB = w.AddChild(inner, "Button", s.groupBText);
+        const WindowHandle groupB = w.AddChild(inner, s.groupBClass, s.groupBText);
         Shape b = s;
         b.labelAheadOfA1 = false;
         b.editClass = "Edit";
@@ -192,6 +193,12 @@ const StructureCase kStructureCases[] = {
      }},
     {"GroupAEndsBeforeA9", [](FakeWindows& w) { return Bent(w, [](Shape& s) { s.editsA = 8; }); }},
     {"NoGroupB", [](FakeWindows& w) { return Bent(w, [](Shape& s) { s.hasGroupB = false; }); }},
+    {"GroupBOfAnyClass",
+     [](FakeWindows& w) {
+         Shape s;
+         s.groupBClass = "Static";
+         return Complete(w, s);
+     }},
     {"GroupBWithoutText",
      [](FakeWindows& w) { return Bent(w, [](Shape& s) { s.groupBText.clear(); }); }},
     {"GroupBWithoutEdit", [](FakeWindows& w) { return Bent(w, [](Shape& s) { s.editsB = 0; }); }},

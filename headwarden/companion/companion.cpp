@@ -45,16 +45,16 @@ WindowHandle FirstChild(WindowSystem& windows, WindowHandle parent, const char* 
     return child;
 }
 
-// `first` and the `count` windows after it in sibling order; false when the list ends early.
-template <std::size_t N>
-bool TakeRun(WindowSystem& windows, WindowHandle first, std::size_t count,
-             std::array<WindowHandle, N>& out, std::size_t at) {
+// `first` and the `count` windows after it in sibling order, whatever their class, into the fields
+// from `at` on; a sibling list that ends early is a structure that differs.
+bool TakeRun(WindowSystem& windows, WindowHandle first, std::size_t count, CompanionEdits& edits,
+             std::size_t at) {
     WindowHandle window = first;
-    out[at] = window;
+    edits.Handles[at] = window;
     for (std::size_t i = 1; i <= count; ++i) {
         window = windows.GetWindow(window, GW_HWNDNEXT_);
         if (window == 0) return false;
-        out[at + i] = window;
+        edits.Handles[at + i] = window;
     }
     return true;
 }
@@ -70,12 +70,12 @@ bool MatchForm(WindowSystem& windows, WindowHandle form, CompanionEdits& edits) 
     if (groupA == 0) return false;
 
     const WindowHandle a1 = windows.FindWindowExA(groupA, 0, "Edit", nullptr);
-    if (a1 == 0 || !TakeRun(windows, a1, 8, edits.Handles, 0)) return false;
+    if (a1 == 0 || !TakeRun(windows, a1, 8, edits, 0)) return false;
 
     const WindowHandle groupB = windows.GetWindow(groupA, GW_HWNDNEXT_);
     if (groupB == 0 || GetControlText(windows, groupB).empty()) return false;
     const WindowHandle b1 = windows.FindWindowExA(groupB, 0, "Edit", nullptr);
-    return b1 != 0 && TakeRun(windows, b1, 3, edits.Handles, 9);
+    return b1 != 0 && TakeRun(windows, b1, 3, edits, 9);
 }
 
 } // namespace

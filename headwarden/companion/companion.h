@@ -22,12 +22,17 @@ bool FindCompanionMainWindow(WindowSystem& windows);
 // The whole structure was found; then `edits` holds the thirteen fields.
 bool FindCompanion(WindowSystem& windows, CompanionEdits& edits);
 
+// The thirteen texts the transfer writes, in the order of `CompanionEdits`: upper-case hex,
+// zero-padded, without "#".
+std::array<std::string, 13> CompanionTexts(const DiskParams& params);
+
 enum class TransferOutcome {
     CompanionNotFound, // nothing sent, nothing shown
     Transferred,       // every field took its text: show message1
     Failed,            // some field refused its text: show message2
 };
 
+// Searches again, then sends every text even after a refusal.
 TransferOutcome TransferToCompanion(WindowSystem& windows, const DiskParams& params);
 
 } // namespace headwarden

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "fdi.h"
+
 namespace imagebuilder {
 
 Params Params::Parse(const std::vector<std::string>& arguments) {
@@ -52,6 +54,10 @@ Bytes BuildRaw(const Params& params) {
 const std::vector<Generator>& Generators() {
     static const std::vector<Generator> generators = {
         {"raw", "text=BYTES size=N fill=B: the text, then fill bytes up to size", BuildRaw},
+        {"fdi",
+         "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
+         "empty=TRACK gap= truncate=: an FDI image",
+         BuildFdiFromParams},
     };
     return generators;
 }
@@ -65,6 +71,13 @@ const Generator* FindGenerator(const std::string& name) {
 std::vector<Sample> Samples() {
     return {
         {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
+        {"sample.fdi", "fdi",
+         Params({{"cylinders", "2"},
+                 {"heads", "2"},
+                 {"sectors", "9"},
+                 {"n", "2"},
+                 {"interleave", "2"},
+                 {"comment", "Sectorscope sample disk"}})},
     };
 }
 

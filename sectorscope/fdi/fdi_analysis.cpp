@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "common/file_layer.h"
 #include "fdi_format.h"
@@ -31,12 +30,6 @@ std::string Hex64(std::int64_t value, int digits) {
     std::string text(16, '0');
     for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = "0123456789ABCDEF"[bits & 15];
     return text;
-}
-
-// Track counts reach 65535 x 65535, beyond what the progress bar takes.
-std::int32_t ProgressValue(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t dataOffset,

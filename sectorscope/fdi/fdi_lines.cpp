@@ -1,5 +1,8 @@
 #include "fdi_lines.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::fdi {
@@ -28,6 +31,12 @@ std::string SectorLine(const TFDISector& sector, std::int32_t length) {
     line.append(" ").append(FlagsLabel).append(ByteToBin(sector.Flags));
     line.append(" ").append(SecOffsetLabel).append(Hex4(sector.SecOffset));
     return line;
+}
+
+std::int32_t ProgressValue(std::int64_t trackIndex) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(trackIndex, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max()));
 }
 
 std::string_view TextAfter(std::string_view line, std::string_view label, std::size_t width) {

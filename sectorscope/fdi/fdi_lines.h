@@ -37,6 +37,9 @@ std::string TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrac
 // echoes what the log said.
 std::string SectorLine(const TFDISector& sector, std::int32_t length);
 
+// Track counts reach 65535 x 65535, beyond what the progress bar takes.
+std::int32_t ProgressValue(std::int64_t trackIndex);
+
 // `width` characters after the first occurrence of `label` (all of the rest
 // when width is npos). A missing label reads from the start of the line: the
 // log's labels are not verified.

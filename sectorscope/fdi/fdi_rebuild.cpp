@@ -1,6 +1,6 @@
+// An FDI image rebuilt from a saved report and the data file beside it.
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 #include "common/file_layer.h"
 #include "fdi_analysis.h"
@@ -21,11 +21,6 @@ void StopBrokenLog(WindowOps& window) {
     window.AddLine("Please write to me on: " + std::string(ContactAddress) +
                    " and attach your files!");
     window.AddLine("Analyze file stopped.");
-}
-
-std::int32_t ProgressValue(std::int64_t value) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 template <typename T> T HexField(std::string_view line, std::string_view label, std::size_t width) {

@@ -8,6 +8,7 @@ scripts/build.sh build
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/bin/sectorscope ]; then
   exec build/bin/sectorscope "$@"
 fi
+rm -rf build/samples
 build/bin/imagebuilder samples build/samples >/dev/null
 status=0
 build/bin/sectorscope-cli --log --dump build/samples/* || status=$?

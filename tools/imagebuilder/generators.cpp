@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "korvet.h"
+#include "fdi.h"
 
 namespace imagebuilder {
 
@@ -62,6 +63,10 @@ const std::vector<Generator>& Generators() {
          "the korvet keys, then datastart=N length=N signature=TEXT: that disk inside an FDI "
          "image",
          BuildKorvetFdi},
+        {"fdi",
+         "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
+         "empty=TRACK gap= truncate=: an FDI image",
+         BuildFdiFromParams},
     };
     return generators;
 }
@@ -76,6 +81,13 @@ std::vector<Sample> Samples() {
     return {
         {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
         {"korvet.img", "korvet", Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
+        {"sample.fdi", "fdi",
+         Params({{"cylinders", "2"},
+                 {"heads", "2"},
+                 {"sectors", "9"},
+                 {"n", "2"},
+                 {"interleave", "2"},
+                 {"comment", "Sectorscope sample disk"}})},
     };
 }
 

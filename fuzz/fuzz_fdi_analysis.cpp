@@ -1,0 +1,38 @@
+// Any bytes analysed as an FDI image, with dump and log as the first byte says.
+// The dump, when written, must hold exactly the data size the report agreed on.
+#include <algorithm>
+
+#include "fuzz_support.h"
+#include "sectorscope/fdi/fdi_analysis.h"
+#include "sectorscope/testing/recording_window.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    const std::uint8_t mode = data[0];
+    for (const char* name : {"input.fdi", "input.xdi", "input.log"}) fuzzing::Remove(name);
+
+    // Most inputs keep the signature so the fuzzer spends its time past it.
+    std::string bytes = (mode & 1) ? std::string() : std::string("FDI");
+    bytes.append(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string path = fuzzing::WriteInput(
+        "input.fdi", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+
+    sectorscope::testing::RecordingWindow window;
+    window.dumpWanted = mode & 2;
+    window.logWanted = mode & 4;
+    sectorscope::DropContext context(window);
+    context.FileName = path;
+    sectorscope::AnalyzeFDI(context);
+    if (window.updateDepth != 0) __builtin_trap();
+
+    const std::string dump = fuzzing::PathOf("input.xdi");
+    if (common::FileExists(dump)) {
+        const auto& lines = window.Lines();
+        if (std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK.") == lines.end())
+            __builtin_trap();
+        if (common::FileSize(dump) !=
+            static_cast<std::int64_t>(static_cast<std::uint32_t>(context.RealDataSize)))
+            __builtin_trap();
+    }
+    return 0;
+}

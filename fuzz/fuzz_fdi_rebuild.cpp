@@ -1,0 +1,82 @@
+// The FDI rebuild from a log and a data file. Structured inputs build an image
+// from the fuzz bytes, analyse it, and splice fuzz lines into its log, so most
+// runs reach the track and sector lines; raw inputs are the log text itself.
+#include <algorithm>
+
+#include "common/report_text.h"
+#include "fuzz_support.h"
+#include "sectorscope/dispatch.h"
+#include "sectorscope/fdi/fdi_analysis.h"
+#include "sectorscope/testing/recording_window.h"
+
+namespace {
+
+std::string Text(const std::uint8_t* data, std::size_t size) {
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+void WriteText(const std::string& name, const std::string& text) {
+    fuzzing::WriteInput(name, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) return 0;
+    const std::uint8_t mode = data[0];
+    for (const char* name : {"input.fdi", "input.xdi", "input.dsk", "input.log"})
+        fuzzing::Remove(name);
+    const std::string log = fuzzing::PathOf("input.log");
+
+    if (mode & 1) {
+        WriteText("input.log",
+                  "Analyze file: input.fdi\r\nFDI file detected.\r\n" + Text(data + 1, size - 1));
+        WriteText("input.xdi", Text(data + 1, (size - 1) / 2));
+    } else {
+        const std::size_t imageSize = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
+        WriteText("input.fdi", "FDI" + Text(data + 3, imageSize));
+        sectorscope::testing::RecordingWindow analysis;
+        analysis.dumpWanted = true;
+        analysis.logWanted = true;
+        sectorscope::DropContext context(analysis);
+        context.FileName = fuzzing::PathOf("input.fdi");
+        sectorscope::AnalyzeFDI(context);
+        if (!common::FileExists(log)) return 0;
+
+        // Splice: where, how many lines to drop, and the lines to put there.
+        auto lines = common::LoadLines(log);
+        const std::uint8_t* splice = data + 3 + imageSize;
+        const std::size_t spliceSize = size - 3 - imageSize;
+        if (spliceSize >= 3) {
+            const std::size_t at = (splice[0] | (splice[1] << 8)) % (lines.size() + 1);
+            const std::size_t drop = std::min<std::size_t>(splice[2] & 3, lines.size() - at);
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
+                        lines.begin() + static_cast<std::ptrdiff_t>(at + drop));
+            const auto added = common::SplitLines(Text(splice + 3, spliceSize - 3));
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
+                         added.end());
+        }
+        common::SaveLines(log, lines);
+        const std::string dump = fuzzing::PathOf("input.xdi");
+        if (!common::FileExists(dump)) WriteText("input.xdi", Text(data + 3, imageSize));
+        if (mode & 4) {
+            const auto bytes = common::InFile(dump).ReadAll();
+            fuzzing::WriteInput("input.xdi", bytes.data(), bytes.size() / 2);
+        }
+    }
+    if (mode & 2) {
+        const auto bytes = common::InFile(fuzzing::PathOf("input.xdi")).ReadAll();
+        fuzzing::WriteInput("input.dsk", bytes.data(), bytes.size());
+        fuzzing::Remove("input.xdi");
+    }
+
+    fuzzing::Remove("input.fdi");
+    sectorscope::testing::RecordingWindow window;
+    sectorscope::FormDropFiles(window, {log});
+    if (window.updateDepth != 0) __builtin_trap();
+    // A rebuild that did not finish leaves no image behind.
+    const auto& lines = window.Lines();
+    const bool finished = !lines.empty() && lines.back() == fuzzing::PathOf("input.fdi");
+    if (!finished && common::FileExists(fuzzing::PathOf("input.fdi"))) __builtin_trap();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "fdi_format.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace sectorscope::fdi {
+
+namespace {
+
+std::uint16_t U16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
+}
+
+std::uint32_t U32(const std::uint8_t* at) {
+    return U16(at) | (static_cast<std::uint32_t>(U16(at + 2)) << 16);
+}
+
+void PutU16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = static_cast<std::uint8_t>(value);
+    at[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutU32(std::uint8_t* at, std::uint32_t value) {
+    PutU16(at, static_cast<std::uint16_t>(value));
+    PutU16(at + 2, static_cast<std::uint16_t>(value >> 16));
+}
+
+} // namespace
+
+FDIHeader DecodeHeader(const std::uint8_t (&bytes)[FixedHeaderSize]) {
+    FDIHeader header;
+    header.WriteProtect = bytes[3];
+    header.Cylinders = U16(bytes + 4);
+    header.Heads = U16(bytes + 6);
+    header.CommentOffset = U16(bytes + 8);
+    header.DataOffset = U16(bytes + 10);
+    header.ExtraInfoLength = U16(bytes + 12);
+    return header;
+}
+
+void EncodeHeader(const FDIHeader& header, std::uint8_t (&bytes)[FixedHeaderSize]) {
+    for (std::size_t i = 0; i < Signature.size(); ++i)
+        bytes[i] = static_cast<std::uint8_t>(Signature[i]);
+    bytes[3] = header.WriteProtect;
+    PutU16(bytes + 4, header.Cylinders);
+    PutU16(bytes + 6, header.Heads);
+    PutU16(bytes + 8, header.CommentOffset);
+    PutU16(bytes + 10, header.DataOffset);
+    PutU16(bytes + 12, header.ExtraInfoLength);
+}
+
+TFDITrack DecodeTrack(const std::uint8_t (&bytes)[TrackHeaderSize]) {
+    return {U32(bytes), U16(bytes + 4), bytes[6]};
+}
+
+void EncodeTrack(const TFDITrack& track, std::uint8_t (&bytes)[TrackHeaderSize]) {
+    PutU32(bytes, track.TrkOffset);
+    PutU16(bytes + 4, track.Reserved);
+    bytes[6] = track.SecCount;
+}
+
+TFDISector DecodeSector(const std::uint8_t (&bytes)[SectorHeaderSize]) {
+    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], U16(bytes + 5)};
+}
+
+void EncodeSector(const TFDISector& sector, std::uint8_t (&bytes)[SectorHeaderSize]) {
+    bytes[0] = sector.C;
+    bytes[1] = sector.H;
+    bytes[2] = sector.R;
+    bytes[3] = sector.N;
+    bytes[4] = sector.Flags;
+    PutU16(bytes + 5, sector.SecOffset);
+}
+
+std::int32_t SectorLength(std::uint8_t N) {
+    // Shifting a 32-bit value by 32 or more is undefined in C++, while the
+    // format wants the bits simply gone.
+    const unsigned shift = N + 7u;
+    if (shift >= 32) return 0;
+    return static_cast<std::int32_t>(std::uint32_t{1} << shift);
+}
+
+std::optional<std::uint8_t> SizeCode(std::int32_t length) {
+    if (length < 128) return std::nullopt;
+    std::int32_t value = length / 128;
+    std::uint8_t code = 0;
+    while (value > 1) {
+        value /= 2;
+        ++code;
+    }
+    return code;
+}
+
+std::vector<std::size_t> DumpOrder(const std::vector<std::uint8_t>& ids) {
+    std::vector<std::size_t> order(ids.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+    return order;
+}
+
+} // namespace sectorscope::fdi

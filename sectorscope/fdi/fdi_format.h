@@ -1,0 +1,64 @@
+// FDI records as they lie in the file, and the size-code rules both ways.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace sectorscope::fdi {
+
+inline constexpr std::string_view Signature = "FDI";
+inline constexpr std::int64_t FixedHeaderSize = 14;
+inline constexpr std::int64_t TrackHeaderSize = 7;
+inline constexpr std::int64_t SectorHeaderSize = 7;
+// The analysis shows at most this many comment bytes.
+inline constexpr std::size_t CommentLimit = 64;
+
+struct FDIHeader {
+    std::uint8_t WriteProtect = 0;
+    std::uint16_t Cylinders = 0;
+    std::uint16_t Heads = 0;
+    std::uint16_t CommentOffset = 0;
+    std::uint16_t DataOffset = 0;
+    std::uint16_t ExtraInfoLength = 0;
+};
+
+struct TFDITrack {
+    std::uint32_t TrkOffset = 0;
+    std::uint16_t Reserved = 0;
+    std::uint8_t SecCount = 0;
+};
+
+struct TFDISector {
+    std::uint8_t C = 0;
+    std::uint8_t H = 0;
+    std::uint8_t R = 0;
+    std::uint8_t N = 0;
+    std::uint8_t Flags = 0;
+    std::uint16_t SecOffset = 0;
+};
+
+// Fixed header fields after the signature (bytes 3 to 13).
+FDIHeader DecodeHeader(const std::uint8_t (&bytes)[FixedHeaderSize]);
+void EncodeHeader(const FDIHeader& header, std::uint8_t (&bytes)[FixedHeaderSize]);
+
+TFDITrack DecodeTrack(const std::uint8_t (&bytes)[TrackHeaderSize]);
+void EncodeTrack(const TFDITrack& track, std::uint8_t (&bytes)[TrackHeaderSize]);
+
+TFDISector DecodeSector(const std::uint8_t (&bytes)[SectorHeaderSize]);
+void EncodeSector(const TFDISector& sector, std::uint8_t (&bytes)[SectorHeaderSize]);
+
+// 128 << N in 32 bits: 0x80000000 for N = 24, 0 from N = 25 on. Callers add
+// lengths as signed 32-bit numbers.
+std::int32_t SectorLength(std::uint8_t N);
+
+// Halvings of length / 128 down to 1; a length that is no power of two gets
+// the code of the next lower one. Below 128 there is no code.
+std::optional<std::uint8_t> SizeCode(std::int32_t length);
+
+// Header positions of a track's sectors ordered by ascending sector number,
+// equal numbers keeping their header order: the order of the dump.
+std::vector<std::size_t> DumpOrder(const std::vector<std::uint8_t>& ids);
+
+} // namespace sectorscope::fdi

@@ -1,0 +1,49 @@
+// The FDI report lines: written by the analysis, read back and echoed by the
+// rebuild, so the labels live in one place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fdi_format.h"
+
+namespace sectorscope::fdi {
+
+inline constexpr std::string_view DetectedLine = "FDI file detected.";
+inline constexpr std::string_view ProtectOnLine = "Disk Write Protect - On.";
+inline constexpr std::string_view ProtectOffLine = "Disk Write Protect - Off.";
+inline constexpr std::string_view CylindersLabel = "Cylinders num - #";
+inline constexpr std::string_view HeadsLabel = "Heads num - #";
+inline constexpr std::string_view CommentOffsetLabel = "Comment offset - #";
+inline constexpr std::string_view DataOffsetLabel = "Data offset - #";
+inline constexpr std::string_view ExtraInfoLabel = "Extra Info length - #";
+inline constexpr std::string_view CommentLabel = "Disk Comment: ";
+inline constexpr std::string_view TrackHeadersLine = "Track Header analyze:";
+inline constexpr std::string_view SectorsLine = "Sectors analyze:";
+
+inline constexpr std::string_view TrkOffsetLabel = "TrkOffset-#";
+inline constexpr std::string_view SecNumLabel = "SecNum-#";
+inline constexpr std::string_view CylinderLabel = "C-#";
+inline constexpr std::string_view HeadLabel = "H-#";
+inline constexpr std::string_view SecLenLabel = "SecLen-#";
+inline constexpr std::string_view FlagsLabel = "Flags-";
+inline constexpr std::string_view SecOffsetLabel = "SecOffset-#";
+
+std::string ProtectLine(bool isProtected);
+// Cylinder and head are the track's loop positions, not values of the file.
+std::string TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track);
+// The length is shown as given: the analysis derives it from N, the rebuild
+// echoes what the log said.
+std::string SectorLine(const TFDISector& sector, std::int32_t length);
+
+// Track counts reach 65535 x 65535, beyond what the progress bar takes.
+std::int32_t ProgressValue(std::int64_t trackIndex);
+
+// `width` characters after the first occurrence of `label` (all of the rest
+// when width is npos). A missing label reads from the start of the line: the
+// log's labels are not verified.
+std::string_view TextAfter(std::string_view line, std::string_view label,
+                           std::size_t width = std::string_view::npos);
+
+} // namespace sectorscope::fdi

@@ -1,0 +1,423 @@
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "fdi_test_support.h"
+#include "sectorscope/fdi/fdi_analysis.h"
+#include "sectorscope/report/number_text.h"
+
+using namespace sectorscope;
+using namespace sectorscope::fdi::testing;
+using common::testing::TempFolder;
+using imagebuilder::FdiImage;
+using sectorscope::testing::RecordingWindow;
+
+namespace {
+
+const std::string ContactLine =
+    "Please write to me on: sectorscope@users.noreply.example and attach your files!";
+
+// Lines 0 to 9 of an FDI report.
+Lines LogHead(int cylinders, int heads, int commentOffset, int dataOffset,
+              const std::string& protect = "Disk Write Protect - Off.") {
+    return {"Analyze file: disk.fdi",
+            "FDI file detected.",
+            "",
+            "FDI signature - OK!",
+            protect,
+            "Cylinders num - #" + Hex4(cylinders),
+            "Heads num - #" + Hex4(heads),
+            "Comment offset - #" + Hex4(commentOffset),
+            "Data offset - #" + Hex4(dataOffset),
+            "Extra Info length - #0000"};
+}
+
+Lines operator+(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct LoggedSector {
+    int R;
+    std::string length; // as the log shows it
+    int flags = 0;
+};
+
+Lines TrackLines(int cylinder, int head, const std::vector<LoggedSector>& sectors) {
+    Lines lines = {"C-#" + Hex4(cylinder) + " H-#" + Hex4(head) + " TrkOffset-#00000000 SecNum-#" +
+                       Hex2(static_cast<int>(sectors.size())),
+                   ""};
+    if (sectors.empty()) return lines;
+    lines.push_back("Sectors analyze:");
+    for (const auto& s : sectors)
+        lines.push_back("C-#" + Hex2(cylinder) + " H-#" + Hex2(head) + " SecNum-#" + Hex2(s.R) +
+                        " SecLen-#" + s.length + " Flags-" + ByteToBin(s.flags) +
+                        " SecOffset-#0000");
+    lines.push_back("");
+    return lines;
+}
+
+struct Rebuilt {
+    TempFolder folder;
+    std::string log = folder.File("disk.log");
+    std::string image = folder.File("disk.fdi");
+    std::unique_ptr<Drop> drop;
+
+    // Writes the log (and the data file as .xdi, or .dsk) and drops the log.
+    Rebuilt(const Lines& lines, const Bytes& data, bool asDsk = false,
+            const std::string& existingImage = {}) {
+        std::string text;
+        for (const auto& line : lines) text += line + "\r\n";
+        common::testing::WriteBytes(log, text);
+        Write(folder.File(asDsk ? "disk.dsk" : "disk.xdi"), data);
+        if (!existingImage.empty()) common::testing::WriteBytes(image, existingImage);
+        drop = std::make_unique<Drop>(log, false, false);
+    }
+    const Lines& lines() const { return drop->lines(); }
+    // The report after the dispatcher's seven lines.
+    Lines own() const { return Lines(lines().begin() + 8, lines().end()); }
+};
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+    Bytes all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+} // namespace
+
+TEST(FdiRebuild, TinyImageRebuildsWithTheGoldenReport) {
+    TempFolder folder;
+    const auto image = folder.File("tiny.fdi");
+    const auto log = folder.File("tiny.log");
+    Write(image, TinyImage());
+    Drop analysis(image, true, true);
+    ASSERT_EQ(analysis.result.Outcome, DropOutcome::Handled);
+    std::filesystem::remove(common::ToPath(image));
+
+    Drop rebuild(log, false, true);
+    ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;
+    const Lines golden = {
+        "Image file recovering from .xdi file.",
+        "",
+        log + " - OK!",
+        folder.File("tiny.xdi") + " - OK!",
+        "",
+        "Analyze file: " + log,
+        "FDI information found. Continue analyze.",
+        "",
+        "Disk Write Protect - Off.",
+        "Cylinders num - #0001",
+        "Heads num - #0002",
+        "Comment offset - #002D",
+        "Data offset - #0030",
+        "Extra Info length - #0003",
+        "Disk Comment: Hi",
+        "",
+        "Track Header analyze:",
+        "C-#0000 H-#0000 TrkOffset-#00000000 SecNum-#02",
+        "",
+        "Sectors analyze:",
+        "C-#00 H-#00 SecNum-#02 SecLen-#0080 Flags-10000000 SecOffset-#0000",
+        "C-#00 H-#00 SecNum-#01 SecLen-#0100 Flags-00000011 SecOffset-#0080",
+        "",
+        "C-#0000 H-#0001 TrkOffset-#00000180 SecNum-#00",
+        "",
+        "Sectors analyze:",
+        "",
+        "Track Header analyze complete.",
+        "Saving FDI Header.",
+        "Saving Track Headers.",
+        "Saving Disk Comment.",
+        "Saving sector data.",
+        "FDI file recovering complete!",
+        "",
+        "FDI file saved as: ",
+        image,
+    };
+    EXPECT_EQ(rebuild.lines(), golden);
+    auto expected = TinyImage();
+    std::fill(expected.begin() + 14, expected.begin() + 17, 0); // extra info is not carried
+    EXPECT_EQ(Read(image), expected);
+    EXPECT_TRUE(rebuild.window.savedReports.empty()) << "a rebuild saves no log";
+    EXPECT_EQ(rebuild.window.maxUpdateDepth, 1);
+    EXPECT_EQ(rebuild.window.updateDepth, 0);
+    EXPECT_EQ(rebuild.window.progressPositions, (std::vector<std::int32_t>{0, 0, 1}));
+    EXPECT_EQ(rebuild.window.progressMax, 1);
+    EXPECT_TRUE(rebuild.window.progressVisible);
+}
+
+namespace {
+
+std::size_t TracksEnd(const FdiImage& image) {
+    std::size_t headers = 0;
+    for (const auto& track : image.tracks) headers += 1 + track.sectors.size();
+    return 14 + image.extraInfo.size() + 7 * headers;
+}
+
+// Offsets stated outright, so a changed comment keeps the layout.
+void Pin(FdiImage& image) {
+    const auto commentOffset = image.commentOffset.value_or(TracksEnd(image));
+    image.dataOffset = image.dataOffset.value_or(commentOffset + image.comment.size() + 1);
+    image.commentOffset = commentOffset;
+}
+
+imagebuilder::Params P(std::map<std::string, std::string> values) {
+    return imagebuilder::Params(std::move(values));
+}
+
+} // namespace
+
+TEST(FdiRebuild, AnalysisThenRebuildGivesBackWhatLogAndDumpCarry) {
+    struct Case {
+        const char* what;
+        FdiImage original;
+        std::function<void(FdiImage&)> carried; // the original as log and dump carry it
+        std::function<void(Bytes&)> poke = nullptr;
+    };
+    const auto same = [](FdiImage&) {};
+    FdiImage reserved = Regular(1, 2, 3);
+    reserved.tracks[1].Reserved = 0xBEEF;
+    FdiImage sizes = Regular(1, 1, 0);
+    for (int n = 0; n <= 8; ++n) sizes.tracks[0].sectors.push_back(Sector(9 - n, n, 0x40 + n));
+    FdiImage noRoom = Regular(2, 1, 2);
+    Pin(noRoom);
+    noRoom.commentOffset = noRoom.dataOffset;
+
+    const Case cases[] = {
+        {"plain", Regular(3, 2, 9, 2), same},
+        {"interleaved",
+         imagebuilder::FdiFromParams(
+             P({{"cylinders", "2"}, {"sectors", "10"}, {"interleave", "3"}})),
+         same},
+        {"equal IDs",
+         imagebuilder::FdiFromParams(
+             P({{"cylinders", "2"}, {"sectors", "4"}, {"equalids", "1"}, {"firstid", "7"}})),
+         same},
+        {"a track without sectors",
+         imagebuilder::FdiFromParams(P({{"cylinders", "3"}, {"empty", "2"}})), same},
+        {"a comment with CR LF",
+         imagebuilder::FdiFromParams(
+             P({{"cylinders", "1"}, {"comment", "Line one\\r\\nLine two"}})),
+         [](FdiImage& image) {
+             Pin(image);
+             image.comment = "Line oneLine two";
+         }},
+        {"comment offset equal to data offset", noRoom, same},
+        {"a long comment",
+         imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"comment", std::string(100, 'c')}})),
+         [](FdiImage& image) {
+             Pin(image);
+             image.comment = std::string(64, 'c');
+         }},
+        {"extra info and write protect",
+         imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"extra", "5"}, {"wp", "255"}})),
+         [](FdiImage& image) { image.writeProtect = 1; },
+         [](Bytes& bytes) { std::fill(bytes.begin() + 14, bytes.begin() + 19, 0x77); }},
+        {"a gap after the comment",
+         imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"comment", "gap"}, {"gap", "6"}})),
+         same,
+         [](Bytes& bytes) {
+             const auto dataOffset = bytes[10] | (bytes[11] << 8);
+             std::fill(bytes.begin() + dataOffset - 6, bytes.begin() + dataOffset, 0x99);
+         }},
+        {"reserved track bytes", reserved, [](FdiImage& image) { image.tracks[1].Reserved = 0; }},
+        {"size codes 0 to 8 with flags", sizes, same},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const auto name = folder.File("disk.fdi");
+        auto original = imagebuilder::BuildFdi(c.original);
+        if (c.poke) c.poke(original);
+        Write(name, original);
+        Drop analysis(name, true, true);
+        ASSERT_NE(std::find(analysis.lines().begin(), analysis.lines().end(),
+                            "Data Sizes are equal. OK."),
+                  analysis.lines().end());
+        std::filesystem::remove(common::ToPath(name));
+
+        Drop rebuild(folder.File("disk.log"), false, false);
+        ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;
+        EXPECT_EQ(rebuild.lines().back(), name);
+        FdiImage expected = c.original;
+        c.carried(expected);
+        EXPECT_EQ(Read(name), imagebuilder::BuildFdi(expected));
+    }
+}
+
+TEST(FdiRebuild, LogWithoutTrackHeadersStopsAndWritesNothing) {
+    Rebuilt run(LogHead(1, 1, 0x100, 0x110) + Lines{"Disk Comment: x", "", "no tracks"}, {});
+    EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Handled);
+    EXPECT_EQ(run.own(),
+              (Lines{"Disk Write Protect - Off.", "Cylinders num - #0001", "Heads num - #0001",
+                     "Comment offset - #0100", "Data offset - #0110", "Extra Info length - #0000",
+                     "Disk Comment: xno tracks", "", "SOMETHING WRONG!", ContactLine,
+                     "Analyze file stopped."}));
+    EXPECT_EQ(run.folder.Entries(), (Lines{"disk.log", "disk.xdi"}));
+    EXPECT_EQ(run.drop->window.updateDepth, 0);
+}
+
+TEST(FdiRebuild, ShortLogIsAnErrorAndLeavesAnExistingImage) {
+    const Lines full =
+        LogHead(1, 2, 0x100, 0x100) + Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+        TrackLines(0, 0, {{1, "0080"}, {2, "0080"}}) + TrackLines(0, 1, {{1, "0080"}});
+    // Cut inside the first track's sectors, before the second track line, and before line 9.
+    for (const std::size_t keep : {17u, 19u, 9u}) {
+        SCOPED_TRACE(keep);
+        Rebuilt run(Lines(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(keep)),
+                    Filled(384, 1), false, "OLD IMAGE");
+        EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Failed);
+        EXPECT_EQ(run.drop->window.errors.size(), 1u);
+        EXPECT_EQ(run.drop->window.updateDepth, 0);
+        EXPECT_EQ(common::testing::ReadBytes(run.image), "OLD IMAGE");
+        EXPECT_EQ(run.folder.Entries(), (Lines{"disk.fdi", "disk.log", "disk.xdi"}));
+    }
+    Rebuilt whole(full, Filled(384, 1));
+    EXPECT_EQ(whole.drop->result.Outcome, DropOutcome::Handled) << whole.drop->result.Detail;
+}
+
+TEST(FdiRebuild, LengthBelow128StopsAtThatLine) {
+    for (const std::string length : {"0000", "007F", "zzzz"}) {
+        SCOPED_TRACE(length);
+        const Lines log = LogHead(1, 1, 0x100, 0x100) +
+                          Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+                          TrackLines(0, 0, {{1, "0080"}, {2, length}, {3, "0080"}});
+        Rebuilt run(log, Filled(384, 1), false, "OLD IMAGE");
+        EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Handled);
+        const Lines tail(run.lines().end() - 5, run.lines().end());
+        EXPECT_EQ(tail, (Lines{"Sectors analyze:",
+                               "C-#00 H-#00 SecNum-#01 SecLen-#0080 Flags-00000000 SecOffset-#0000",
+                               "SOMETHING WRONG!", ContactLine, "Analyze file stopped."}));
+        EXPECT_EQ(run.drop->window.updateDepth, 0);
+        EXPECT_EQ(common::testing::ReadBytes(run.image), "OLD IMAGE");
+    }
+}
+
+TEST(FdiRebuild, MissingDataFileCreatesAndChangesNothing) {
+    TempFolder folder;
+    const auto log = folder.File("disk.log");
+    common::testing::WriteBytes(folder.File("disk.fdi"), "OLD IMAGE");
+    for (const bool dsk : {false, true}) {
+        RecordingWindow window;
+        DropContext context(window);
+        context.FileName = log;
+        context.LogLines = LogHead(1, 1, 0x100, 0x100) +
+                           Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+                           TrackLines(0, 0, {{1, "0080"}});
+        context.LogLineIndex = 1;
+        context.DskCompanionFound = dsk;
+        EXPECT_THROW(AnalyzeFDI(context), common::FileError);
+        EXPECT_EQ(window.updateDepth, 0);
+        EXPECT_EQ(folder.Entries(), Lines{"disk.fdi"});
+        EXPECT_EQ(common::testing::ReadBytes(folder.File("disk.fdi")), "OLD IMAGE");
+    }
+}
+
+TEST(FdiRebuild, CommentIsJoinedCutAndPlaced) {
+    struct Case {
+        const char* what;
+        int commentOffset, dataOffset;
+        Lines commentLines;
+        std::string shown; // after "Disk Comment: " in the rebuild's report
+        Bytes fromComment; // the image from the comment offset on
+    };
+    const auto b = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
+    const Case cases[] = {
+        {"room for three", 0x100, 0x104, {"Disk Comment: ABC", ""}, "ABC", Concat({b("ABC"), {0}})},
+        {"zeros up to the data",
+         0x100,
+         0x110,
+         {"Disk Comment: ABC", ""},
+         "ABC",
+         Concat({b("ABC"), Filled(13, 0)})},
+        {"joined over lines",
+         0x100,
+         0x110,
+         {"Disk Comment: AB", "C", ""},
+         "ABC",
+         Concat({b("ABC"), Filled(13, 0)})},
+        {"cut to the room", 0x100, 0x102, {"Disk Comment: ABC", ""}, "A", Concat({b("A"), {0}})},
+        {"no room at all", 0x100, 0x100, {"Disk Comment: ABC", ""}, "", {}},
+        {"comment after the data offset", 0x120, 0x100, {"Disk Comment: ABC", ""}, "", {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuilt run(LogHead(0, 0, c.commentOffset, c.dataOffset) + c.commentLines +
+                        Lines{"Track Header analyze:"},
+                    {});
+        ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
+        EXPECT_EQ(run.own().at(6), "Disk Comment: " + c.shown);
+        const auto image = Read(run.image);
+        ASSERT_EQ(image.size(),
+                  std::max<std::size_t>(c.dataOffset, c.commentOffset + c.fromComment.size()));
+        EXPECT_TRUE(std::all_of(image.begin() + 14,
+                                image.begin() + std::min(c.commentOffset, c.dataOffset),
+                                [](std::uint8_t x) { return x == 0; }));
+        EXPECT_EQ(Bytes(image.begin() + std::min<std::ptrdiff_t>(c.commentOffset, image.size()),
+                        image.end()),
+                  c.fromComment);
+    }
+}
+
+TEST(FdiRebuild, HeaderValuesComeFromTheirLines) {
+    Lines log = LogHead(0, 0, 0x20, 0x20, "Disk Write Protect - On.") +
+                Lines{"Disk Comment: ", "", "Track Header analyze:"};
+    log[9] = "Extra Info length - #0003";
+    Rebuilt on(log, {});
+    const auto image = Read(on.image);
+    EXPECT_EQ(Bytes(image.begin(), image.begin() + 14),
+              (Bytes{'F', 'D', 'I', 1, 0, 0, 0, 0, 0x20, 0, 0x20, 0, 3, 0}));
+
+    for (const char* other :
+         {"Disk Write Protect - On", "Disk Write Protect - On. ", "Disk Write Protect - Off."}) {
+        log[4] = other;
+        Rebuilt off(log, {});
+        EXPECT_EQ(Read(off.image).at(3), 0) << other;
+    }
+}
+
+TEST(FdiRebuild, SectorsGoBackIntoHeaderOrderAndLengthsGiveCodes) {
+    const Lines log =
+        LogHead(1, 1, 0x100, 0x100) + Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+        TrackLines(0, 0, {{1, "0080", 0x81}, {3, "0080"}, {5, "0200"}, {2, "0180"}, {4, "0080"}});
+    // The data file holds sectors 1 to 5 in ascending order, each filled with its number.
+    const Bytes data =
+        Concat({Filled(128, 1), Filled(384, 2), Filled(128, 3), Filled(128, 4), Filled(512, 5)});
+    Rebuilt run(log, data);
+    ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
+    const auto image = Read(run.image);
+    EXPECT_EQ(
+        Bytes(image.begin() + 0x100, image.end()),
+        Concat({Filled(128, 1), Filled(128, 3), Filled(512, 5), Filled(384, 2), Filled(128, 4)}));
+    // Sector headers follow the track header at 14.
+    const int codes[] = {0, 0, 2, 1, 0};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(image.at(14 + 7 + 7 * i + 3), codes[i]) << i;
+    EXPECT_EQ(image.at(14 + 7 + 4), 0x81) << "flags come back";
+    EXPECT_EQ(run.own().at(15),
+              "C-#00 H-#00 SecNum-#02 SecLen-#0180 Flags-00000000 SecOffset-#0000")
+        << "the echo shows the length as read";
+}
+
+TEST(FdiRebuild, ShortDataFileLeavesZeros) {
+    const Lines log = LogHead(1, 1, 0x100, 0x100) +
+                      Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+                      TrackLines(0, 0, {{2, "0080"}, {1, "0080"}, {3, "0080"}});
+    Rebuilt run(log, Filled(200, 0xAB));
+    const auto image = Read(run.image);
+    ASSERT_EQ(image.size(), 0x100u + 384);
+    // Data order is 1, 2, 3: sector 1 whole, sector 2 partly, sector 3 nothing.
+    EXPECT_EQ(Bytes(image.begin() + 0x100, image.end()),
+              Concat({Filled(72, 0xAB), Filled(56, 0), Filled(128, 0xAB), Filled(128, 0)}));
+}
+
+TEST(FdiRebuild, DskCompanionIsTheDataFile) {
+    const Lines log = LogHead(1, 1, 0x100, 0x100) +
+                      Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+                      TrackLines(0, 0, {{1, "0080"}});
+    Rebuilt run(log, Filled(128, 0xD5), true);
+    ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
+    const auto image = Read(run.image);
+    EXPECT_EQ(Bytes(image.begin() + 0x100, image.end()), Filled(128, 0xD5));
+    EXPECT_EQ(run.folder.Entries(), (Lines{"disk.dsk", "disk.fdi", "disk.log"}));
+}

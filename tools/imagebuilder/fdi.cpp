@@ -1,0 +1,146 @@
+#include "fdi.h"
+
+#include <stdexcept>
+
+namespace imagebuilder {
+
+std::uint32_t FdiSectorLength(std::uint8_t N) {
+    return N + 7u >= 32 ? 0 : std::uint32_t{1} << (N + 7u);
+}
+
+Bytes FdiSectorData(const FdiImage& image, std::size_t track, std::size_t sector) {
+    const auto& s = image.tracks.at(track).sectors.at(sector);
+    if (s.data) return *s.data;
+    return PatternBytes(FdiSectorLength(s.N), static_cast<std::uint32_t>(track * 256 + sector));
+}
+
+Bytes BuildFdi(const FdiImage& image) {
+    std::size_t headerCount = 0;
+    for (const auto& track : image.tracks) headerCount += 1 + track.sectors.size();
+    const std::size_t tracksEnd = 14 + image.extraInfo.size() + 7 * headerCount;
+    const std::size_t commentOffset = image.commentOffset.value_or(tracksEnd);
+    const std::size_t dataOffset =
+        image.dataOffset.value_or(commentOffset + image.comment.size() + 1);
+
+    ByteWriter out;
+    out.Text("FDI").U8(image.writeProtect).U16(image.cylinders).U16(image.heads);
+    out.U16(commentOffset).U16(dataOffset).U16(image.extraInfo.size());
+    out.Append(image.extraInfo);
+    std::uint32_t trackOffset = 0;
+    for (const auto& track : image.tracks) {
+        out.U32(track.TrkOffset.value_or(trackOffset)).U16(track.Reserved).U8(track.sectors.size());
+        std::uint32_t sectorOffset = 0;
+        for (const auto& sector : track.sectors) {
+            out.U8(sector.C).U8(sector.H).U8(sector.R).U8(sector.N).U8(sector.Flags);
+            out.U16(sector.SecOffset.value_or(static_cast<std::uint16_t>(sectorOffset)));
+            sectorOffset += FdiSectorLength(sector.N);
+        }
+        trackOffset += sectorOffset;
+    }
+
+    // The parts may be placed anywhere; later parts win where they overlap.
+    auto& bytes = out.Data();
+    const auto place = [&bytes](std::size_t at, const Bytes& part) {
+        if (bytes.size() < at + part.size()) bytes.resize(at + part.size());
+        std::copy(part.begin(), part.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    };
+    Bytes comment(image.comment.begin(), image.comment.end());
+    comment.push_back(0);
+    place(commentOffset, comment);
+    if (bytes.size() < dataOffset) bytes.resize(dataOffset);
+    std::size_t at = dataOffset;
+    for (std::size_t t = 0; t < image.tracks.size(); ++t) {
+        for (std::size_t s = 0; s < image.tracks[t].sectors.size(); ++s) {
+            const Bytes data = FdiSectorData(image, t, s);
+            place(at, data);
+            at += data.size();
+        }
+    }
+    if (image.truncateAt && *image.truncateAt < bytes.size()) bytes.resize(*image.truncateAt);
+    return bytes;
+}
+
+namespace {
+
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 'r')
+            out += '\r';
+        else if (kind == 'n')
+            out += '\n';
+        else if (kind == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += kind;
+    }
+    return out;
+}
+
+} // namespace
+
+FdiImage FdiFromParams(const Params& params) {
+    FdiImage image;
+    image.cylinders = static_cast<std::uint16_t>(params.Int("cylinders", 2));
+    image.heads = static_cast<std::uint16_t>(params.Int("heads", 2));
+    image.writeProtect = static_cast<std::uint8_t>(params.Int("wp", 0));
+    image.comment = Unescape(params.Text("comment"));
+    image.extraInfo = Bytes(static_cast<std::size_t>(params.Int("extra", 0)), 0);
+    const long long sectors = params.Int("sectors", 9);
+    if (sectors < 0 || sectors > 255) throw std::invalid_argument("sectors must be 0 to 255");
+    const auto n = static_cast<std::uint8_t>(params.Int("n", 2));
+    const long long firstId = params.Int("firstid", 1);
+    const long long interleave = params.Int("interleave", 1);
+    const bool equalIds = params.Int("equalids", 0) != 0;
+    const long long empty = params.Int("empty", -1);
+    const auto flags = static_cast<std::uint8_t>(params.Int("flags", 0));
+
+    // Interleave k walks the IDs in steps of k, wrapping, as a formatter lays them out.
+    std::vector<std::uint8_t> ids(static_cast<std::size_t>(sectors));
+    std::vector<bool> used(ids.size(), false);
+    std::size_t slot = 0;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        while (used[slot]) slot = (slot + 1) % ids.size();
+        used[slot] = true;
+        ids[slot] =
+            static_cast<std::uint8_t>(equalIds ? firstId : firstId + static_cast<long long>(i));
+        slot = (slot + static_cast<std::size_t>(interleave)) % ids.size();
+    }
+
+    const std::size_t trackCount = std::size_t{image.cylinders} * image.heads;
+    image.tracks.resize(trackCount);
+    for (std::size_t t = 0; t < trackCount; ++t) {
+        if (static_cast<long long>(t) == empty) continue;
+        for (const auto id : ids) {
+            FdiSector sector;
+            sector.C = static_cast<std::uint8_t>(t / image.heads);
+            sector.H = static_cast<std::uint8_t>(t % image.heads);
+            sector.R = id;
+            sector.N = n;
+            sector.Flags = flags;
+            image.tracks[t].sectors.push_back(sector);
+        }
+    }
+    if (params.Has("gap")) {
+        std::size_t headerCount = 0;
+        for (const auto& track : image.tracks) headerCount += 1 + track.sectors.size();
+        const std::size_t commentOffset = 14 + image.extraInfo.size() + 7 * headerCount;
+        image.dataOffset = static_cast<std::uint16_t>(commentOffset + image.comment.size() + 1 +
+                                                      params.Int("gap", 0));
+    }
+    if (params.Has("truncate"))
+        image.truncateAt = static_cast<std::size_t>(params.Int("truncate", 0));
+    return image;
+}
+
+Bytes BuildFdiFromParams(const Params& params) {
+    return BuildFdi(FdiFromParams(params));
+}
+
+} // namespace imagebuilder

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "dsk.h"
+
 namespace imagebuilder {
 
 Params Params::Parse(const std::vector<std::string>& arguments) {
@@ -52,6 +54,14 @@ Bytes BuildRaw(const Params& params) {
 const std::vector<Generator>& Generators() {
     static const std::vector<Generator> generators = {
         {"raw", "text=BYTES size=N fill=B: the text, then fill bytes up to size", BuildRaw},
+        {"dsk",
+         "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
+         "badsig=g,.. gap3= filler= tracksize= creator= signature= seed=: plain CPCEMU image",
+         BuildDsk},
+        {"edsk",
+         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "
+         "fitted to each track",
+         BuildEdsk},
     };
     return generators;
 }
@@ -65,6 +75,14 @@ const Generator* FindGenerator(const std::string& name) {
 std::vector<Sample> Samples() {
     return {
         {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
+        {"cpc-sample.dsk", "dsk", Params({{"tracks", "40"}, {"sectors", "9"}, {"size", "2"}})},
+        {"cpc-extended.dsk", "edsk",
+         Params({{"tracks", "4"},
+                 {"sides", "2"},
+                 {"sectors", "4"},
+                 {"side1sectors", "2"},
+                 {"ids", "C1,C6,C2,C7"},
+                 {"unformatted", "3"}})},
     };
 }
 

@@ -19,6 +19,8 @@ std::vector<long long> NumberList(const Params& params, const std::string& key, 
     return values;
 }
 
+constexpr std::size_t MaxBlockData = 0x10000;
+
 std::uint32_t SizeOfCode(std::uint32_t code) {
     return std::uint32_t{1} << ((code + 7u) % 32u);
 }
@@ -101,7 +103,11 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended) {
                 sector.code = static_cast<std::uint8_t>(
                     j < static_cast<int>(codes.size()) ? codes[j] : params.Int("size", 2));
                 plan.sectors.push_back(sector);
-                const Bytes data = DskSectorData(params, g, j, SizeOfCode(sector.code));
+                // No block holds more than 64 KiB, so larger claims are only made, not filled.
+                const std::size_t room =
+                    plan.data.size() < MaxBlockData ? MaxBlockData - plan.data.size() : 0;
+                const Bytes data = DskSectorData(
+                    params, g, j, std::min<std::size_t>(SizeOfCode(sector.code), room));
                 plan.data.insert(plan.data.end(), data.begin(), data.end());
             }
             plan.info = TrackInfo(params, extended, t, s, g, plan.sectors);

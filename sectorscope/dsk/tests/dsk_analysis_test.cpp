@@ -304,3 +304,19 @@ TEST(DskAnalysis, DumpTooLargeIsNotWrittenButTheLogIs) {
     EXPECT_EQ(sectorscope::dsk::DumpLimit(1000), std::uint64_t{64} << 20);
     EXPECT_EQ(sectorscope::dsk::DumpLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
 }
+
+TEST(DskAnalysis, BundledSamplesAnalyseToTheEnd) {
+    TempFolder folder;
+    int seen = 0;
+    for (const auto& sample : imagebuilder::Samples()) {
+        if (sample.generator != "dsk" && sample.generator != "edsk") continue;
+        ++seen;
+        const auto image = folder.File(sample.fileName);
+        WriteBytes(image,
+                   AsText(imagebuilder::FindGenerator(sample.generator)->build(sample.params)));
+        const auto drop = DropFile(image, false, false);
+        EXPECT_EQ(drop.Report().back(), "Analyze file complete.") << sample.fileName;
+        EXPECT_TRUE(drop.window.messages.empty());
+    }
+    EXPECT_GE(seen, 2);
+}

@@ -326,3 +326,27 @@ TEST(DskRebuild, ShortDumpGivesZerosAndAMissingDumpChangesNothing) {
     EXPECT_THROW(sectorscope::AnalyzeDSK(context), common::FileError);
     EXPECT_EQ(ReadBytes(a.image), "keep");
 }
+
+TEST(DskRebuild, SectorListPastItsBlockIsOverwrittenByTheDataAgain) {
+    // The first track's 30th entry is read from its first sector's data. Pick
+    // data whose size code there claims exactly 128 bytes: then the dump holds
+    // every byte of the data area and the rebuild must give the original back.
+    Keys keys{
+        {"tracks", "1"}, {"sides", "2"}, {"sectors", "30"}, {"side1sectors", "29"}, {"size", "0"}};
+    auto claims128 = [&](int g) {
+        const auto n = static_cast<std::uint8_t>(SectorData(keys, g, 0, 4)[3]);
+        return (n + 7) % 32 == 7;
+    };
+    for (int seed = 0; seed < 100000; ++seed) {
+        keys["seed"] = std::to_string(seed);
+        if (claims128(0)) break;
+    }
+    ASSERT_TRUE(claims128(0));
+    Analysed a;
+    Analyse(a, Build(false, keys));
+    const auto drop = DropFile(a.log);
+    ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled) << drop.result.Detail;
+    const std::string image = ReadBytes(a.image);
+    EXPECT_EQ(image.size(), a.original.size() - 0x80) << "the last track ends with its data";
+    ExpectSameImage(image, a.original);
+}

@@ -16,6 +16,10 @@ std::uint64_t DumpLimit(std::int64_t imageSize) {
     return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
 }
 
+std::uint64_t HeaderLimit(std::int64_t imageSize) {
+    return 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, DiskInfoSize));
+}
+
 namespace {
 
 struct DiskHeader {
@@ -201,6 +205,10 @@ void AnalyzeImage(DropContext& context) {
         context.SectorIds.assign(positions, {});
         context.SectorSizes.assign(positions, {});
     }
+    // Track blocks shorter than their headers make the same bytes be read and
+    // reported again and again: a small file could claim millions of lines.
+    const std::uint64_t headerLimit = HeaderLimit(SourceStream.Size());
+    std::uint64_t headerBytes = 0;
     for (int t = 0; t < disk.Tracks; ++t) {
         for (int s = 0; s < disk.Sides; ++s) {
             auto& track = disk.Table[t][s];
@@ -211,8 +219,13 @@ void AnalyzeImage(DropContext& context) {
                 window.AddLine(Unformatted);
                 continue;
             }
+            if (headerBytes > headerLimit) {
+                StopAnalysis(context, HeadersOverlap);
+                return;
+            }
             ReportTrack(context, SourceStream, disk.Extended, track,
                         TrackPosition(t, s, disk.Sides));
+            headerBytes += SectorListOffset + SectorEntrySize * track.SectorCount;
             SourceStream.Seek(p + track.TrackSize);
         }
     }

@@ -76,7 +76,7 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     return out.Data();
 }
 
-std::vector<TrackPlan> PlanTracks(const Params& params, bool extended) {
+std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size_t dataRoom) {
     const int tracks = static_cast<int>(params.Int("tracks", 40));
     const int sides = static_cast<int>(params.Int("sides", 1));
     const int count0 = static_cast<int>(params.Int("sectors", 9));
@@ -105,7 +105,7 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended) {
                 plan.sectors.push_back(sector);
                 // No block holds more than 64 KiB, so larger claims are only made, not filled.
                 const std::size_t room =
-                    plan.data.size() < MaxBlockData ? MaxBlockData - plan.data.size() : 0;
+                    plan.data.size() < dataRoom ? dataRoom - plan.data.size() : 0;
                 const Bytes data = DskSectorData(
                     params, g, j, std::min<std::size_t>(SizeOfCode(sector.code), room));
                 plan.data.insert(plan.data.end(), data.begin(), data.end());
@@ -168,7 +168,11 @@ Bytes DskSectorData(const Params& params, int g, int j, std::size_t size) {
 }
 
 Bytes BuildDsk(const Params& params) {
-    auto plans = PlanTracks(params, false);
+    // A given track size bounds the data any track can hold.
+    const long long given = params.Int("tracksize", -1);
+    auto plans = PlanTracks(params, false,
+                            given < 0 ? MaxBlockData
+                                      : static_cast<std::size_t>(std::max(given - 0x100, 0LL)));
     std::size_t fitting = 0x100;
     for (const auto& plan : plans) fitting = std::max(fitting, 0x100 + plan.data.size());
     const auto trackSize =
@@ -181,7 +185,7 @@ Bytes BuildDsk(const Params& params) {
 }
 
 Bytes BuildEdsk(const Params& params) {
-    auto plans = PlanTracks(params, true);
+    auto plans = PlanTracks(params, true, MaxBlockData);
     for (auto& plan : plans)
         if (plan.formatted)
             plan.size = std::min<std::size_t>(

@@ -320,3 +320,30 @@ TEST(DskAnalysis, BundledSamplesAnalyseToTheEnd) {
     }
     EXPECT_GE(seen, 2);
 }
+
+TEST(DskAnalysis, OverlappingTrackBlocksStopBeforeTheReportExplodes) {
+    TempFolder folder;
+    // 1600 tracks of one byte each, every one listing 255 sectors: the same few
+    // kilobytes would be reported 1600 times over.
+    const auto image = folder.File("b.dsk");
+    const auto bytes = Build(
+        false,
+        {{"tracks", "40"}, {"sides", "40"}, {"sectors", "255"}, {"size", "0"}, {"tracksize", "1"}});
+    WriteBytes(image, bytes);
+    const auto drop = DropFile(image);
+    const Lines& lines = drop.Report();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(Lines(lines.end() - 2, lines.end()),
+              (Lines{"ATTENTION! Track Information Blocks overlap - image damaged!",
+                     "Analyze file stopped."}));
+    const auto tracks = CountOf(lines, "Sectors Info:");
+    EXPECT_GT(tracks, 0u);
+    // Read in full, the 1600 tracks would give some 400000 sector lines.
+    EXPECT_LT(lines.size(), sectorscope::dsk::HeaderLimit(bytes.size()) / 8 + 16 * tracks + 100);
+    EXPECT_EQ(folder.Entries(), Lines{"b.dsk"}) << "a stopped analysis saves neither dump nor log";
+
+    // Sound images read each header byte once, far below the limit.
+    const auto big = Build(true, {{"tracks", "3"}, {"sectors", "255"}, {"size", "0"}});
+    WriteBytes(image, big);
+    EXPECT_EQ(DropFile(image, false, false).Report().back(), "Analyze file complete.");
+}

@@ -1,13 +1,255 @@
 #include "dsk_analysis.h"
 
+#include <algorithm>
+
+#include "common/file_layer.h"
+#include "dsk_format.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/number_text.h"
 
 namespace sectorscope {
 
-// Placeholder until the DSK reader lands.
-void AnalyzeDSK(DropContext& context) {
+namespace dsk {
+
+std::uint64_t DumpLimit(std::int64_t imageSize) {
+    const std::uint64_t floor = std::uint64_t{64} << 20;
+    return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
+}
+
+std::uint64_t HeaderLimit(std::int64_t imageSize) {
+    return 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, DiskInfoSize));
+}
+
+namespace {
+
+struct DiskHeader {
+    bool Extended = false;
+    std::uint8_t Tracks = 0;
+    std::uint8_t Sides = 0;
+    TrackTable Table;
+};
+
+void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, DiskHeader& disk,
+                           const std::array<std::uint8_t, SignatureSize>& signature) {
+    WindowOps& window = context.Window;
+    window.AddLine("Signature: " + TextUpToZero(signature.data(), signature.size()));
+    std::array<std::uint8_t, CreatorSize> creator{};
+    SourceStream.ReadZeroFilled(creator.data(), creator.size());
+    window.AddLine("Creator: " + TextUpToZero(creator.data(), creator.size()));
+    disk.Tracks = SourceStream.ReadByte();
+    window.AddLine("Number of Tracks: #" + Hex2(disk.Tracks));
+    disk.Sides = SourceStream.ReadByte();
+    window.AddLine("Number of Sides: #" + Hex2(disk.Sides));
+    const std::uint16_t trackSize = SourceStream.ReadU16();
+    disk.Table = MakeTrackTable(disk.Tracks, disk.Sides);
+
+    if (!disk.Extended) {
+        window.AddLine("Size of a Track: #" + Hex4(trackSize) + std::string(TrackSizeSuffix));
+        for (auto& sides : disk.Table)
+            for (auto& track : sides) track.TrackSize = trackSize;
+        return;
+    }
+    window.AddLine("");
+    window.AddLine(SizeTableHeader);
+    for (int t = 0; t < disk.Tracks; ++t) {
+        for (int s = 0; s < disk.Sides; ++s) {
+            const std::uint8_t entry = SourceStream.ReadByte();
+            auto& track = disk.Table[t][s];
+            track.TrackSize = static_cast<std::uint16_t>(entry * 256);
+            window.AddLine(SizeTableLine(t, s, track.TrackSize));
+        }
+    }
+}
+
+void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extended,
+                 TDSKTrack& track, int g) {
+    WindowOps& window = context.Window;
+    SourceStream.ReadZeroFilled(track.Signature.data(), track.Signature.size());
+    context.TrackIndex = g;
+    if (TextUpToZero(track.Signature.data(), track.Signature.size()) == TrackSignature) {
+        window.AddLine(TrackSignatureOk);
+        window.SetProgressPosition(g);
+    } else {
+        window.ShowMessage(WrongTrackSignature);
+    }
+    SourceStream.Seek(SourceStream.Position() + 4);
+    track.TrackNo = SourceStream.ReadByte();
+    window.AddLine("TrkNo: #" + Hex2(track.TrackNo));
+    track.SideNo = SourceStream.ReadByte();
+    window.AddLine("SideNo: #" + Hex2(track.SideNo));
+    track.DataRate = SourceStream.ReadByte();
+    if (extended && !DataRateText(track.DataRate).empty())
+        window.AddLine(DataRateText(track.DataRate));
+    track.RecMode = SourceStream.ReadByte();
+    if (extended && !RecModeText(track.RecMode).empty()) window.AddLine(RecModeText(track.RecMode));
+    track.SizeCode = SourceStream.ReadByte();
+    window.AddLine("SecSize: #" + Hex8(SectorSize(track.SizeCode)));
+    track.SectorCount = SourceStream.ReadByte();
+    window.AddLine("SecNo: #" + Hex2(track.SectorCount));
+    if (context.DumpWanted) {
+        context.SectorIds[g].clear();
+        context.SectorSizes[g].clear();
+    }
+    track.Gap3 = SourceStream.ReadByte();
+    window.AddLine("GAP#3 length: #" + Hex2(track.Gap3));
+    track.Filler = SourceStream.ReadByte();
+    window.AddLine("Filler: #" + Hex2(track.Filler));
+    window.AddLine(SectorsInfo);
+
+    track.Sectors.assign(track.SectorCount, TDSKSector{});
+    for (auto& sector : track.Sectors) {
+        sector.C = SourceStream.ReadByte();
+        sector.H = SourceStream.ReadByte();
+        sector.R = SourceStream.ReadByte();
+        sector.N = SourceStream.ReadByte();
+        sector.ST1 = SourceStream.ReadByte();
+        sector.ST2 = SourceStream.ReadByte();
+        sector.RealLen = SourceStream.ReadU16();
+        if (context.DumpWanted) {
+            context.SectorIds[g].push_back(sector.R);
+            // Code 24 claims 2 GiB, which only fits the list's 32 bits as its two's complement.
+            context.SectorSizes[g].push_back(static_cast<std::int32_t>(SectorSize(sector.N)));
+        }
+        window.AddLine(SectorLine(sector, extended));
+    }
+}
+
+std::uint32_t ListedSize(std::int32_t size) {
+    return static_cast<std::uint32_t>(size);
+}
+
+std::uint64_t DumpSize(const DropContext& context) {
+    std::uint64_t total = 0;
+    for (const auto& sizes : context.SectorSizes)
+        for (const auto size : sizes) total += ListedSize(size);
+    return total;
+}
+
+// Each sector gets its full size: what the image holds, then zeros. Only the bytes
+// that the image can supply are ever held in memory.
+void WriteDump(DropContext& context, common::InFile& SourceStream, const DiskHeader& disk,
+               common::SafeOutFile& TargetStream) {
+    const int sides = disk.Sides;
+    const std::int64_t imageSize = SourceStream.Size();
+    std::vector<std::uint8_t> available;
+    std::int64_t p = DiskInfoSize + TrackInfoSize;
+    for (std::size_t g = 0; g < context.SectorIds.size(); ++g) {
+        auto& ids = context.SectorIds[g];
+        const auto& sizes = context.SectorSizes[g];
+        std::vector<std::uint64_t> offsets(sizes.size());
+        std::uint64_t claimed = 0;
+        for (std::size_t j = 0; j < sizes.size(); ++j) {
+            offsets[j] = claimed;
+            claimed += ListedSize(sizes[j]);
+        }
+        const std::uint64_t present =
+            p >= imageSize ? 0 : std::min<std::uint64_t>(claimed, imageSize - p);
+        available.resize(present);
+        if (present) {
+            SourceStream.Seek(p);
+            SourceStream.ReadZeroFilled(available.data(), available.size());
+        }
+
+        const auto order = SortedByIdOrder(ids);
+        std::vector<std::uint8_t> sortedIds;
+        sortedIds.reserve(ids.size());
+        for (const auto j : order) {
+            sortedIds.push_back(ids[j]);
+            const std::uint64_t size = ListedSize(sizes[j]);
+            const std::uint64_t from = std::min(offsets[j], present);
+            const std::uint64_t held = std::min(size, present - from);
+            TargetStream.Write(available.data() + from, held);
+            TargetStream.WriteZeros(size - held);
+        }
+        ids = std::move(sortedIds);
+
+        const int track = static_cast<int>(g) / std::max(sides, 1);
+        const int side = static_cast<int>(g) % std::max(sides, 1);
+        p += disk.Table[track][side].TrackSize;
+    }
+}
+
+void AnalyzeImage(DropContext& context) {
+    WindowOps& window = context.Window;
+    context.DumpWanted = window.IsDumpWanted();
+    if (context.DumpWanted) {
+        context.SectorIds.clear();
+        context.SectorSizes.clear();
+    }
+    if (!common::FileExists(context.FileName) || common::FileSize(context.FileName) < 12) return;
     BeginAnalysis(context);
-    StopAnalysis(context, "DSK images are not supported yet!");
+
+    common::InFile SourceStream(context.FileName);
+    std::array<std::uint8_t, SignatureSize> signature{};
+    SourceStream.ReadZeroFilled(signature.data(), signature.size());
+    DiskHeader disk;
+    const DskKind kind = RecogniseDsk(signature.data());
+    if (kind == DskKind::None) {
+        StopAnalysis(context, "Not DSK Image file - DSK signature wrong!");
+        return;
+    }
+    disk.Extended = kind == DskKind::Extended;
+    window.AddLine(disk.Extended ? "Extended DSK file detected." : "DSK file detected.");
+    window.AddLine("");
+    ReportDiskInformation(context, SourceStream, disk, signature);
+
+    window.AddLine("");
+    window.AddLine(BlocksHeader);
+    const int positions = disk.Sides * disk.Tracks;
+    window.SetProgressMin(0);
+    window.SetProgressPosition(0);
+    window.SetProgressMax(positions - 1);
+    window.ShowProgress();
+    SourceStream.Seek(DiskInfoSize);
+    if (context.DumpWanted) {
+        context.SectorIds.assign(positions, {});
+        context.SectorSizes.assign(positions, {});
+    }
+    // Track blocks shorter than their headers make the same bytes be read and
+    // reported again and again: a small file could claim millions of lines.
+    const std::uint64_t headerLimit = HeaderLimit(SourceStream.Size());
+    std::uint64_t headerBytes = 0;
+    for (int t = 0; t < disk.Tracks; ++t) {
+        for (int s = 0; s < disk.Sides; ++s) {
+            auto& track = disk.Table[t][s];
+            const std::int64_t p = SourceStream.Position();
+            window.AddLine("");
+            window.AddLine(TrackHeaderLine(t, s));
+            if (track.TrackSize == 0) {
+                window.AddLine(Unformatted);
+                continue;
+            }
+            if (headerBytes > headerLimit) {
+                StopAnalysis(context, HeadersOverlap);
+                return;
+            }
+            ReportTrack(context, SourceStream, disk.Extended, track,
+                        TrackPosition(t, s, disk.Sides));
+            headerBytes += SectorListOffset + SectorEntrySize * track.SectorCount;
+            SourceStream.Seek(p + track.TrackSize);
+        }
+    }
+
+    bool dumpAllowed = true;
+    if (context.DumpWanted && DumpSize(context) > DumpLimit(SourceStream.Size())) {
+        window.AddLine("");
+        window.AddLine(DumpTooLarge);
+        dumpAllowed = false;
+    }
+    FinishAnalysis(context, dumpAllowed, [&](common::SafeOutFile& TargetStream) {
+        WriteDump(context, SourceStream, disk, TargetStream);
+    });
+}
+
+} // namespace
+
+} // namespace dsk
+
+void AnalyzeDSK(DropContext& context) {
+    if (common::ExtractFileExt(context.FileName) == ".log")
+        dsk::RebuildDSK(context);
+    else
+        dsk::AnalyzeImage(context);
 }
 
 } // namespace sectorscope

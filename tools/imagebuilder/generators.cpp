@@ -4,6 +4,7 @@
 
 #include "korvet.h"
 #include "fdi.h"
+#include "dsk.h"
 
 namespace imagebuilder {
 
@@ -67,6 +68,14 @@ const std::vector<Generator>& Generators() {
          "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
          "empty=TRACK gap= truncate=: an FDI image",
          BuildFdiFromParams},
+        {"dsk",
+         "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
+         "badsig=g,.. gap3= filler= tracksize= creator= signature= seed=: plain CPCEMU image",
+         BuildDsk},
+        {"edsk",
+         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "
+         "fitted to each track",
+         BuildEdsk},
     };
     return generators;
 }
@@ -88,6 +97,14 @@ std::vector<Sample> Samples() {
                  {"n", "2"},
                  {"interleave", "2"},
                  {"comment", "Sectorscope sample disk"}})},
+        {"cpc-sample.dsk", "dsk", Params({{"tracks", "40"}, {"sectors", "9"}, {"size", "2"}})},
+        {"cpc-extended.dsk", "edsk",
+         Params({{"tracks", "4"},
+                 {"sides", "2"},
+                 {"sectors", "4"},
+                 {"side1sectors", "2"},
+                 {"ids", "C1,C6,C2,C7"},
+                 {"unformatted", "3"}})},
     };
 }
 

@@ -1,0 +1,196 @@
+#include "dsk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace imagebuilder {
+
+namespace {
+
+std::vector<long long> NumberList(const Params& params, const std::string& key, int base) {
+    std::vector<long long> values;
+    std::stringstream text(params.Text(key));
+    std::string item;
+    while (std::getline(text, item, ','))
+        if (!item.empty()) values.push_back(std::stoll(item, nullptr, base));
+    return values;
+}
+
+constexpr std::size_t MaxBlockData = 0x10000;
+
+std::uint32_t SizeOfCode(std::uint32_t code) {
+    return std::uint32_t{1} << ((code + 7u) % 32u);
+}
+
+// Later writes win, as in a file written at positions.
+class Overlay {
+  public:
+    void Put(std::size_t at, const Bytes& bytes) {
+        if (bytes_.size() < at + bytes.size()) bytes_.resize(at + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    void Extend(std::size_t size) {
+        if (bytes_.size() < size) bytes_.resize(size);
+    }
+    Bytes& Data() { return bytes_; }
+
+  private:
+    Bytes bytes_;
+};
+
+struct SectorPlan {
+    std::uint8_t id = 0;
+    std::uint8_t code = 0;
+};
+
+struct TrackPlan {
+    bool formatted = true;
+    std::vector<SectorPlan> sectors;
+    Bytes info; // the Track Information Block, longer than 256 with many sectors
+    Bytes data; // every sector's full size, one after another
+    std::size_t size = 0;
+};
+
+Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
+                const std::vector<SectorPlan>& sectors) {
+    const std::set<long long> bad = [&] {
+        const auto list = NumberList(params, "badsig", 10);
+        return std::set<long long>(list.begin(), list.end());
+    }();
+    ByteWriter out;
+    out.FixedText(bad.count(g) ? "Track-Inf0\r\n" : "Track-Info\r\n", 12);
+    out.Fill(4);
+    out.U8(track).U8(side);
+    out.U8(extended ? params.Int("rate", 1) : 0).U8(extended ? params.Int("mode", 2) : 0);
+    out.U8(params.Int("size", 2)).U8(sectors.size());
+    out.U8(params.Int("gap3", 0x4E)).U8(params.Int("filler", 0xE5));
+    for (const auto& sector : sectors) {
+        const std::uint32_t full = SizeOfCode(sector.code);
+        out.U8(track).U8(side).U8(sector.id).U8(sector.code).U8(0).U8(0);
+        out.U16(extended ? params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF)) : 0);
+    }
+    if (out.Size() < 0x100) out.Fill(0x100 - out.Size());
+    return out.Data();
+}
+
+std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size_t dataRoom) {
+    const int tracks = static_cast<int>(params.Int("tracks", 40));
+    const int sides = static_cast<int>(params.Int("sides", 1));
+    const int count0 = static_cast<int>(params.Int("sectors", 9));
+    const int count1 = static_cast<int>(params.Int("side1sectors", count0));
+    const auto ids = NumberList(params, "ids", 16);
+    const auto codes = NumberList(params, "codes", 10);
+    const auto unformatted = NumberList(params, "unformatted", 10);
+    std::vector<TrackPlan> plans;
+    for (int t = 0; t < tracks; ++t) {
+        for (int s = 0; s < sides; ++s) {
+            const int g = sides * t + s;
+            TrackPlan plan;
+            plan.formatted = !extended || std::find(unformatted.begin(), unformatted.end(), g) ==
+                                              unformatted.end();
+            if (!plan.formatted) {
+                plans.push_back(plan);
+                continue;
+            }
+            const int count = s == 1 ? count1 : count0;
+            for (int j = 0; j < count; ++j) {
+                SectorPlan sector;
+                sector.id = static_cast<std::uint8_t>(
+                    j < static_cast<int>(ids.size()) ? ids[j] : params.Int("first", 0xC1) + j);
+                sector.code = static_cast<std::uint8_t>(
+                    j < static_cast<int>(codes.size()) ? codes[j] : params.Int("size", 2));
+                plan.sectors.push_back(sector);
+                // No block holds more than 64 KiB, so larger claims are only made, not filled.
+                const std::size_t room =
+                    plan.data.size() < dataRoom ? dataRoom - plan.data.size() : 0;
+                const Bytes data = DskSectorData(
+                    params, g, j, std::min<std::size_t>(SizeOfCode(sector.code), room));
+                plan.data.insert(plan.data.end(), data.begin(), data.end());
+            }
+            plan.info = TrackInfo(params, extended, t, s, g, plan.sectors);
+            plans.push_back(std::move(plan));
+        }
+    }
+    return plans;
+}
+
+Bytes DiskInfo(const Params& params, bool extended, std::uint16_t trackSize,
+               const std::vector<TrackPlan>& plans) {
+    ByteWriter out;
+    const std::string standard = extended ? "EXTENDED CPC DSK File\r\nDisk-Info\r\n"
+                                          : "MV - CPCEMU Disk-File\r\nDisk-Info\r\n";
+    out.FixedText(params.Text("signature", standard), 34);
+    out.FixedText(params.Text("creator", "imagebuilder"), 14);
+    out.U8(params.Int("tracks", 40)).U8(params.Int("sides", 1));
+    out.U16(extended ? 0 : trackSize);
+    if (extended)
+        for (const auto& plan : plans) out.U8(plan.size >> 8);
+    if (out.Size() < 0x100) out.Fill(0x100 - out.Size());
+    return out.Data();
+}
+
+Bytes Assemble(const Params& params, bool extended, std::vector<TrackPlan>& plans,
+               std::uint16_t trackSize) {
+    // Entries past the 204th are read from the first Track Information Block.
+    const auto first = std::find_if(plans.begin(), plans.end(),
+                                    [](const TrackPlan& plan) { return plan.formatted; });
+    if (extended && first != plans.end()) {
+        const std::size_t firstIndex = static_cast<std::size_t>(first - plans.begin());
+        for (std::size_t k = 204; k < plans.size() && k > firstIndex; ++k) {
+            const std::uint8_t entry = first->info[k - 204];
+            plans[k].formatted = plans[k].formatted && entry != 0;
+            plans[k].size = entry * 256u;
+        }
+    }
+    Overlay image;
+    image.Put(0, DiskInfo(params, extended, trackSize, plans));
+    std::size_t position = 0x100;
+    for (auto& plan : plans) {
+        if (!plan.formatted) continue;
+        image.Put(position, plan.info);
+        Bytes data = plan.data;
+        data.resize(plan.size > 0x100 ? plan.size - 0x100 : 0);
+        image.Put(position + 0x100, data);
+        position += plan.size;
+        image.Extend(position);
+    }
+    return image.Data();
+}
+
+} // namespace
+
+Bytes DskSectorData(const Params& params, int g, int j, std::size_t size) {
+    return PatternBytes(size,
+                        static_cast<std::uint32_t>(params.Int("seed", 0) * 65536 + g * 256 + j));
+}
+
+Bytes BuildDsk(const Params& params) {
+    // A given track size bounds the data any track can hold.
+    const long long given = params.Int("tracksize", -1);
+    auto plans = PlanTracks(params, false,
+                            given < 0 ? MaxBlockData
+                                      : static_cast<std::size_t>(std::max(given - 0x100, 0LL)));
+    std::size_t fitting = 0x100;
+    for (const auto& plan : plans) fitting = std::max(fitting, 0x100 + plan.data.size());
+    const auto trackSize =
+        static_cast<std::uint16_t>(params.Int("tracksize", std::min<std::size_t>(fitting, 0xFFFF)));
+    for (auto& plan : plans) {
+        plan.size = trackSize;
+        plan.formatted = trackSize != 0;
+    }
+    return Assemble(params, false, plans, trackSize);
+}
+
+Bytes BuildEdsk(const Params& params) {
+    auto plans = PlanTracks(params, true, MaxBlockData);
+    for (auto& plan : plans)
+        if (plan.formatted)
+            plan.size = std::min<std::size_t>(
+                (0x100 + plan.data.size() + 0xFF) & ~std::size_t{0xFF}, 0xFF00);
+    return Assemble(params, true, plans, 0);
+}
+
+} // namespace imagebuilder

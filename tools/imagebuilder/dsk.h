@@ -1,0 +1,23 @@
+// CPCEMU disk images, plain and extended, with the oddities the analyser must meet.
+#pragma once
+
+#include "bytes.h"
+#include "generators.h"
+
+namespace imagebuilder {
+
+// Keys (all optional):
+//   tracks=40 sides=1 sectors=9 side1sectors=<sectors> size=2 codes=N,N,..
+//   ids=C1,C6,.. (hex) first=0xC1 unformatted=g,g,.. badsig=g,g,..
+//   rate=1 mode=2 gap3=0x4E filler=0xE5 reallen=<size> tracksize=<fitting>
+//   creator=TEXT signature=TEXT (34 bytes, replaces the standard one) seed=0
+// g is a track position, side count times track plus side. Tracks beyond the
+// size table's room and sector lists beyond a block's room are overlaid the
+// way a real file overlays them.
+Bytes BuildDsk(const Params& params);
+Bytes BuildEdsk(const Params& params);
+
+// The data the builder puts into sector j of track position g.
+Bytes DskSectorData(const Params& params, int g, int j, std::size_t size);
+
+} // namespace imagebuilder

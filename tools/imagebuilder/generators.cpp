@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "td0.h"
+
 namespace imagebuilder {
 
 Params Params::Parse(const std::vector<std::string>& arguments) {
@@ -52,6 +54,11 @@ Bytes BuildRaw(const Params& params) {
 const std::vector<Generator>& Generators() {
     static const std::vector<Generator> generators = {
         {"raw", "text=BYTES size=N fill=B: the text, then fill bytes up to size", BuildRaw},
+        {"td0",
+         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1 comment=TEXT "
+         "(| for a line break) volume=0 density=0 drive=1 seed=1: a Teledisk image, sectors "
+         "1..n",
+         td0::BuildFromParams},
     };
     return generators;
 }
@@ -65,6 +72,9 @@ const Generator* FindGenerator(const std::string& name) {
 std::vector<Sample> Samples() {
     return {
         {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
+        {"sample.td0", "td0",
+         Params({{"packed", "1"}, {"comment", "Sample disk|Teledisk, compressed"}})},
+        {"plain.td0", "td0", Params({{"cylinders", "2"}, {"heads", "1"}, {"encoding", "-1"}})},
     };
 }
 

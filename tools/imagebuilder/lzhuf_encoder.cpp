@@ -141,7 +141,7 @@ Bytes LzhEncoder::Finish() {
     return out_;
 }
 
-Bytes LzhCompress(const Bytes& data) {
+Bytes LzhCompress(const Bytes& data, std::size_t* symbols) {
     constexpr int window = 4096;
     constexpr int longest = 60;
     constexpr int chainLimit = 96;
@@ -190,6 +190,7 @@ Bytes LzhCompress(const Bytes& data) {
             ++pos;
         }
     }
+    if (symbols) *symbols = encoder.Symbols();
     return encoder.Finish();
 }
 

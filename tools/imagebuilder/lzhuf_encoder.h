@@ -42,7 +42,8 @@ class LzhEncoder {
     std::size_t symbols_ = 0;
 };
 
-// Greedy LZSS parse of the data (matches only within the data itself).
-Bytes LzhCompress(const Bytes& data);
+// Greedy LZSS parse of the data (matches only within the data itself);
+// `symbols` receives the number of coded symbols.
+Bytes LzhCompress(const Bytes& data, std::size_t* symbols = nullptr);
 
 } // namespace imagebuilder

@@ -405,7 +405,9 @@ TEST_F(Td0Analysis, DataAreaEndingInsideAnItem) {
         EXPECT_EQ(complete, test.completes);
         EXPECT_NE(lines().back(), "Analyze file stopped.");
         EXPECT_EQ(HasLog(), test.completes);
-        if (!test.completes) EXPECT_FALSE(HasDump());
+        if (!test.completes) {
+            EXPECT_FALSE(HasDump());
+        }
     }
 }
 

@@ -191,6 +191,13 @@ TEST_F(Td0Analysis, FullReportDumpAndLog) {
     EXPECT_EQ(window.statusText, "   disk.td0");
     // The context keeps the rows it read, sorted by the dump.
     EXPECT_EQ(sectorIds, (std::vector<std::vector<std::uint8_t>>{{1, 2, 3}, {7, 7}, {}}));
+
+    // The saved report is recognised as a Teledisk one, which is not rebuilt.
+    sectorscope::testing::RecordingWindow again;
+    FormDropFiles(again, {LogFileName(path)});
+    ASSERT_GE(again.Lines().size(), 2u);
+    EXPECT_EQ(Lines(again.Lines().end() - 2, again.Lines().end()),
+              (Lines{"Teledisk file recovering a not realised!", "Analyze file stopped."}));
 }
 
 TEST_F(Td0Analysis, CompressedImageGivesTheSameReportAndDump) {

@@ -3,6 +3,7 @@
 // analysis with its dump.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -150,11 +151,15 @@ Bytes OurLzhDecode(const Bytes& in) {
     out.reserve(in.size() * 4);
     std::size_t pos = 0;
     auto read = [&](std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actual) {
-        actual = 0;
-        while (actual < count && pos < in.size()) buffer[actual++] = in[pos++];
+        actual = static_cast<std::uint16_t>(std::min<std::size_t>(count, in.size() - pos));
+        std::copy_n(in.data() + pos, actual, buffer);
+        pos += actual;
     };
     auto write = [&](const std::uint8_t* buffer, std::uint16_t count, std::uint16_t& actual) {
-        out.insert(out.end(), buffer, buffer + count);
+        if (count == 1)
+            out.push_back(*buffer);
+        else
+            out.insert(out.end(), buffer, buffer + count);
         actual = count;
     };
     sectorscope::LzhDecode(read, write);

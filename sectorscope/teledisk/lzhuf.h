@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <type_traits>
 
 namespace sectorscope {
 
@@ -75,7 +74,8 @@ struct Model {
         Parent[Root] = 0;
     }
 
-    void Rescale() {
+    // Rare (once per some 16000 symbols): kept out of the update's way.
+    [[gnu::noinline]] void Rescale() {
         int j = 0;
         for (int i = 0; i < TreeNodes; ++i) {
             if (Child[i] >= TreeNodes) {
@@ -130,74 +130,58 @@ struct Model {
     }
 };
 
-// Everything one decoding needs; a fresh one per call.
-template <class ReadProc, class WriteProc> class Decoder {
-  public:
-    Decoder(ReadProc& read, WriteProc& write) : read_(read), write_(write) {}
+// One decoding from a fresh model and ring. The state lives in locals of this
+// call so that the compiler may keep it in registers across the callbacks.
+template <class ReadProc, class WriteProc>
+std::int32_t Decode(ReadProc& ReadProcArg, WriteProc& WriteProcArg) {
+    Model model;
+    model.Init();
+    std::array<std::uint8_t, WindowSize> ring;
+    for (int i = 0; i < InitialWritePosition; ++i) ring[i] = 0x20;
+    for (int i = InitialWritePosition; i < WindowSize; ++i) ring[i] = 0;
+    int r = InitialWritePosition;
+    std::uint16_t bitBuffer = 0;
+    std::uint8_t bitCount = 0;
+    std::uint32_t count = 0;
 
-    std::int32_t Run() {
-        for (int i = 0; i < InitialWritePosition; ++i) ring_[i] = 0x20;
-        for (int i = InitialWritePosition; i < WindowSize; ++i) ring_[i] = 0;
-        model_.Init();
-        for (;;) {
-            const int c = LzhDecodeSymbol();
-            if (c < 0) break;
-            if (c < 256) {
-                Output(static_cast<std::uint8_t>(c));
-                continue;
-            }
-            const int d = LzhDecodeDistance();
-            if (d < 0) break;
-            const int start = (r_ - d - 1) & WindowMask;
-            const int length = c - 256 + Threshold + 1;
-            for (int k = 0; k < length; ++k) Output(ring_[(start + k) & WindowMask]);
-        }
-        return static_cast<std::int32_t>(count_);
-    }
-
-  private:
     // Keeps more than 8 bits buffered; false once the input has run out.
-    bool Fill() {
-        while (bitCount_ <= 8) {
+    const auto fill = [&]() -> bool {
+        while (bitCount <= 8) {
             std::uint8_t byte = 0;
             std::uint16_t actual = 0;
-            read_(&byte, 1, actual);
+            ReadProcArg(&byte, 1, actual);
             if (actual == 0) return false;
-            bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ | (byte << (8 - bitCount_)));
-            bitCount_ = static_cast<std::uint8_t>(bitCount_ + 8);
+            bitBuffer = static_cast<std::uint16_t>(bitBuffer | (byte << (8 - bitCount)));
+            bitCount = static_cast<std::uint8_t>(bitCount + 8);
         }
         return true;
-    }
-
-    int LzhReadBit() {
-        if (!Fill()) return -1;
-        const int bit = bitBuffer_ >> 15;
-        bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ << 1);
-        --bitCount_;
+    };
+    const auto LzhReadBit = [&]() -> int {
+        if (!fill()) return -1;
+        const int bit = bitBuffer >> 15;
+        bitBuffer = static_cast<std::uint16_t>(bitBuffer << 1);
+        --bitCount;
         return bit;
-    }
-
-    int LzhReadByte() {
-        if (!Fill()) return -1;
-        const int byte = bitBuffer_ >> 8;
-        bitBuffer_ = static_cast<std::uint16_t>(bitBuffer_ << 8);
-        bitCount_ = static_cast<std::uint8_t>(bitCount_ - 8);
+    };
+    const auto LzhReadByte = [&]() -> int {
+        if (!fill()) return -1;
+        const int byte = bitBuffer >> 8;
+        bitBuffer = static_cast<std::uint16_t>(bitBuffer << 8);
+        bitCount = static_cast<std::uint8_t>(bitCount - 8);
         return byte;
-    }
-
-    int LzhDecodeSymbol() {
-        int c = model_.Child[Root];
+    };
+    const auto LzhDecodeSymbol = [&]() -> int {
+        int c = model.Child[Root];
         while (c < TreeNodes) {
             const int bit = LzhReadBit();
-            if (bit < 0) return -1;
-            c = model_.Child[c + bit];
+            if (bit < 0) return -1; // the model is not touched
+            c = model.Child[c + bit];
         }
         c -= TreeNodes;
-        model_.Update(c);
+        model.Update(c);
         return c;
-    }
-
-    int LzhDecodeDistance() {
+    };
+    const auto LzhDecodeDistance = [&]() -> int {
         int b = LzhReadByte();
         if (b < 0) return -1;
         const int upper = Distance.Upper[b];
@@ -208,25 +192,30 @@ template <class ReadProc, class WriteProc> class Decoder {
             b = (b << 1) + bit;
         }
         return (upper << 6) | (b & 0x3F);
-    }
-
-    void Output(std::uint8_t byte) {
+    };
+    const auto output = [&](std::uint8_t byte) {
         std::uint16_t actual = 0;
-        write_(&byte, 1, actual);
-        ring_[r_] = byte;
-        r_ = (r_ + 1) & WindowMask;
-        ++count_;
-    }
+        WriteProcArg(&byte, 1, actual);
+        ring[r] = byte;
+        r = (r + 1) & WindowMask;
+        ++count;
+    };
 
-    ReadProc& read_;
-    WriteProc& write_;
-    std::array<std::uint8_t, WindowSize> ring_;
-    Model model_;
-    int r_ = InitialWritePosition;
-    std::uint16_t bitBuffer_ = 0;
-    std::uint8_t bitCount_ = 0;
-    std::uint32_t count_ = 0;
-};
+    for (;;) {
+        const int c = LzhDecodeSymbol();
+        if (c < 0) break;
+        if (c < 256) {
+            output(static_cast<std::uint8_t>(c));
+            continue;
+        }
+        const int d = LzhDecodeDistance();
+        if (d < 0) break;
+        const int start = (r - d - 1) & WindowMask;
+        const int length = c - 256 + Threshold + 1;
+        for (int k = 0; k < length; ++k) output(ring[(start + k) & WindowMask]);
+    }
+    return static_cast<std::int32_t>(count);
+}
 
 } // namespace lzh
 
@@ -235,10 +224,7 @@ template <class ReadProc, class WriteProc> class Decoder {
 // TLzhWriteProc contracts.
 template <class ReadProc, class WriteProc>
 std::int32_t LzhDecode(ReadProc&& ReadProcArg, WriteProc&& WriteProcArg) {
-    using Read = std::remove_reference_t<ReadProc>;
-    using Write = std::remove_reference_t<WriteProc>;
-    lzh::Decoder<Read, Write> decoder(ReadProcArg, WriteProcArg);
-    return decoder.Run();
+    return lzh::Decode(ReadProcArg, WriteProcArg);
 }
 
 } // namespace sectorscope

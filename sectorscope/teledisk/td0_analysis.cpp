@@ -34,7 +34,10 @@ struct WriteBodyBytes {
         Actual = Count;
         try {
             auto& bytes = BodyStream.Bytes();
-            bytes.insert(bytes.end(), Buffer, Buffer + Count);
+            if (Count == 1)
+                bytes.push_back(*Buffer);
+            else
+                bytes.insert(bytes.end(), Buffer, Buffer + Count);
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Stream write error");
         }

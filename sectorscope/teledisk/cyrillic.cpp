@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 
 namespace sectorscope {
 
@@ -59,10 +60,14 @@ void AppendUtf8(std::string& out, char16_t code) {
 } // namespace
 
 void DosCyrillicToUtf8(std::string& Text) {
-    std::string out = "\xEF\xBB\xBF";
-    out.reserve(3 + Text.size() * 3);
-    for (const char byte : Text) AppendUtf8(out, CodePage866[static_cast<std::uint8_t>(byte)]);
-    Text.swap(out);
+    // Built whole before it replaces the text: without memory the text stays as it was.
+    try {
+        std::string out = "\xEF\xBB\xBF";
+        out.reserve(3 + Text.size() * 3);
+        for (const char byte : Text) AppendUtf8(out, CodePage866[static_cast<std::uint8_t>(byte)]);
+        Text.swap(out);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace sectorscope

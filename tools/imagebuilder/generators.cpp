@@ -56,8 +56,8 @@ const std::vector<Generator>& Generators() {
         {"raw", "text=BYTES size=N fill=B: the text, then fill bytes up to size", BuildRaw},
         {"td0",
          "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1 comment=TEXT "
-         "(| for a line break) volume=0 density=0 drive=1 seed=1: a Teledisk image, sectors "
-         "1..n",
+         "(| for a line break) volume=0 density=0 drive=1 version=0x15 headercrc=N badtrack=K "
+         "seed=1: a Teledisk image, sectors 1..n",
          td0::BuildFromParams},
     };
     return generators;

@@ -235,6 +235,15 @@ Bytes BuildFromParams(const Params& params) {
     image.Volume = static_cast<std::uint8_t>(params.Int("volume", 0));
     image.Density = static_cast<std::uint8_t>(params.Int("density", 0));
     image.DriveType = static_cast<std::uint8_t>(params.Int("drive", 1));
+    image.Version = static_cast<std::uint8_t>(params.Int("version", 0x15));
+    if (params.Has("headercrc"))
+        image.HeaderCrc = static_cast<std::uint16_t>(params.Int("headercrc", 0));
+    const long long badTrack = params.Int("badtrack", -1);
+    if (badTrack >= 0 && static_cast<std::size_t>(badTrack) < image.tracks.size()) {
+        auto& track = image.tracks[static_cast<std::size_t>(badTrack)];
+        const Bytes head = {static_cast<std::uint8_t>(track.sectors.size()), track.Cyl, track.Head};
+        track.Crc = static_cast<std::uint8_t>(Crc16(head) + 1);
+    }
     if (params.Has("comment")) {
         Comment comment;
         for (const char c : params.Text("comment"))

@@ -2,9 +2,10 @@
 
 #include <stdexcept>
 
-#include "korvet.h"
-#include "fdi.h"
 #include "dsk.h"
+#include "fdi.h"
+#include "korvet.h"
+#include "td0.h"
 
 namespace imagebuilder {
 
@@ -76,6 +77,11 @@ const std::vector<Generator>& Generators() {
          "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "
          "fitted to each track",
          BuildEdsk},
+        {"td0",
+         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1 comment=TEXT "
+         "(| for a line break) volume=0 density=0 drive=1 version=0x15 headercrc=N badtrack=K "
+         "seed=1: a Teledisk image, sectors 1..n",
+         td0::BuildFromParams},
     };
     return generators;
 }
@@ -105,6 +111,9 @@ std::vector<Sample> Samples() {
                  {"side1sectors", "2"},
                  {"ids", "C1,C6,C2,C7"},
                  {"unformatted", "3"}})},
+        {"sample.td0", "td0",
+         Params({{"packed", "1"}, {"comment", "Sample disk|Teledisk, compressed"}})},
+        {"plain.td0", "td0", Params({{"cylinders", "2"}, {"heads", "1"}, {"encoding", "-1"}})},
     };
 }
 

@@ -1,0 +1,61 @@
+#include "td0_format.h"
+
+#include <algorithm>
+
+namespace sectorscope {
+
+void Crc16Update(std::uint16_t& Crc, const std::uint8_t* Data, std::uint16_t Count) {
+    for (std::uint16_t i = 0; i < Count; ++i) {
+        const std::uint8_t index = static_cast<std::uint8_t>(Data[i] ^ (Crc >> 8));
+        Crc = static_cast<std::uint16_t>(((Crc & 0xFF) ^ Crc16Table.High[index]) << 8 |
+                                         Crc16Table.Low[index]);
+    }
+}
+
+std::uint16_t Crc16(const std::uint8_t* Data, std::uint16_t Count) {
+    std::uint16_t crc = 0;
+    Crc16Update(crc, Data, Count);
+    return crc;
+}
+
+TTD0CommentHeader TTD0CommentHeader::From(const std::uint8_t* bytes) {
+    TTD0CommentHeader header;
+    header.Crc = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+    header.Length = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+    header.Year = bytes[4];
+    header.Month = bytes[5];
+    header.Day = bytes[6];
+    header.Hour = bytes[7];
+    header.Minute = bytes[8];
+    header.Second = bytes[9];
+    return header;
+}
+
+TTD0Sector TTD0Sector::From(const std::uint8_t* bytes) {
+    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]};
+}
+
+bool MemoryStream::TryRead(std::uint8_t* buffer, std::size_t count) {
+    if (Remaining() < count) {
+        position_ = bytes_.size();
+        return false;
+    }
+    std::copy_n(bytes_.data() + position_, count, buffer);
+    position_ += count;
+    return true;
+}
+
+const std::uint8_t* MemoryStream::ReadExact(std::size_t count) {
+    if (Remaining() < count)
+        Fail("the data area ends inside an item (" + std::to_string(count) + " bytes needed at " +
+             std::to_string(position_) + ", " + std::to_string(Remaining()) + " left)");
+    const std::uint8_t* start = bytes_.data() + position_;
+    position_ += count;
+    return start;
+}
+
+void MemoryStream::Fail(const std::string& reason) const {
+    throw common::FileError(name_, reason);
+}
+
+} // namespace sectorscope

@@ -1,0 +1,193 @@
+// Teledisk records, the CRC-16 that guards the header and the track records,
+// and the expansion of one sector data block.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/file_layer.h"
+
+namespace sectorscope {
+
+// CRC-16/TELEDISK: polynomial 0xA097, MSB first, initial 0, no final XOR.
+struct Crc16Tables {
+    std::array<std::uint8_t, 256> High{};
+    std::array<std::uint8_t, 256> Low{};
+};
+
+constexpr Crc16Tables MakeCrc16Tables() {
+    Crc16Tables tables;
+    for (int i = 0; i < 256; ++i) {
+        unsigned crc = static_cast<unsigned>(i) << 8;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc & 0x8000) ? (crc << 1) ^ 0xA097 : crc << 1;
+        tables.High[i] = static_cast<std::uint8_t>(crc >> 8);
+        tables.Low[i] = static_cast<std::uint8_t>(crc);
+    }
+    return tables;
+}
+
+inline constexpr Crc16Tables Crc16Table = MakeCrc16Tables();
+
+// Runs Count bytes through the register, continuing from its value.
+void Crc16Update(std::uint16_t& Crc, const std::uint8_t* Data, std::uint16_t Count);
+std::uint16_t Crc16(const std::uint8_t* Data, std::uint16_t Count);
+
+inline constexpr std::size_t HeaderSize = 12;
+inline constexpr std::size_t CommentHeaderSize = 10;
+inline constexpr std::size_t TrackRecordSize = 4;
+inline constexpr std::size_t SectorRecordSize = 6;
+inline constexpr std::uint8_t EndOfImage = 0xFF;  // sector count of the end record
+inline constexpr std::uint8_t EndOfTrackR = 0x65; // R that ends a track's sector list
+inline constexpr std::uint8_t NoDataFlags = 0x30;
+
+struct TTD0Header {
+    std::array<std::uint8_t, HeaderSize> Bytes{};
+
+    std::uint8_t Volume() const { return Bytes[2]; }
+    std::uint8_t VolumeSig() const { return Bytes[3]; }
+    std::uint8_t Version() const { return Bytes[4]; }
+    std::uint8_t Density() const { return Bytes[5]; }
+    std::uint8_t DriveType() const { return Bytes[6]; }
+    std::uint8_t Flags() const { return Bytes[7]; }
+    std::uint8_t DosMode() const { return Bytes[8]; }
+    std::uint8_t Heads() const { return Bytes[9]; }
+    std::uint16_t Crc() const { return static_cast<std::uint16_t>(Bytes[10] | Bytes[11] << 8); }
+
+    bool Plain() const { return Bytes[0] == 'T' && Bytes[1] == 'D'; }
+    bool Packed() const { return Bytes[0] == 't' && Bytes[1] == 'd'; }
+    bool HasComment() const { return (Flags() & 0x80) != 0; }
+    bool CrcMatches() const { return Crc16(Bytes.data(), 10) == Crc(); }
+};
+
+struct TTD0CommentHeader {
+    std::uint16_t Crc = 0;
+    std::uint16_t Length = 0;
+    std::uint8_t Year = 0;  // since 1900
+    std::uint8_t Month = 0; // 0 = January
+    std::uint8_t Day = 0;
+    std::uint8_t Hour = 0;
+    std::uint8_t Minute = 0;
+    std::uint8_t Second = 0;
+
+    static TTD0CommentHeader From(const std::uint8_t* bytes);
+};
+
+struct TTD0Track {
+    std::array<std::uint8_t, TrackRecordSize> Bytes{};
+
+    std::uint8_t SecCount() const { return Bytes[0]; }
+    std::uint8_t Cyl() const { return Bytes[1]; }
+    std::uint8_t Head() const { return Bytes[2]; }
+    bool IsEnd() const { return SecCount() == EndOfImage; }
+    // Only the low byte of the CRC is stored.
+    bool CrcMatches() const { return (Crc16(Bytes.data(), 3) & 0xFF) == Bytes[3]; }
+};
+
+struct TTD0Sector {
+    std::uint8_t C = 0;
+    std::uint8_t H = 0;
+    std::uint8_t R = 0;
+    std::uint8_t N = 0;
+    std::uint8_t Flags = 0;
+    std::uint8_t Crc = 0;
+
+    static TTD0Sector From(const std::uint8_t* bytes);
+    bool EndsTrack() const { return R == EndOfTrackR; }
+    bool HasData() const { return (Flags & NoDataFlags) == 0 && N <= 7; }
+    std::int32_t Size() const { return std::int32_t{1} << (N + 7); } // only when HasData()
+};
+
+// The data area in memory: read strictly in order. A read that needs more
+// than is left is an error naming the image file.
+class MemoryStream {
+  public:
+    explicit MemoryStream(std::string name = {}) : name_(std::move(name)) {}
+
+    std::vector<std::uint8_t>& Bytes() { return bytes_; }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+    std::size_t Size() const { return bytes_.size(); }
+    std::size_t Position() const { return position_; }
+    std::size_t Remaining() const { return bytes_.size() - position_; }
+    void Seek(std::size_t position) { position_ = position < Size() ? position : Size(); }
+
+    // The whole item or nothing: false (and the stream at its end) when it is cut short.
+    bool TryRead(std::uint8_t* buffer, std::size_t count);
+    // Where the bytes must be there: throws FileError otherwise.
+    const std::uint8_t* ReadExact(std::size_t count);
+    std::uint8_t ReadByte() { return *ReadExact(1); }
+    [[noreturn]] void Fail(const std::string& reason) const;
+
+  private:
+    std::string name_;
+    std::vector<std::uint8_t> bytes_;
+    std::size_t position_ = 0;
+};
+
+struct ExpandResult {
+    std::int32_t Produced = 0;
+    // The data area ended inside a fixed-size item of the block.
+    bool CutShort = false;
+};
+
+// Reads one data block at Area's position for a sector of size S and passes
+// the bytes it yields to sink(const std::uint8_t*, std::size_t). An encoding-1
+// block whose length differs from S calls onMismatch() before anything is
+// appended.
+template <class Sink, class OnMismatch>
+ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
+                             OnMismatch&& onMismatch) {
+    ExpandResult result;
+    std::uint8_t head[3];
+    if (!Area.TryRead(head, 3)) return {0, true};
+    std::int32_t L = head[0] | head[1] << 8;
+    switch (head[2]) {
+    case 0: {
+        std::int32_t n = L - 1;
+        if (S < n) n = S;
+        if (n < 0) Area.Fail("a raw data block of length 0");
+        sink(Area.ReadExact(static_cast<std::size_t>(n)), static_cast<std::size_t>(n));
+        result.Produced = n;
+        return result;
+    }
+    case 1: {
+        std::uint8_t repeat[4];
+        if (!Area.TryRead(repeat, 4)) return {0, true};
+        const std::int32_t W = repeat[0] | repeat[1] << 8;
+        if (S != 2 * W) onMismatch();
+        for (std::int32_t i = 0; i < W; ++i) sink(repeat + 2, 2);
+        result.Produced = 2 * W;
+        return result;
+    }
+    case 2: {
+        if (S < L) L = S;
+        const std::size_t end = Area.Position() + static_cast<std::size_t>(L);
+        while (Area.Position() < end && Area.Remaining() > 0 && result.Produced < S) {
+            std::uint8_t run[2];
+            if (!Area.TryRead(run, 2)) {
+                result.CutShort = true;
+                return result;
+            }
+            const int T = run[0];
+            std::int32_t K = run[1];
+            if (T == 0) {
+                sink(Area.ReadExact(static_cast<std::size_t>(K)), static_cast<std::size_t>(K));
+                result.Produced += K;
+            } else if (T <= 4) {
+                const std::int32_t P = std::int32_t{1} << T;
+                if (K * P > S) K = S / P;
+                const std::uint8_t* pattern = Area.ReadExact(static_cast<std::size_t>(P));
+                for (std::int32_t i = 0; i < K; ++i) sink(pattern, static_cast<std::size_t>(P));
+                result.Produced += K * P;
+            }
+        }
+        return result;
+    }
+    default:
+        return result;
+    }
+}
+
+} // namespace sectorscope

@@ -1,0 +1,476 @@
+#include "sectorscope/teledisk/td0_analysis.h"
+
+#include <gtest/gtest.h>
+
+#include "common/tests/temp_folder.h"
+#include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/testing/recording_window.h"
+#include "tools/imagebuilder/td0.h"
+
+namespace sectorscope {
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::TempFolder;
+using imagebuilder::Bytes;
+using imagebuilder::PatternBytes;
+using Lines = std::vector<std::string>;
+namespace td0 = imagebuilder::td0;
+
+const std::string Bom = "\xEF\xBB\xBF";
+
+class Td0Analysis : public ::testing::Test {
+  protected:
+    // Runs the analysis as the dispatcher does: an error ends it and is shown.
+    void Analyze(const Bytes& image, const std::string& name = "disk.td0") {
+        path = folder.File(name);
+        imagebuilder::WriteFile(path, image);
+        DropContext context(window);
+        context.FileName = path;
+        try {
+            AnalyzeTD0(context);
+        } catch (const std::exception& error) {
+            window.ShowError(error.what());
+        }
+        sectorIds = context.SectorIds;
+    }
+    const Lines& lines() const { return window.Lines(); }
+    std::string Dump() const { return ReadBytes(DumpFileName(path)); }
+    bool HasDump() const { return common::FileExists(DumpFileName(path)); }
+    bool HasLog() const { return common::FileExists(LogFileName(path)); }
+    // The lines from "Tracks analyze:" on.
+    Lines TrackLines() const {
+        const auto& all = lines();
+        auto start = std::find(all.begin(), all.end(), "Tracks analyze:");
+        return Lines(start, all.end());
+    }
+
+    TempFolder folder;
+    sectorscope::testing::RecordingWindow window;
+    std::string path;
+    std::vector<std::vector<std::uint8_t>> sectorIds;
+};
+
+td0::Sector DataSector(std::uint8_t C, std::uint8_t H, std::uint8_t R, std::uint8_t N,
+                       const Bytes& data, int encoding = 0) {
+    td0::Sector sector;
+    sector.C = C;
+    sector.H = H;
+    sector.R = R;
+    sector.N = N;
+    sector.data = data;
+    sector.block = td0::EncodeSector(data, encoding);
+    return sector;
+}
+
+td0::Sector NoDataSector(std::uint8_t R, std::uint8_t N, std::uint8_t flags) {
+    td0::Sector sector;
+    sector.R = R;
+    sector.N = N;
+    sector.Flags = flags;
+    return sector;
+}
+
+td0::Track MakeTrack(std::uint8_t cyl, std::uint8_t head, std::vector<td0::Sector> sectors) {
+    td0::Track track;
+    track.Cyl = cyl;
+    track.Head = head;
+    track.sectors = std::move(sectors);
+    return track;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+struct Fixture {
+    td0::Image image;
+    Bytes s1 = PatternBytes(512, 11), s2 = Bytes(512, 0xE5), s3 = PatternBytes(512, 13);
+    Bytes s7a = PatternBytes(128, 17), s7b = PatternBytes(128, 19);
+
+    Fixture() {
+        image.Volume = 3;
+        image.VolumeSig = 4;
+        image.Density = 2;
+        image.DriveType = 3;
+        image.Heads = 2;
+        td0::Comment comment;
+        const std::string text = std::string("AB\0C\0", 5) + "\x8F\xE0\xA8\xA2\xA5\xE2";
+        comment.text.assign(text.begin(), text.end());
+        image.comment = comment;
+        s2[5] = 1; // so that runs with a literal part are needed
+        image.tracks = {
+            MakeTrack(2, 1,
+                      {DataSector(2, 1, 3, 2, s3, 0), DataSector(2, 1, 1, 2, s1, 0),
+                       DataSector(2, 1, 2, 2, s2, 2)}),
+            MakeTrack(2, 0,
+                      {DataSector(2, 0, 7, 0, s7a), NoDataSector(5, 1, 0x10),
+                       DataSector(2, 0, 7, 0, s7b), NoDataSector(6, 8, 0)}),
+            MakeTrack(3, 0, {}),
+        };
+    }
+};
+
+Lines ExpectedTail(const std::string& path, bool dump, bool log) {
+    Lines tail = {"Tracks analyze:",
+                  "C-#02 H-#01 SecNum-#03",
+                  "",
+                  "Sectors analyze:",
+                  "C-#02 H-#01 S-#03 SecLen-#000200 Data Type: Real",
+                  "C-#02 H-#01 S-#01 SecLen-#000200 Data Type: Real",
+                  "C-#02 H-#01 S-#02 SecLen-#000200 Data Type: Real",
+                  "",
+                  "C-#02 H-#00 SecNum-#04",
+                  "",
+                  "Sectors analyze:",
+                  "C-#02 H-#00 S-#07 SecLen-#000080 Data Type: Real",
+                  "C-#02 H-#00 S-#07 SecLen-#000080 Data Type: Real",
+                  "",
+                  "C-#03 H-#00 SecNum-#00",
+                  "",
+                  "Sectors analyze:",
+                  "",
+                  "Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000700",
+                  "Data Size (Calculating by Real Data Size)-#00000700",
+                  "Data Sizes are equal. OK."};
+    if (dump) tail.insert(tail.end(), {"", "Data dump saved in file: ", DumpFileName(path)});
+    tail.insert(tail.end(), {"", "Analyze file complete."});
+    if (log) tail.insert(tail.end(), {"", "Log saved to file: ", LogFileName(path)});
+    return tail;
+}
+
+TEST_F(Td0Analysis, FullReportDumpAndLog) {
+    Fixture fixture;
+    window.dumpWanted = true;
+    window.logWanted = true;
+    Analyze(td0::Build(fixture.image));
+    Lines expected = {"Analyze file: " + path,
+                      "Teledisk file detected.",
+                      "",
+                      "Teledisk signature - OK!",
+                      "LZSS pack - Off.",
+                      "Volume Number - #03",
+                      "Volume Signature - #04",
+                      "Teledisk Version - 2.11 - 2.16",
+                      "Disk Density - #02",
+                      "DiskDrive Type - 720K.",
+                      "Comment - Present.",
+                      "DOS mode - #00",
+                      "Heads num - #02",
+                      "Header Checksum - OK!",
+                      "",
+                      "Comment Date/Time - 1995.03.07 09:05:01",
+                      "Comment:",
+                      Bom + "AB",
+                      "C",
+                      "Привет",
+                      ""};
+    const Lines tail = ExpectedTail(path, true, true);
+    expected.insert(expected.end(), tail.begin(), tail.end());
+    EXPECT_EQ(lines(), expected);
+    EXPECT_TRUE(window.errors.empty());
+    EXPECT_TRUE(window.messages.empty());
+
+    // Per track in sector number order; equal numbers keep their file order.
+    const Bytes dump = Join({fixture.s1, fixture.s2, fixture.s3, fixture.s7a, fixture.s7b});
+    EXPECT_EQ(Dump(), std::string(dump.begin(), dump.end()));
+    EXPECT_EQ(common::LoadLines(LogFileName(path)), expected);
+
+    EXPECT_EQ(window.updateDepth, 0);
+    EXPECT_EQ(window.maxUpdateDepth, 1);
+    EXPECT_TRUE(window.progressVisible);
+    const auto area = td0::DataArea(fixture.image);
+    EXPECT_EQ(window.progressMin, 10 + 11); // behind the comment
+    EXPECT_EQ(window.progressMax, static_cast<std::int32_t>(area.size()) - 1);
+    // Position 0 first, then the position behind each track record.
+    ASSERT_EQ(window.progressPositions.size(), 4u);
+    EXPECT_EQ(window.progressPositions[0], 0);
+    EXPECT_EQ(window.progressPositions[1], 21 + 4);
+    EXPECT_EQ(window.statusText, "   disk.td0");
+    // The context keeps the rows it read, sorted by the dump.
+    EXPECT_EQ(sectorIds, (std::vector<std::vector<std::uint8_t>>{{1, 2, 3}, {7, 7}, {}}));
+
+    // The saved report is recognised as a Teledisk one, which is not rebuilt.
+    sectorscope::testing::RecordingWindow again;
+    FormDropFiles(again, {LogFileName(path)});
+    ASSERT_GE(again.Lines().size(), 2u);
+    EXPECT_EQ(Lines(again.Lines().end() - 2, again.Lines().end()),
+              (Lines{"Teledisk file recovering a not realised!", "Analyze file stopped."}));
+}
+
+TEST_F(Td0Analysis, CompressedImageGivesTheSameReportAndDump) {
+    Fixture fixture;
+    fixture.image.Packed = true;
+    window.dumpWanted = true;
+    Analyze(td0::Build(fixture.image));
+    ASSERT_GT(lines().size(), 18u);
+    EXPECT_EQ(lines()[4], "LZSS pack - On.");
+    EXPECT_EQ(Lines(lines().begin() + 13, lines().begin() + 19),
+              (Lines{"Header Checksum - OK!", "", "LZSS depacking.", "LZSS depacking complete.", "",
+                     "Comment Date/Time - 1995.03.07 09:05:01"}));
+    EXPECT_EQ(TrackLines(), ExpectedTail(path, true, false));
+    const Bytes dump = Join({fixture.s1, fixture.s2, fixture.s3, fixture.s7a, fixture.s7b});
+    EXPECT_EQ(Dump(), std::string(dump.begin(), dump.end()));
+}
+
+TEST_F(Td0Analysis, EndRecordFirstGivesEmptySizesAndAnEmptyDump) {
+    td0::Image image;
+    window.dumpWanted = true;
+    Analyze(td0::Build(image));
+    EXPECT_EQ(lines()[10], "Comment - Absent.");
+    EXPECT_EQ(lines()[14], "");
+    EXPECT_EQ(
+        TrackLines(),
+        (Lines{
+            "Tracks analyze:", "Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000000",
+            "Data Size (Calculating by Real Data Size)-#00000000", "Data Sizes are equal. OK.", "",
+            "Data dump saved in file: ", DumpFileName(path), "", "Analyze file complete."}));
+    EXPECT_TRUE(HasDump());
+    EXPECT_EQ(Dump(), "");
+}
+
+TEST_F(Td0Analysis, RecordNumber65EndsTheTrackAndNoDataRecordsAreSkipped) {
+    td0::Image image;
+    auto ender = NoDataSector(0x65, 2, 0); // its flags would allow a block
+    td0::Track first = MakeTrack(
+        0, 0, {NoDataSector(1, 2, 0x10), NoDataSector(2, 2, 0x20), NoDataSector(3, 8, 0), ender});
+    first.SecCount = 9; // more records announced than stand before 0x65
+    image.tracks = {first, MakeTrack(1, 0, {DataSector(1, 0, 1, 0, Bytes(128, 0x11), 1)})};
+    window.dumpWanted = true;
+    Analyze(td0::Build(image));
+    EXPECT_EQ(
+        TrackLines(),
+        (Lines{"Tracks analyze:", "C-#00 H-#00 SecNum-#09", "", "Sectors analyze:", "",
+               "C-#01 H-#00 SecNum-#01", "",
+               "Sectors analyze:", "C-#01 H-#00 S-#01 SecLen-#000080 Data Type: Real", "",
+               "Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000080",
+               "Data Size (Calculating by Real Data Size)-#00000080", "Data Sizes are equal. OK.",
+               "", "Data dump saved in file: ", DumpFileName(path), "", "Analyze file complete."}));
+    EXPECT_EQ(Dump(), std::string(128, 0x11));
+}
+
+TEST_F(Td0Analysis, PatternMismatchWarnsAndUnequalSizesSkipTheDump) {
+    td0::Image image;
+    td0::Sector sector = DataSector(0, 0, 1, 2, Bytes(512, 0));
+    sector.block = td0::RepeatBlock(100, 0xAA, 0x55);
+    image.tracks = {MakeTrack(0, 0, {sector})};
+    window.dumpWanted = true;
+    window.logWanted = true;
+    Analyze(td0::Build(image));
+    EXPECT_EQ(window.messages, Lines{"Несовпадение длины данных и размера сектора"});
+    const Lines tail(lines().end() - 8, lines().end());
+    EXPECT_EQ(tail, (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000200",
+                           "Data Size (Calculating by Real Data Size)-#000000C8",
+                           "ATTENTION! Data Sizes ARE NOT EQUAL!", "", "Analyze file complete.", "",
+                           "Log saved to file: ", LogFileName(path)}));
+    EXPECT_FALSE(HasDump());
+    EXPECT_TRUE(HasLog());
+}
+
+TEST_F(Td0Analysis, WrongTrackChecksumStopsWithoutLog) {
+    td0::Image image;
+    image.tracks = {MakeTrack(0, 0, {DataSector(0, 0, 1, 2, Bytes(512, 1))})};
+    image.tracks[0].Crc = 0x00;
+    ASSERT_NE(td0::Crc16(Bytes{1, 0, 0}) & 0xFF, 0x00);
+    window.dumpWanted = true;
+    window.logWanted = true;
+    Analyze(td0::Build(image));
+    EXPECT_EQ(TrackLines(), (Lines{"Tracks analyze:", "Attention! Track Checksum - Wrong!",
+                                   "Analyze file stopped."}));
+    EXPECT_EQ(window.updateDepth, 0);
+    EXPECT_FALSE(HasLog());
+    EXPECT_FALSE(HasDump());
+}
+
+TEST_F(Td0Analysis, HeaderStops) {
+    struct Case {
+        const char* name;
+        Bytes image;
+        Lines last; // the lines after line 2, or after line 12
+        std::size_t keep;
+    };
+    Bytes badSignature = td0::Build(td0::Image{});
+    badSignature[1] = 'X';
+    td0::Image badCrc;
+    badCrc.HeaderCrc = 0x1234;
+    const std::vector<Case> cases = {
+        {"signature",
+         badSignature,
+         {"Not Teledisk Image file - Teledisk signature wrong!", "Analyze file stopped."},
+         3},
+        {"header CRC",
+         td0::Build(badCrc),
+         {"Attention! Header Checksum - Wrong!", "Analyze file stopped."},
+         13},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        window.logWanted = true;
+        Analyze(test.image);
+        ASSERT_EQ(lines().size(), test.keep + 2);
+        EXPECT_EQ(lines()[1], "Teledisk file detected.");
+        EXPECT_EQ(Lines(lines().begin() + static_cast<std::ptrdiff_t>(test.keep), lines().end()),
+                  test.last);
+        EXPECT_FALSE(HasLog());
+    }
+}
+
+TEST_F(Td0Analysis, MissingOrTinyFileAddsTwoLinesToTheKeptReport) {
+    window.AddLine("kept");
+    Analyze(Bytes{'T', 'D', 0, 0});
+    EXPECT_EQ(lines(), (Lines{"kept", path + " - Not found!", "Analyze file stopped."}));
+    EXPECT_EQ(window.clears, 0);
+}
+
+TEST_F(Td0Analysis, HeaderValueLines) {
+    struct Case {
+        std::uint8_t version, drive, flags;
+        Lines expected; // lines 7, 9 and 10
+    };
+    const std::vector<Case> cases = {
+        {0x15,
+         1,
+         0x80,
+         {"Teledisk Version - 2.11 - 2.16", "DiskDrive Type - 360K.", "Comment - Present."}},
+        {0x14,
+         2,
+         0x7F,
+         {"Teledisk Version - unknown.", "DiskDrive Type - 1.2M.", "Comment - Absent."}},
+        {0x16,
+         4,
+         0xFF,
+         {"Teledisk Version - unknown.", "DiskDrive Type - 1.44M.", "Comment - Present."}},
+        {0x00,
+         0,
+         0x00,
+         {"Teledisk Version - unknown.", "DiskDrive Type - unknown.", "Comment - Absent."}},
+        {0x15,
+         5,
+         0x00,
+         {"Teledisk Version - 2.11 - 2.16", "DiskDrive Type - unknown.", "Comment - Absent."}},
+    };
+    for (const auto& test : cases) {
+        td0::Image image;
+        image.Version = test.version;
+        image.DriveType = test.drive;
+        image.Flags = test.flags;
+        if (test.flags & 0x80) image.comment = td0::Comment{99, 11, 31, 23, 59, 0, {}, {}};
+        Analyze(td0::Build(image));
+        ASSERT_GT(lines().size(), 16u);
+        EXPECT_EQ((Lines{lines()[7], lines()[9], lines()[10]}), test.expected);
+        if (test.flags & 0x80) {
+            EXPECT_EQ(lines()[15], "Comment Date/Time - 1999.12.31 23:59:00");
+            EXPECT_EQ(lines()[17], Bom);
+        }
+    }
+}
+
+// The data area ends inside an item: a fixed-size item cut short ends the walk as
+// the end record does; a payload cut short is an error that ends the analysis.
+TEST_F(Td0Analysis, DataAreaEndingInsideAnItem) {
+    td0::Image image;
+    image.EndRecord = false;
+    const auto trackHead = [](std::uint8_t count) {
+        const Bytes head = {count, 0, 0};
+        return Join({head, {static_cast<std::uint8_t>(td0::Crc16(head))}});
+    };
+    const Bytes sector = {0, 0, 1, 2, 0, 0};
+    struct Case {
+        const char* name;
+        Bytes area;
+        bool completes;
+    };
+    const std::vector<Case> cases = {
+        {"track record", {2, 0}, true},
+        {"sector record", Join({trackHead(2), {0, 0, 1}}), true},
+        {"block length", Join({trackHead(1), sector, {0x10}}), true},
+        {"encoding byte", Join({trackHead(1), sector, {0x10, 0}}), true},
+        {"repeat count and pattern", Join({trackHead(1), sector, {5, 0, 1, 0, 1}}), true},
+        {"run head", Join({trackHead(1), sector, {0x10, 0, 2, 0, 1, 9, 0}}), true},
+        {"raw payload", Join({trackHead(1), sector, {0x10, 0, 0, 1, 2}}), false},
+        {"raw block of length 0", Join({trackHead(1), sector, {0, 0, 0, 1, 2}}), false},
+        {"literal run", Join({trackHead(1), sector, {0x10, 0, 2, 0, 9, 1}}), false},
+        {"pattern run", Join({trackHead(1), sector, {0x10, 0, 2, 3, 9, 1}}), false},
+        {"comment text", {}, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        window = {};
+        window.dumpWanted = true;
+        window.logWanted = true;
+        image.tail = test.area;
+        image.comment.reset();
+        if (std::string(test.name) == "comment text")
+            image.comment = td0::Comment{95, 0, 1, 0, 0, 0, {'a', 'b'}, 5};
+        Analyze(td0::Build(image), std::string(test.name) + ".td0");
+        EXPECT_EQ(window.updateDepth, 0);
+        EXPECT_EQ(window.errors.size(), test.completes ? 0u : 1u);
+        const bool complete =
+            std::find(lines().begin(), lines().end(), "Analyze file complete.") != lines().end();
+        EXPECT_EQ(complete, test.completes);
+        EXPECT_NE(lines().back(), "Analyze file stopped.");
+        EXPECT_EQ(HasLog(), test.completes);
+        if (!test.completes) {
+            EXPECT_FALSE(HasDump());
+        }
+    }
+}
+
+TEST_F(Td0Analysis, ImageNamedLikeItsDumpIsNeverOverwritten) {
+    td0::Image image;
+    image.tracks = {MakeTrack(0, 0, {DataSector(0, 0, 1, 0, Bytes(128, 1))})};
+    const Bytes bytes = td0::Build(image);
+    window.dumpWanted = true;
+    Analyze(bytes, "disk.xdi");
+    EXPECT_EQ(window.errors.size(), 1u);
+    EXPECT_EQ(ReadBytes(path), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(lines().back(), "Data Sizes are equal. OK.");
+}
+
+TEST_F(Td0Analysis, HugeRepeatBlocksAreCountedWithoutHoldingTheirBytes) {
+    // 200 blocks of 7 bytes standing for 128 KB each: 25 MB that only the dump needs.
+    td0::Image image;
+    std::vector<td0::Sector> sectors;
+    for (int r = 0; r < 200; ++r) {
+        td0::Sector sector = NoDataSector(static_cast<std::uint8_t>(1 + r % 50), 7, 0);
+        sector.block = td0::RepeatBlock(0xFFFF, 1, 2);
+        sectors.push_back(sector);
+    }
+    image.tracks = {MakeTrack(0, 0, sectors)};
+    Analyze(td0::Build(image));
+    EXPECT_EQ(window.messages.size(), 200u);
+    EXPECT_EQ(lines()[lines().size() - 4], "Data Size (Calculating by Real Data Size)-#018FFE70");
+}
+
+} // namespace
+} // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+TEST_F(Td0Analysis, DumpReadsSectorDataAsOneStreamWhenBlockLengthsDiffer) {
+    // Sector 2 expands to 510 bytes, sector 1 to 514: the sums agree, so the dump
+    // takes 512 bytes at a time from the bytes in file order, then sorts.
+    const Bytes a = PatternBytes(510, 21);
+    const Bytes pattern = PatternBytes(16, 22);
+    const Bytes literal = PatternBytes(18, 23);
+    Bytes b;
+    for (int i = 0; i < 31; ++i) b.insert(b.end(), pattern.begin(), pattern.end());
+    b.insert(b.end(), literal.begin(), literal.end());
+    td0::Sector first = DataSector(0, 0, 2, 2, a);
+    td0::Sector second = DataSector(0, 0, 1, 2, b);
+    second.block = td0::RunBlock({{4, 31, pattern}, {0, 18, literal}});
+    td0::Image image;
+    image.tracks = {MakeTrack(0, 0, {first, second})};
+    window.dumpWanted = true;
+    Analyze(td0::Build(image));
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    const Bytes stream = Join({a, b});
+    const std::string inFileOrder(stream.begin(), stream.end());
+    EXPECT_EQ(Dump(), inFileOrder.substr(512) + inFileOrder.substr(0, 512));
+}
+
+} // namespace
+} // namespace sectorscope

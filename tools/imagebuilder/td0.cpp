@@ -1,0 +1,256 @@
+#include "td0.h"
+
+#include <stdexcept>
+
+#include "lzhuf_encoder.h"
+
+namespace imagebuilder::td0 {
+
+std::uint16_t Crc16(const std::uint8_t* data, std::size_t count) {
+    std::uint16_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        crc ^= static_cast<std::uint16_t>(data[i] << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = static_cast<std::uint16_t>(crc & 0x8000 ? (crc << 1) ^ 0xA097 : crc << 1);
+    }
+    return crc;
+}
+
+Bytes BlockWithEncoding(std::uint8_t encoding, const Bytes& payload) {
+    ByteWriter out;
+    out.U16(static_cast<std::uint32_t>(payload.size() + 1)).U8(encoding).Append(payload);
+    return out.Data();
+}
+
+Bytes RawBlock(const Bytes& data) {
+    return BlockWithEncoding(0, data);
+}
+
+Bytes RawBlockWithLength(std::uint16_t L, const Bytes& data) {
+    ByteWriter out;
+    out.U16(L).U8(0).Append(data);
+    return out.Data();
+}
+
+Bytes RepeatBlock(std::uint16_t W, std::uint8_t first, std::uint8_t second) {
+    ByteWriter payload;
+    payload.U16(W).U8(first).U8(second);
+    return BlockWithEncoding(1, payload.Data());
+}
+
+Bytes RunBlock(const std::vector<Run>& runs, std::optional<std::uint16_t> L) {
+    ByteWriter payload;
+    for (const auto& run : runs) payload.U8(run.T).U8(run.K).Append(run.bytes);
+    Bytes block = BlockWithEncoding(2, payload.Data());
+    if (L) {
+        block[0] = static_cast<std::uint8_t>(*L);
+        block[1] = static_cast<std::uint8_t>(*L >> 8);
+    }
+    return block;
+}
+
+namespace {
+
+// Literal runs, and repeats of a 2-byte pair where one stands three times or more.
+std::vector<Run> Runs(const Bytes& data) {
+    std::vector<Run> runs;
+    std::size_t pos = 0;
+    Run literal;
+    const auto flush = [&] {
+        if (!literal.bytes.empty()) {
+            literal.K = static_cast<std::uint8_t>(literal.bytes.size());
+            runs.push_back(literal);
+            literal.bytes.clear();
+        }
+    };
+    while (pos < data.size()) {
+        std::size_t repeats = 0;
+        if (pos + 1 < data.size()) {
+            repeats = 1;
+            while (repeats < 255 && pos + 2 * repeats + 1 < data.size() &&
+                   data[pos + 2 * repeats] == data[pos] &&
+                   data[pos + 2 * repeats + 1] == data[pos + 1])
+                ++repeats;
+        }
+        if (repeats >= 3) {
+            flush();
+            runs.push_back({1, static_cast<std::uint8_t>(repeats), {data[pos], data[pos + 1]}});
+            pos += 2 * repeats;
+        } else {
+            literal.bytes.push_back(data[pos++]);
+            if (literal.bytes.size() == 255) flush();
+        }
+    }
+    flush();
+    return runs;
+}
+
+bool IsRepeatedPair(const Bytes& data) {
+    if (data.size() % 2 != 0 || data.size() / 2 > 0xFFFF) return false;
+    for (std::size_t i = 2; i < data.size(); ++i)
+        if (data[i] != data[i - 2]) return false;
+    return true;
+}
+
+} // namespace
+
+Bytes EncodeSector(const Bytes& data, int encoding) {
+    switch (encoding) {
+    case 0:
+        return RawBlock(data);
+    case 1:
+        if (!IsRepeatedPair(data) || data.empty())
+            throw std::invalid_argument("encoding 1 needs one repeated pair of bytes");
+        return RepeatBlock(static_cast<std::uint16_t>(data.size() / 2), data[0], data[1]);
+    case 2:
+        return RunBlock(Runs(data));
+    default: {
+        if (!data.empty() && IsRepeatedPair(data)) return EncodeSector(data, 1);
+        Bytes raw = RawBlock(data);
+        Bytes runs = RunBlock(Runs(data));
+        return runs.size() < raw.size() ? runs : raw;
+    }
+    }
+}
+
+Bytes DataArea(const Image& image) {
+    ByteWriter out;
+    if (image.comment) {
+        const Comment& comment = *image.comment;
+        ByteWriter body;
+        body.U16(comment.Length.value_or(static_cast<std::uint16_t>(comment.text.size())))
+            .U8(comment.Year)
+            .U8(comment.Month)
+            .U8(comment.Day)
+            .U8(comment.Hour)
+            .U8(comment.Minute)
+            .U8(comment.Second)
+            .Append(comment.text);
+        out.U16(Crc16(body.Data())).Append(body.Data());
+    }
+    for (const auto& track : image.tracks) {
+        const Bytes head = {
+            track.SecCount.value_or(static_cast<std::uint8_t>(track.sectors.size())), track.Cyl,
+            track.Head};
+        out.Append(head).U8(track.Crc.value_or(static_cast<std::uint8_t>(Crc16(head))));
+        for (const auto& sector : track.sectors) {
+            out.U8(sector.C).U8(sector.H).U8(sector.R).U8(sector.N).U8(sector.Flags);
+            out.U8(sector.Crc.value_or(static_cast<std::uint8_t>(Crc16(sector.data))));
+            out.Append(sector.block);
+        }
+    }
+    if (image.EndRecord) out.U8(0xFF).U8(0).U8(0).U8(0);
+    out.Append(image.tail);
+    return out.Data();
+}
+
+Bytes Build(const Image& image) {
+    ByteWriter out;
+    out.Text(image.Packed ? "td" : "TD")
+        .U8(image.Volume)
+        .U8(image.VolumeSig)
+        .U8(image.Version)
+        .U8(image.Density)
+        .U8(image.DriveType)
+        .U8(image.Flags.value_or(image.comment ? 0x80 : 0))
+        .U8(image.DosMode)
+        .U8(image.Heads);
+    out.U16(image.HeaderCrc.value_or(Crc16(out.Data())));
+    const Bytes area = DataArea(image);
+    out.Append(image.Packed ? LzhCompress(area) : area);
+    return out.Data();
+}
+
+namespace {
+
+// Sector data that suits the encoding it is meant for.
+Bytes SectorData(const Geometry& geometry, int cylinder, int head, int r) {
+    const std::size_t size = std::size_t{128} << geometry.N;
+    const std::uint32_t seed =
+        geometry.seed * 7919u + static_cast<std::uint32_t>((cylinder * 2 + head) * 64 + r);
+    int kind = geometry.encoding;
+    if (kind < 0) kind = static_cast<int>(seed % 3);
+    if (kind == 1) {
+        const auto fill = static_cast<std::uint8_t>(seed * 37);
+        return Bytes(size, fill == 0 ? 0xE5 : fill);
+    }
+    Bytes data = PatternBytes(size, seed);
+    if (kind == 2)
+        for (std::size_t i = size / 4; i < size; ++i) data[i] = static_cast<std::uint8_t>(i & 1);
+    return data;
+}
+
+} // namespace
+
+Image Regular(const Geometry& geometry) {
+    Image image;
+    image.Heads = static_cast<std::uint8_t>(geometry.heads);
+    for (int cylinder = 0; cylinder < geometry.cylinders; ++cylinder) {
+        for (int head = 0; head < geometry.heads; ++head) {
+            Track track;
+            track.Cyl = static_cast<std::uint8_t>(cylinder);
+            track.Head = static_cast<std::uint8_t>(head);
+            for (int r = 1; r <= geometry.sectors; ++r) {
+                Sector sector;
+                sector.C = track.Cyl;
+                sector.H = track.Head;
+                sector.R = static_cast<std::uint8_t>(r);
+                sector.N = static_cast<std::uint8_t>(geometry.N);
+                sector.data = SectorData(geometry, cylinder, head, r);
+                const int encoding = geometry.encoding < 0 ? -1 : geometry.encoding;
+                sector.block = EncodeSector(sector.data, encoding);
+                track.sectors.push_back(std::move(sector));
+            }
+            image.tracks.push_back(std::move(track));
+        }
+    }
+    return image;
+}
+
+Bytes RegularData(const Geometry& geometry) {
+    Bytes data;
+    for (int cylinder = 0; cylinder < geometry.cylinders; ++cylinder)
+        for (int head = 0; head < geometry.heads; ++head)
+            for (int r = 1; r <= geometry.sectors; ++r) {
+                const Bytes sector = SectorData(geometry, cylinder, head, r);
+                data.insert(data.end(), sector.begin(), sector.end());
+            }
+    return data;
+}
+
+Bytes BuildFromParams(const Params& params) {
+    Geometry geometry;
+    geometry.cylinders = static_cast<int>(params.Int("cylinders", 40));
+    geometry.heads = static_cast<int>(params.Int("heads", 2));
+    geometry.sectors = static_cast<int>(params.Int("sectors", 9));
+    geometry.N = static_cast<int>(params.Int("n", 2));
+    geometry.encoding = static_cast<int>(params.Int("encoding", -1));
+    geometry.seed = static_cast<std::uint32_t>(params.Int("seed", 1));
+    if (geometry.N < 0 || geometry.N > 7 || geometry.sectors < 0 || geometry.sectors > 254 ||
+        geometry.cylinders < 0 || geometry.cylinders > 255 || geometry.heads < 1 ||
+        geometry.heads > 2)
+        throw std::invalid_argument("td0: geometry out of range");
+    Image image = Regular(geometry);
+    image.Packed = params.Int("packed", 0) != 0;
+    image.Volume = static_cast<std::uint8_t>(params.Int("volume", 0));
+    image.Density = static_cast<std::uint8_t>(params.Int("density", 0));
+    image.DriveType = static_cast<std::uint8_t>(params.Int("drive", 1));
+    image.Version = static_cast<std::uint8_t>(params.Int("version", 0x15));
+    if (params.Has("headercrc"))
+        image.HeaderCrc = static_cast<std::uint16_t>(params.Int("headercrc", 0));
+    const long long badTrack = params.Int("badtrack", -1);
+    if (badTrack >= 0 && static_cast<std::size_t>(badTrack) < image.tracks.size()) {
+        auto& track = image.tracks[static_cast<std::size_t>(badTrack)];
+        const Bytes head = {static_cast<std::uint8_t>(track.sectors.size()), track.Cyl, track.Head};
+        track.Crc = static_cast<std::uint8_t>(Crc16(head) + 1);
+    }
+    if (params.Has("comment")) {
+        Comment comment;
+        for (const char c : params.Text("comment"))
+            comment.text.push_back(c == '|' ? 0 : static_cast<std::uint8_t>(c));
+        image.comment = comment;
+    }
+    return Build(image);
+}
+
+} // namespace imagebuilder::td0

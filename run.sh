@@ -10,6 +10,10 @@ if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/bin
 fi
 rm -rf build/samples
 build/bin/imagebuilder samples build/samples >/dev/null
+cd build/samples
 status=0
-build/bin/sectorscope-cli --log --dump build/samples/* || status=$?
-echo "(sectorscope-cli exit status $status; reports saved beside the samples in build/samples)"
+../bin/sectorscope-cli --log --dump *.fdi *.td0 *.dsk || status=$?
+echo
+../bin/headwarden-cli --diskdef korvet-sample.img || status=$?
+echo
+echo "(exit status $status; logs and dumps saved beside the samples in build/samples)"

@@ -94,9 +94,8 @@ const Generator* FindGenerator(const std::string& name) {
 
 std::vector<Sample> Samples() {
     return {
-        {"unknown.bin", "raw", Params({{"text", "NOT AN IMAGE"}, {"size", "64"}})},
-        {"korvet.img", "korvet", Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
-        {"sample.fdi", "fdi",
+        {"korvet-sample.img", "korvet", Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
+        {"fdi-sample.fdi", "fdi",
          Params({{"cylinders", "2"},
                  {"heads", "2"},
                  {"sectors", "9"},
@@ -111,9 +110,9 @@ std::vector<Sample> Samples() {
                  {"side1sectors", "2"},
                  {"ids", "C1,C6,C2,C7"},
                  {"unformatted", "3"}})},
-        {"sample.td0", "td0",
+        {"td-compressed.td0", "td0",
          Params({{"packed", "1"}, {"comment", "Sample disk|Teledisk, compressed"}})},
-        {"plain.td0", "td0", Params({{"cylinders", "2"}, {"heads", "1"}, {"encoding", "-1"}})},
+        {"td-plain.td0", "td0", Params({{"cylinders", "2"}, {"heads", "1"}, {"encoding", "-1"}})},
     };
 }
 

@@ -11,11 +11,6 @@ namespace sectorscope {
 
 namespace dsk {
 
-std::uint64_t DumpLimit(std::int64_t imageSize) {
-    const std::uint64_t floor = std::uint64_t{64} << 20;
-    return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
-}
-
 std::uint64_t HeaderLimit(std::int64_t imageSize) {
     return 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, DiskInfoSize));
 }

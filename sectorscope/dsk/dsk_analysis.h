@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "sectorscope/dispatch.h"
+#include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope {
 
@@ -11,10 +12,8 @@ void AnalyzeDSK(DropContext& context);
 
 namespace dsk {
 
-// The dump of an image of `imageSize` bytes may not exceed this many bytes.
-std::uint64_t DumpLimit(std::int64_t imageSize);
-
-inline constexpr const char* DumpTooLarge = "ATTENTION! Data dump too large - not written!";
+using ::sectorscope::DumpLimit;
+using ::sectorscope::DumpTooLarge;
 
 // The Track Information Blocks of an image of `imageSize` bytes may not make the
 // analysis read more header bytes than this; a sound image reads each of its bytes once.

@@ -1,5 +1,7 @@
 #include "analysis_frame.h"
 
+#include <algorithm>
+
 namespace sectorscope {
 
 std::string DumpFileName(const std::string& fileName) {
@@ -51,6 +53,11 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         window.AddLine("Log saved to file: \r\n" + logName);
         window.SaveReport(logName);
     }
+}
+
+std::uint64_t DumpLimit(std::int64_t imageSize) {
+    const std::uint64_t floor = std::uint64_t{64} << 20;
+    return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
 }
 
 void StopAnalysis(DropContext& context, const std::string& reason) {

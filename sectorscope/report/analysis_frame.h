@@ -28,6 +28,11 @@ using DumpWriter = std::function<void(common::SafeOutFile& dump)>;
 // complete.", and the log when its check box is ticked.
 void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump);
 
+// A crafted image can claim far more sector data than any disk holds; a dump
+// beyond this many bytes is not written.
+std::uint64_t DumpLimit(std::int64_t imageSize);
+inline constexpr const char* DumpTooLarge = "ATTENTION! Data dump too large - not written!";
+
 // Adds the reason line and "Analyze file stopped.".
 void StopAnalysis(DropContext& context, const std::string& reason);
 

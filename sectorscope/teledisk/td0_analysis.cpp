@@ -257,6 +257,7 @@ void AnalyzeTD0(DropContext& context) {
     window.AddLine("Tracks analyze:");
     context.RealDataSize = 0;
     context.ExpectedDataSize = 0;
+    std::uint64_t exactExpected = 0;
     SectorStream sectors(BodyStream);
     BulkUpdate bulk(window);
     window.SetProgressPosition(0);
@@ -297,6 +298,7 @@ void AnalyzeTD0(DropContext& context) {
             if (!sector.HasData()) continue;
             window.AddLine(SectorLine(sector));
             AddWrapping(context.ExpectedDataSize, sector.Size());
+            exactExpected += static_cast<std::uint64_t>(sector.Size());
             if (context.DumpWanted) {
                 context.SectorIds.back().push_back(sector.R);
                 context.SectorSizes.back().push_back(sector.Size());
@@ -317,9 +319,18 @@ void AnalyzeTD0(DropContext& context) {
     window.AddLine("Data Size (Calculating by Num of Trk, Secs and SecSize)-#" +
                    Hex8(context.ExpectedDataSize));
     window.AddLine("Data Size (Calculating by Real Data Size)-#" + Hex8(context.RealDataSize));
+    // The report compares the 32-bit sums; the dump also needs the exact ones to agree,
+    // or wrapped sums could pass off gigabytes of expanded blocks as a match.
     const bool equal = context.ExpectedDataSize == context.RealDataSize;
     window.AddLine(equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!");
-    FinishAnalysis(context, equal, [&](common::SafeOutFile& TargetStream) {
+    bool dumpAllowed = equal && exactExpected == sectors.Length();
+    if (dumpAllowed && context.DumpWanted &&
+        sectors.Length() > DumpLimit(common::FileSize(context.FileName))) {
+        window.AddLine("");
+        window.AddLine(DumpTooLarge);
+        dumpAllowed = false;
+    }
+    FinishAnalysis(context, dumpAllowed, [&](common::SafeOutFile& TargetStream) {
         WriteDump(context, sectors, TargetStream);
     });
 }

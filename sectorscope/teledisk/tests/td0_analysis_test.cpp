@@ -474,3 +474,35 @@ TEST_F(Td0Analysis, DumpReadsSectorDataAsOneStreamWhenBlockLengthsDiffer) {
 
 } // namespace
 } // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// 13-byte records that each expand to 16 KB: a small file claiming a dump of over 64 MiB
+// (254 records a track, as a count of 255 marks the end).
+TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
+    td0::Image image;
+    const Bytes pair = {0xE5, 0xE5};
+    for (std::uint8_t cyl = 0; cyl < 18; ++cyl) {
+        std::vector<td0::Sector> sectors;
+        for (int r = 0; r < 254; ++r) {
+            const auto id = static_cast<std::uint8_t>(r < 0x65 ? r : r + 1); // 0x65 ends a list
+            sectors.push_back(DataSector(cyl, 0, id, 7, Bytes(16384, 0xE5), 1));
+        }
+        image.tracks.push_back(MakeTrack(cyl, 0, std::move(sectors)));
+    }
+    window.dumpWanted = window.logWanted = true;
+    Analyze(td0::Build(image));
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    const auto& all = lines();
+    const auto verdict = std::find(all.begin(), all.end(), "Data Sizes are equal. OK.");
+    ASSERT_NE(verdict, all.end());
+    EXPECT_EQ(*(verdict + 1), "");
+    EXPECT_EQ(*(verdict + 2), DumpTooLarge);
+    EXPECT_EQ(*(verdict + 4), "Analyze file complete.");
+    EXPECT_FALSE(HasDump());
+    EXPECT_TRUE(HasLog());
+}
+
+} // namespace
+} // namespace sectorscope

@@ -94,7 +94,8 @@ const Generator* FindGenerator(const std::string& name) {
 
 std::vector<Sample> Samples() {
     return {
-        {"korvet-sample.img", "korvet", Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
+        {"korvet-sample.img", "korvet",
+         Params({{"files", "README.TXT,HELLO.COM"}, {"lead", "KORVET"}})},
         {"fdi-sample.fdi", "fdi",
          Params({{"cylinders", "2"},
                  {"heads", "2"},

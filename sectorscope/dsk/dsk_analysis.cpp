@@ -166,11 +166,7 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const DiskHea
 
 void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
-    context.DumpWanted = window.IsDumpWanted();
-    if (context.DumpWanted) {
-        context.SectorIds.clear();
-        context.SectorSizes.clear();
-    }
+    TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) || common::FileSize(context.FileName) < 12) return;
     BeginAnalysis(context);
 

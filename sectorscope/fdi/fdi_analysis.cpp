@@ -59,11 +59,7 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t
 
 void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
-    context.DumpWanted = window.IsDumpWanted();
-    if (context.DumpWanted) {
-        context.SectorIds.clear();
-        context.SectorSizes.clear();
-    }
+    TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) ||
         common::FileSize(context.FileName) <= FixedHeaderSize) {
         StopAnalysis(context, context.FileName + " - Not found!");

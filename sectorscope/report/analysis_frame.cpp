@@ -24,6 +24,14 @@ void ShowFileInStatusBar(WindowOps& window, const std::string& fileName) {
     window.RedrawStatusBar();
 }
 
+void TakeDumpChoice(DropContext& context) {
+    context.DumpWanted = context.Window.IsDumpWanted();
+    if (context.DumpWanted) {
+        context.SectorIds.clear();
+        context.SectorSizes.clear();
+    }
+}
+
 void BeginAnalysis(DropContext& context) {
     WindowOps& window = context.Window;
     ShowFileInStatusBar(window, context.FileName);

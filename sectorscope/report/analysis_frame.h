@@ -19,6 +19,9 @@ std::string DskFileName(const std::string& fileName);  // ".dsk"
 // "Analyze file: " line; takes DumpWanted from the dump check box.
 void BeginAnalysis(DropContext& context);
 
+// Takes the dump check box as the analysis starts; when set, empties the per-track lists.
+void TakeDumpChoice(DropContext& context);
+
 // Shows the bare name in the status bar (also used by the rebuild path).
 void ShowFileInStatusBar(WindowOps& window, const std::string& fileName);
 

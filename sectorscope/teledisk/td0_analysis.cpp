@@ -206,11 +206,7 @@ void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile&
 
 void AnalyzeTD0(DropContext& context) {
     WindowOps& window = context.Window;
-    context.DumpWanted = window.IsDumpWanted();
-    if (context.DumpWanted) {
-        context.SectorIds.clear();
-        context.SectorSizes.clear();
-    }
+    TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) ||
         common::FileSize(context.FileName) < static_cast<std::int64_t>(HeaderSize)) {
         StopAnalysis(context, context.FileName + " - Not found!");

@@ -43,4 +43,36 @@ void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
     }
 }
 
+int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
+                        const std::string& version, void (*printUsage)(std::ostream&)) {
+    if (!parsed.unknownOption.empty()) {
+        std::cerr << program << ": unknown option " << parsed.unknownOption << '\n';
+        printUsage(std::cerr);
+        return ExitUsage;
+    }
+    if (parsed.help) {
+        printUsage(std::cout);
+        return ExitOk;
+    }
+    if (parsed.version) {
+        std::cout << program << ' ' << version << '\n';
+        return ExitOk;
+    }
+    if (parsed.files.empty()) {
+        std::cerr << program << ": no file given\n";
+        printUsage(std::cerr);
+        return ExitUsage;
+    }
+    return -1;
+}
+
+void ReportPrinter::Print(const std::string& file, const std::vector<std::string>& lines) {
+    if (several_) {
+        if (!first_) out_ << '\n';
+        out_ << "==> " << file << " <==\n";
+    }
+    first_ = false;
+    PrintLines(out_, lines);
+}
+
 } // namespace common

@@ -37,31 +37,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // No short form for --diskdef: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}});
-    if (!parsed.unknownOption.empty()) {
-        std::cerr << Program << ": unknown option " << parsed.unknownOption << '\n';
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
-    if (parsed.help) {
-        PrintUsage(std::cout);
-        return common::ExitOk;
-    }
-    if (parsed.version) {
-        std::cout << Program << ' ' << PROJECT_VERSION << '\n';
-        return common::ExitOk;
-    }
-    if (parsed.files.empty()) {
-        std::cerr << Program << ": no file given\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
+    if (const int status =
+            common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
+        status >= 0)
+        return status;
 
     const bool logWanted = parsed.optionSet[0];
     const bool diskdefWanted = parsed.optionSet[1];
     // The console has no companion program to type into.
     headwarden::NoCompanion companion;
     int status = common::ExitOk;
-    bool first = true;
+    common::ReportPrinter printer(std::cout, parsed.files.size() > 1);
     for (const auto& file : parsed.files) {
         headwarden::ConsoleWindow window(std::cerr, Program, logWanted);
         window.SetCurrentFile(file);
@@ -72,12 +58,7 @@ int main(int argc, char** argv) {
             status = common::WorseExit(status, common::ExitStopped);
             continue;
         }
-        if (parsed.files.size() > 1) {
-            if (!first) std::cout << '\n';
-            std::cout << "==> " << file << " <==\n";
-        }
-        first = false;
-        common::PrintLines(std::cout, window.Report().Lines());
+        printer.Print(file, window.Report().Lines());
         if (result.Outcome == headwarden::DropOutcome::Failed) {
             status = common::WorseExit(status, common::ExitFileError);
         } else if (result.Outcome == headwarden::DropOutcome::ChecksumWrong) {

@@ -38,29 +38,15 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});
-    if (!parsed.unknownOption.empty()) {
-        std::cerr << Program << ": unknown option " << parsed.unknownOption << '\n';
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
-    if (parsed.help) {
-        PrintUsage(std::cout);
-        return common::ExitOk;
-    }
-    if (parsed.version) {
-        std::cout << Program << ' ' << PROJECT_VERSION << '\n';
-        return common::ExitOk;
-    }
-    if (parsed.files.empty()) {
-        std::cerr << Program << ": no file given\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
+    if (const int status =
+            common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
+        status >= 0)
+        return status;
 
     const bool logWanted = parsed.optionSet[0];
     const bool dumpWanted = parsed.optionSet[1];
     int status = common::ExitOk;
-    bool first = true;
+    common::ReportPrinter printer(std::cout, parsed.files.size() > 1);
     for (const auto& file : parsed.files) {
         sectorscope::ConsoleWindow window(std::cerr, Program, dumpWanted, logWanted);
         window.SetCurrentFile(file);
@@ -70,12 +56,7 @@ int main(int argc, char** argv) {
             status = common::WorseExit(status, common::ExitStopped);
             continue;
         }
-        if (parsed.files.size() > 1) {
-            if (!first) std::cout << '\n';
-            std::cout << "==> " << file << " <==\n";
-        }
-        first = false;
-        common::PrintLines(std::cout, window.Report().Lines());
+        printer.Print(file, window.Report().Lines());
         std::cout.flush();
         if (result.Outcome == sectorscope::DropOutcome::Failed)
             status = common::WorseExit(status, common::ExitFileError);

@@ -481,11 +481,14 @@ void FormMainTest::Screenshot() {
     const QString target = qEnvironmentVariable("SECTORSCOPE_SCREENSHOT");
     if (target.isEmpty()) QSKIP("SECTORSCOPE_SCREENSHOT not set");
     TempFolder folder;
-    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    const auto image = folder.File("disk.fdi");
+    const auto* fdi = imagebuilder::FindGenerator("fdi");
+    QVERIFY(fdi);
+    imagebuilder::WriteFile(image, fdi->build(imagebuilder::Params(
+                                       {{"comment", "Screenshot disk"}, {"interleave", "2"}})));
     Messages messages;
-    auto form = MakeForm(messages);
+    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
     form->FormCreate({image, "-l"});
-    form->SetProgressPosition(FakeTracks / 2);
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QTest::qWait(200);

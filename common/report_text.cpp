@@ -4,9 +4,9 @@
 
 namespace common {
 
-std::string Hex(std::int64_t value, int digits) {
-    std::uint64_t bits =
-        value < 0 ? static_cast<std::uint32_t>(value) : static_cast<std::uint64_t>(value);
+std::string Hex(std::int64_t value, int digits, int width) {
+    std::uint64_t bits = static_cast<std::uint64_t>(value);
+    if (value < 0 && width == 32) bits = static_cast<std::uint32_t>(value);
     std::string text;
     do {
         text.insert(text.begin(), "0123456789ABCDEF"[bits & 15]);

@@ -10,8 +10,8 @@
 namespace common {
 
 // Upper-case hex, zero-padded to `digits`, never cut; a negative value is
-// written as its 32-bit two's complement.
-std::string Hex(std::int64_t value, int digits);
+// written as its two's complement of `width` bits (32 or 64).
+std::string Hex(std::int64_t value, int digits, int width = 32);
 
 // One piece per CR LF; an empty text is one empty piece, a trailing CR LF adds an empty piece.
 std::vector<std::string> SplitCrLf(std::string_view text);

@@ -15,6 +15,8 @@ TEST(Hex, PadsNeverCutsAndWritesNegativesAsTwosComplement) {
     EXPECT_EQ(Hex(0, 4), "0000");
     EXPECT_EQ(Hex(0xABCDEF, 6), "ABCDEF");
     EXPECT_EQ(Hex(0x1'0000'0000LL, 8), "100000000");
+    EXPECT_EQ(Hex(-222, 8, 64), "FFFFFFFFFFFFFF22");
+    EXPECT_EQ(Hex(222, 8, 64), "000000DE");
 }
 
 TEST(ReportBuffer, AddSplitsAtCrLfOnly) {

@@ -22,16 +22,6 @@ namespace fdi {
 
 namespace {
 
-// The file-size figure is 64-bit: a data offset past the end shows the whole
-// negative pattern, where the shared helper would cut it to 32 bits.
-std::string Hex64(std::int64_t value, int digits) {
-    if (value >= 0) return Hex(value, digits);
-    auto bits = static_cast<std::uint64_t>(value);
-    std::string text(16, '0');
-    for (int i = 15; i >= 0; --i, bits >>= 4) text[i] = "0123456789ABCDEF"[bits & 15];
-    return text;
-}
-
 void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t dataOffset,
                common::SafeOutFile& TargetStream) {
     SourceStream.Seek(dataOffset);
@@ -156,7 +146,9 @@ void AnalyzeImage(DropContext& context) {
     context.RealDataSize = static_cast<std::int32_t>(realDataSize);
 
     const std::int64_t sizeByFile = SourceStream.Size() - header.DataOffset;
-    window.AddLine("Data Size (Calculating by File Size and Data Offset)-#" + Hex64(sizeByFile, 8));
+    // 64-bit: a data offset past the end shows the whole negative pattern.
+    window.AddLine("Data Size (Calculating by File Size and Data Offset)-#" +
+                   Hex(sizeByFile, 8, 64));
     window.AddLine("Data Size (Calculating by Sectors Data Size)-#" + Hex8(context.RealDataSize));
     const bool sizesEqual =
         sizeByFile == std::int64_t{context.RealDataSize} && sizeByFile == exactDataSize;

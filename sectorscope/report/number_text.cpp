@@ -42,8 +42,8 @@ std::int32_t BinToInt(std::string_view text) {
     return static_cast<std::int32_t>(result);
 }
 
-std::string Hex(std::int64_t value, int digits) {
-    return common::Hex(value, digits);
+std::string Hex(std::int64_t value, int digits, int width) {
+    return common::Hex(value, digits, width);
 }
 
 } // namespace sectorscope

@@ -15,7 +15,7 @@ std::string ByteToBin(std::int32_t value);
 std::int32_t BinToInt(std::string_view text);
 
 // The "#" number convention: upper-case hex padded to `digits`, never cut.
-std::string Hex(std::int64_t value, int digits);
+std::string Hex(std::int64_t value, int digits, int width = 32);
 inline std::string Hex2(std::int64_t value) {
     return Hex(value, 2);
 }

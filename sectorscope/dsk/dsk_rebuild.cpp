@@ -72,6 +72,27 @@ std::uint8_t ByteAfter(const std::string& line, std::string_view label) {
     return static_cast<std::uint8_t>(HexToInt(After(line, label, 2)));
 }
 
+// Reads the byte behind `label`, echoes it as the analysis wrote it, and moves on.
+std::uint8_t EchoByte(LogReader& log, WindowOps& window, std::string_view label) {
+    const std::uint8_t value = ByteAfter(log.Line(), label);
+    window.AddLine(std::string(label) + Hex2(value));
+    log.Advance();
+    return value;
+}
+
+// Takes the code whose text the line is; an unknown line leaves `code` as it was.
+void EchoCode(LogReader& log, WindowOps& window, std::uint8_t count,
+              std::string_view (*textOf)(std::uint8_t), std::uint8_t& code) {
+    for (std::uint8_t candidate = 0; candidate < count; ++candidate) {
+        if (log.Line() == textOf(candidate)) {
+            code = candidate;
+            window.AddLine(textOf(candidate));
+            break;
+        }
+    }
+    log.Advance();
+}
+
 bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& track, int g) {
     WindowOps& window = context.Window;
     if (log.Line() != TrackSignatureOk) {
@@ -85,44 +106,20 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     window.SetProgressPosition(g);
     log.Advance();
 
-    track.TrackNo = ByteAfter(log.Line(), "TrkNo: #");
-    window.AddLine("TrkNo: #" + Hex2(track.TrackNo));
-    log.Advance();
-    track.SideNo = ByteAfter(log.Line(), "SideNo: #");
-    window.AddLine("SideNo: #" + Hex2(track.SideNo));
-    log.Advance();
+    track.TrackNo = EchoByte(log, window, "TrkNo: #");
+    track.SideNo = EchoByte(log, window, "SideNo: #");
     if (extended) {
-        for (std::uint8_t code = 0; code < DataRateCount; ++code) {
-            if (log.Line() == DataRateText(code)) {
-                track.DataRate = code;
-                window.AddLine(DataRateText(code));
-                break;
-            }
-        }
-        log.Advance();
-        for (std::uint8_t code = 0; code < RecModeCount; ++code) {
-            if (log.Line() == RecModeText(code)) {
-                track.RecMode = code;
-                window.AddLine(RecModeText(code));
-                break;
-            }
-        }
-        log.Advance();
+        EchoCode(log, window, DataRateCount, DataRateText, track.DataRate);
+        EchoCode(log, window, RecModeCount, RecModeText, track.RecMode);
     }
     track.SizeCode = SizeCodeOf(HexToInt(After(log.Line(), "SecSize: #", 8)));
     window.AddLine("SecSize: #" + Hex8(SectorSize(track.SizeCode)));
     log.Advance();
-    track.SectorCount = ByteAfter(log.Line(), "SecNo: #");
-    window.AddLine("SecNo: #" + Hex2(track.SectorCount));
+    track.SectorCount = EchoByte(log, window, "SecNo: #");
     context.SectorIds[g].clear();
     context.SectorSizes[g].clear();
-    log.Advance();
-    track.Gap3 = ByteAfter(log.Line(), "GAP#3 length: #");
-    window.AddLine("GAP#3 length: #" + Hex2(track.Gap3));
-    log.Advance();
-    track.Filler = ByteAfter(log.Line(), "Filler: #");
-    window.AddLine("Filler: #" + Hex2(track.Filler));
-    log.Advance();
+    track.Gap3 = EchoByte(log, window, "GAP#3 length: #");
+    track.Filler = EchoByte(log, window, "Filler: #");
     if (log.Line() != SectorsInfo) {
         window.AddLine(LogBroken);
         return false;

@@ -187,10 +187,7 @@ void AnalyzeImage(DropContext& context) {
     window.AddLine("");
     window.AddLine(BlocksHeader);
     const int positions = disk.Sides * disk.Tracks;
-    window.SetProgressMin(0);
-    window.SetProgressPosition(0);
-    window.SetProgressMax(positions - 1);
-    window.ShowProgress();
+    StartTrackProgress(window, positions);
     SourceStream.Seek(DiskInfoSize);
     if (context.DumpWanted) {
         context.SectorIds.assign(positions, {});

@@ -210,10 +210,7 @@ bool ReadLog(DropContext& context, RebuiltDisk& disk) {
     window.AddLine("");
     window.AddLine(BlocksHeader);
     const int positions = disk.Sides * disk.Tracks;
-    window.SetProgressMin(0);
-    window.SetProgressPosition(0);
-    window.SetProgressMax(positions - 1);
-    window.ShowProgress();
+    StartTrackProgress(window, positions);
     context.SectorIds.assign(positions, {});
     context.SectorSizes.assign(positions, {});
     log.Advance();

@@ -99,9 +99,7 @@ void AnalyzeImage(DropContext& context) {
     std::int64_t exactDataSize = 0;
     {
         BulkUpdate bulkUpdate(window);
-        window.SetProgressPosition(0);
-        window.SetProgressMax(ProgressValue(std::int64_t{cylinders} * heads - 1));
-        window.ShowProgress();
+        StartTrackProgress(window, std::int64_t{cylinders} * heads);
 
         bool cutOff = false;
         for (std::uint32_t cylinder = 0; cylinder < cylinders && !cutOff; ++cylinder) {

@@ -90,9 +90,7 @@ void RebuildImage(DropContext& context) {
     {
         BulkUpdate bulkUpdate(window);
         window.AddLine(TrackHeadersLine);
-        window.SetProgressPosition(0);
-        window.SetProgressMax(ProgressValue(std::int64_t{cylinders} * heads - 1));
-        window.ShowProgress();
+        StartTrackProgress(window, std::int64_t{cylinders} * heads);
 
         for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
             for (std::uint32_t head = 0; head < heads; ++head) {

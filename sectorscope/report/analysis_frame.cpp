@@ -1,6 +1,7 @@
 #include "analysis_frame.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sectorscope {
 
@@ -22,6 +23,15 @@ void ShowFileInStatusBar(WindowOps& window, const std::string& fileName) {
     window.SetStatusText("   " + bare);
     window.SetStatusHint(bare);
     window.RedrawStatusBar();
+}
+
+void StartTrackProgress(WindowOps& window, std::int64_t positions) {
+    window.SetProgressMin(0);
+    window.SetProgressPosition(0);
+    window.SetProgressMax(static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(positions - 1, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max())));
+    window.ShowProgress();
 }
 
 void TakeDumpChoice(DropContext& context) {

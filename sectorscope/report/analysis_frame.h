@@ -19,6 +19,10 @@ std::string DskFileName(const std::string& fileName);  // ".dsk"
 // "Analyze file: " line; takes DumpWanted from the dump check box.
 void BeginAnalysis(DropContext& context);
 
+// Shows the progress of a track loop from 0 to positions - 1 (kept within 32 bits),
+// whatever range an earlier analysis left.
+void StartTrackProgress(WindowOps& window, std::int64_t positions);
+
 // Takes the dump check box as the analysis starts; when set, empties the per-track lists.
 void TakeDumpChoice(DropContext& context);
 

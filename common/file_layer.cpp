@@ -70,6 +70,17 @@ bool SameFile(std::string_view a, std::string_view b) {
     return !error && same;
 }
 
+std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what) {
+    if (!FileExists(name)) {
+        std::error_code error;
+        return fs::is_directory(ToPath(name), error) ? "is a folder" : "no such file";
+    }
+    const auto size = FileSize(name);
+    if (size >= minimumSize) return {};
+    return "too small for " + std::string(what) + " (" + std::to_string(size) +
+           " bytes, at least " + std::to_string(minimumSize) + " needed)";
+}
+
 namespace {
 std::size_t LastElementStart(std::string_view name) {
     const auto slash = name.find_last_of("/\\");

@@ -33,6 +33,10 @@ std::int64_t FileSize(std::string_view name);
 // Both names refer to one existing file (case-insensitive volumes, links).
 bool SameFile(std::string_view a, std::string_view b);
 
+// Why a dropped name is passed over without a word: no such file, a folder, or
+// fewer than `minimumSize` bytes for `what` ("an image"). Empty when it is to be read.
+std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what);
+
 // Extension handling works on the last path element only, so "a.b/c" has no extension.
 std::string ExtractFileExt(std::string_view name);
 std::string ExtractFileName(std::string_view name);

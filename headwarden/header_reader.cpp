@@ -122,15 +122,8 @@ void HeaderReader::Label2Click() {
 DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
     const std::string& name = FileNames.front();
-    if (!common::FileExists(name)) {
-        std::error_code error;
-        const bool folder = std::filesystem::is_directory(common::ToPath(name), error);
-        return {DropOutcome::Ignored, folder ? "is a folder" : "no such file"};
-    }
-    const auto size = common::FileSize(name);
-    if (size < HeaderSize)
-        return {DropOutcome::Ignored,
-                "too small for a header (" + std::to_string(size) + " bytes, at least 32 needed)"};
+    if (auto reason = common::IgnoreReason(name, HeaderSize, "a header"); !reason.empty())
+        return {DropOutcome::Ignored, std::move(reason)};
 
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();

@@ -107,16 +107,8 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
     context.FileName = FileNames.front();
     const std::string& name = context.FileName;
 
-    if (!common::FileExists(name)) {
-        std::error_code error;
-        const bool folder = std::filesystem::is_directory(common::ToPath(name), error);
-        return {DropOutcome::Ignored, folder ? "is a folder" : "no such file"};
-    }
-    const auto size = common::FileSize(name);
-    if (size < MinimumImageSize)
-        return {DropOutcome::Ignored, "too small for an image (" + std::to_string(size) +
-                                          " bytes, at least " + std::to_string(MinimumImageSize) +
-                                          " needed)"};
+    if (auto reason = common::IgnoreReason(name, MinimumImageSize, "an image"); !reason.empty())
+        return {DropOutcome::Ignored, std::move(reason)};
     try {
         {
             common::InFile SourceStream(name);

@@ -26,6 +26,7 @@ class ReportBuffer {
     void Add(std::string_view text);
     const std::vector<std::string>& Lines() const { return lines_; }
     std::size_t Count() const { return lines_.size(); }
+    std::string_view Line(std::size_t index) const { return lines_[index]; }
     // Characters of the whole text as a view joins it with line breaks.
     std::int64_t TextLength() const;
 

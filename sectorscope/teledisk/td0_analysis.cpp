@@ -6,6 +6,7 @@
 
 #include "cyrillic.h"
 #include "lzhuf.h"
+#include "lzw.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/number_text.h"
 #include "td0_format.h"
@@ -43,6 +44,18 @@ struct WriteBodyBytes {
         }
     }
 };
+
+// Damaged LZW ends the data area where the damage begins; the track walk then
+// shows how far the data go. Memory running out fails as for LZHUF.
+void DecodeLzw(common::InFile& SourceStream, MemoryStream& BodyStream) {
+    std::vector<std::uint8_t> packed(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
+    packed.resize(SourceStream.Read(packed.data(), packed.size()));
+    try {
+        LzwDecode(packed, BodyStream.Bytes());
+    } catch (const std::bad_alloc&) {
+        throw std::runtime_error("Stream write error");
+    }
+}
 
 // The expanded sector data in file order. A 7-byte block may stand for 128 KB,
 // so keeping the bytes could take thousands of times the data area: only where
@@ -134,7 +147,9 @@ std::string DriveTypeLine(std::uint8_t type) {
 
 void AddHeaderLines(WindowOps& window, const TTD0Header& header) {
     window.AddLine("Teledisk signature - OK!");
-    window.AddLine(header.Packed() ? "LZSS pack - On." : "LZSS pack - Off.");
+    window.AddLine(!header.Packed()     ? "LZSS pack - Off."
+                   : header.LzwPacked() ? "LZW pack - On."
+                                        : "LZSS pack - On.");
     window.AddLine("Volume Number - #" + Hex2(header.Volume()));
     window.AddLine("Volume Signature - #" + Hex2(header.VolumeSig()));
     window.AddLine(header.Version() == 21 ? "Teledisk Version - 2.11 - 2.16"
@@ -237,6 +252,9 @@ void AnalyzeTD0(DropContext& context) {
             BodyStream.Bytes().resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
             BodyStream.Bytes().resize(
                 SourceStream.Read(BodyStream.Bytes().data(), BodyStream.Bytes().size()));
+        } else if (header.LzwPacked()) {
+            window.AddLine("LZW depacking.");
+            DecodeLzw(SourceStream, BodyStream);
         } else {
             window.AddLine("LZSS depacking.");
             LzhDecode(ReadSourceBytes{SourceStream}, WriteBodyBytes{BodyStream});
@@ -244,7 +262,7 @@ void AnalyzeTD0(DropContext& context) {
     }
     BodyStream.Seek(0);
     if (header.Packed()) {
-        window.AddLine("LZSS depacking complete.");
+        window.AddLine(header.LzwPacked() ? "LZW depacking complete." : "LZSS depacking complete.");
         window.AddLine("");
     }
 

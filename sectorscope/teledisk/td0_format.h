@@ -58,6 +58,8 @@ struct TTD0Header {
 
     bool Plain() const { return Bytes[0] == 'T' && Bytes[1] == 'D'; }
     bool Packed() const { return Bytes[0] == 't' && Bytes[1] == 'd'; }
+    // Teledisk 1.x packed with LZW, later versions with LZHUF.
+    bool LzwPacked() const { return Packed() && Version() < 20; }
     bool HasComment() const { return (Flags() & 0x80) != 0; }
     bool CrcMatches() const { return Crc16(Bytes.data(), 10) == Crc(); }
 };

@@ -78,7 +78,8 @@ const std::vector<Generator>& Generators() {
          "fitted to each track",
          BuildEdsk},
         {"td0",
-         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1 comment=TEXT "
+         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1|lzw (1: LZW below "
+         "version 20, LZHUF from it; lzw: version 0x0B unless given) comment=TEXT "
          "(| for a line break) volume=0 density=0 drive=1 version=0x15 headercrc=N badtrack=K "
          "seed=1: a Teledisk image, sectors 1..n",
          td0::BuildFromParams},
@@ -114,6 +115,7 @@ std::vector<Sample> Samples() {
         {"td-compressed.td0", "td0",
          Params({{"packed", "1"}, {"comment", "Sample disk|Teledisk, compressed"}})},
         {"td-plain.td0", "td0", Params({{"cylinders", "2"}, {"heads", "1"}, {"encoding", "-1"}})},
+        {"td-lzw.td0", "td0", Params({{"packed", "lzw"}, {"cylinders", "4"}})},
     };
 }
 

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "lzhuf_encoder.h"
+#include "lzw_encoder.h"
 
 namespace imagebuilder::td0 {
 
@@ -144,6 +145,12 @@ Bytes DataArea(const Image& image) {
     return out.Data();
 }
 
+Bytes PackedDataArea(const Image& image) {
+    const Bytes area = DataArea(image);
+    if (!image.Packed) return area;
+    return image.Version < LzwBelowVersion ? LzwCompress(area) : LzhCompress(area);
+}
+
 Bytes Build(const Image& image) {
     ByteWriter out;
     out.Text(image.Packed ? "td" : "TD")
@@ -156,8 +163,7 @@ Bytes Build(const Image& image) {
         .U8(image.DosMode)
         .U8(image.Heads);
     out.U16(image.HeaderCrc.value_or(Crc16(out.Data())));
-    const Bytes area = DataArea(image);
-    out.Append(image.Packed ? LzhCompress(area) : area);
+    out.Append(PackedDataArea(image));
     return out.Data();
 }
 
@@ -231,11 +237,15 @@ Bytes BuildFromParams(const Params& params) {
         geometry.heads > 2)
         throw std::invalid_argument("td0: geometry out of range");
     Image image = Regular(geometry);
-    image.Packed = params.Int("packed", 0) != 0;
+    // packed=lzw: a Teledisk 1.x image, version 1.05 unless one below 20 is given.
+    const bool lzw = params.Text("packed") == "lzw";
+    image.Packed = lzw || params.Int("packed", 0) != 0;
     image.Volume = static_cast<std::uint8_t>(params.Int("volume", 0));
     image.Density = static_cast<std::uint8_t>(params.Int("density", 0));
     image.DriveType = static_cast<std::uint8_t>(params.Int("drive", 1));
-    image.Version = static_cast<std::uint8_t>(params.Int("version", 0x15));
+    image.Version = static_cast<std::uint8_t>(params.Int("version", lzw ? 0x0B : 0x15));
+    if (lzw && image.Version >= LzwBelowVersion)
+        throw std::invalid_argument("td0: packed=lzw needs a version below 20");
     if (params.Has("headercrc"))
         image.HeaderCrc = static_cast<std::uint16_t>(params.Int("headercrc", 0));
     const long long badTrack = params.Int("badtrack", -1);

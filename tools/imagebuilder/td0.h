@@ -1,4 +1,5 @@
-// Teledisk images, plain ("TD") and compressed ("td"), with every odd case the
+// Teledisk images, plain ("TD") and compressed ("td": LZW below version 20,
+// LZHUF from it on, as Teledisk wrote them), with every odd case the
 // analyser must meet: wrong checksums, records without data, R = 0x65, all
 // block encodings, blocks and records cut short.
 #pragma once
@@ -55,8 +56,11 @@ struct Comment {
     std::optional<std::uint16_t> Length; // default: the text's size
 };
 
+// Teledisk 1.x versions (below 20) packed with LZW.
+inline constexpr std::uint8_t LzwBelowVersion = 20;
+
 struct Image {
-    bool Packed = false; // "td" with an LZHUF data area
+    bool Packed = false; // "td": the data area in LZW below version 20, else in LZHUF
     std::uint8_t Volume = 0, VolumeSig = 0, Version = 0x15, Density = 0, DriveType = 1, DosMode = 0,
                  Heads = 1;
     std::optional<std::uint8_t> Flags; // default: 0x80 with a comment, else 0
@@ -68,6 +72,8 @@ struct Image {
 };
 
 Bytes DataArea(const Image& image);
+// The data area as the version compresses it, or as it is when not packed.
+Bytes PackedDataArea(const Image& image);
 Bytes Build(const Image& image);
 
 // A regular disk: sectors 1..n of 128 << N bytes on every side of every cylinder.

@@ -5,6 +5,7 @@
 #include "common/tests/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
+#include "tools/imagebuilder/lzw_encoder.h"
 #include "tools/imagebuilder/td0.h"
 
 namespace sectorscope {
@@ -200,19 +201,114 @@ TEST_F(Td0Analysis, FullReportDumpAndLog) {
               (Lines{"Teledisk file recovering a not realised!", "Analyze file stopped."}));
 }
 
-TEST_F(Td0Analysis, CompressedImageGivesTheSameReportAndDump) {
-    Fixture fixture;
-    fixture.image.Packed = true;
+// "td" below version 20 is Teledisk 1.x LZW, from 20 on LZHUF; "TD" is never packed.
+TEST_F(Td0Analysis, PackedImagesGiveTheSameReportAndDumpByVersion) {
+    struct Case {
+        bool packed;
+        std::uint8_t version;
+        Lines expected; // line 4, then the lines between the header checksum and the comment
+    };
+    const std::vector<Case> cases = {
+        {true, 0x15, {"LZSS pack - On.", "LZSS depacking.", "LZSS depacking complete.", ""}},
+        {true, 0x14, {"LZSS pack - On.", "LZSS depacking.", "LZSS depacking complete.", ""}},
+        {true, 0x13, {"LZW pack - On.", "LZW depacking.", "LZW depacking complete.", ""}},
+        {true, 0x0B, {"LZW pack - On.", "LZW depacking.", "LZW depacking complete.", ""}},
+        {false, 0x0B, {"LZSS pack - Off."}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(::testing::Message() << test.packed << " " << int{test.version});
+        Fixture fixture;
+        fixture.image.Packed = test.packed;
+        fixture.image.Version = test.version;
+        window = {};
+        window.dumpWanted = true;
+        Analyze(td0::Build(fixture.image));
+        const auto comment =
+            std::find(lines().begin(), lines().end(), "Comment Date/Time - 1995.03.07 09:05:01");
+        ASSERT_NE(comment, lines().end());
+        Lines got = {lines()[4]};
+        got.insert(got.end(), lines().begin() + 15, comment);
+        EXPECT_EQ(got, test.expected);
+        EXPECT_EQ(lines()[7], test.version == 0x15 ? "Teledisk Version - 2.11 - 2.16"
+                                                   : "Teledisk Version - unknown.");
+        EXPECT_EQ(TrackLines(), ExpectedTail(path, true, false));
+        const Bytes dump = Join({fixture.s1, fixture.s2, fixture.s3, fixture.s7a, fixture.s7b});
+        EXPECT_EQ(Dump(), std::string(dump.begin(), dump.end()));
+    }
+}
+
+// Damaged LZW ends the data area where the damage begins; the tracks before it
+// are analysed as if the stream ended there.
+TEST_F(Td0Analysis, DamagedLzwEndsTheDataArea) {
+    td0::Image image;
+    image.Packed = true;
+    image.Version = 0x0B;
+    image.EndRecord = false;
+    const Bytes s1 = PatternBytes(512, 3);
+    image.tracks = {MakeTrack(0, 0, {DataSector(0, 0, 1, 2, s1)})};
+    const Bytes sound = td0::Build(image);
+    image.tracks = {MakeTrack(1, 0, {DataSector(1, 0, 1, 2, s1)})};
+    // Two codes of the next track's block: not even its whole track record.
+    Bytes cut = imagebuilder::LzwCompress(td0::DataArea(image));
+    cut.resize(2 + 3);
+    struct Case {
+        const char* name;
+        Bytes damage; // after the stream of the first track
+    };
+    const std::vector<Case> cases = {
+        {"a code not defined yet", imagebuilder::LzwBlock({0xFF, 0x101})},
+        {"a length of no whole codes", {4, 0, 0xFF, 0, 0, 0}},
+        {"a block running past the file", {0x30, 0, 0xFF}},
+        {"the next block cut short", cut},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        window = {};
+        window.dumpWanted = true;
+        Analyze(Join({sound, test.damage}));
+        EXPECT_TRUE(window.errors.empty());
+        EXPECT_EQ(TrackLines(),
+                  (Lines{"Tracks analyze:", "C-#00 H-#00 SecNum-#01", "",
+                         "Sectors analyze:", "C-#00 H-#00 S-#01 SecLen-#000200 Data Type: Real", "",
+                         "Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000200",
+                         "Data Size (Calculating by Real Data Size)-#00000200",
+                         "Data Sizes are equal. OK.", "", "Data dump saved in file: ",
+                         DumpFileName(path), "", "Analyze file complete."}));
+        EXPECT_EQ(Dump(), std::string(s1.begin(), s1.end()));
+    }
+}
+
+// A Teledisk 1.05 image with advanced compression, made by Teledisk itself. The
+// real samples stay beside the project, never in it.
+TEST_F(Td0Analysis, RealTeledisk105LzwImage) {
+    const std::string sample = std::string(SHARED_FIXTURES) + "/teledisk-1.05-advanced.td0";
+    if (!common::FileExists(sample)) GTEST_SKIP() << "no real sample images at " << sample;
     window.dumpWanted = true;
-    Analyze(td0::Build(fixture.image));
-    ASSERT_GT(lines().size(), 18u);
-    EXPECT_EQ(lines()[4], "LZSS pack - On.");
-    EXPECT_EQ(Lines(lines().begin() + 13, lines().begin() + 19),
-              (Lines{"Header Checksum - OK!", "", "LZSS depacking.", "LZSS depacking complete.", "",
-                     "Comment Date/Time - 1995.03.07 09:05:01"}));
-    EXPECT_EQ(TrackLines(), ExpectedTail(path, true, false));
-    const Bytes dump = Join({fixture.s1, fixture.s2, fixture.s3, fixture.s7a, fixture.s7b});
-    EXPECT_EQ(Dump(), std::string(dump.begin(), dump.end()));
+    Analyze(imagebuilder::ReadFile(sample));
+    EXPECT_TRUE(window.errors.empty());
+    ASSERT_GT(lines().size(), 20u);
+    EXPECT_EQ(lines()[4], "LZW pack - On.");
+    EXPECT_EQ(Lines(lines().begin() + 13, lines().begin() + 21),
+              (Lines{"Header Checksum - OK!", "", "LZW depacking.", "LZW depacking complete.", "",
+                     "Tracks analyze:", "C-#00 H-#00 SecNum-#09", ""}));
+    // 41 cylinders of two sides, nine 512-byte sectors each, every track CRC right.
+    EXPECT_EQ(std::count(lines().begin(), lines().end(), "C-#28 H-#01 SecNum-#09"), 1);
+    EXPECT_EQ(std::count_if(lines().begin(), lines().end(),
+                            [](const std::string& line) {
+                                return line.find("SecNum-#09") != std::string::npos;
+                            }),
+              82);
+    EXPECT_EQ(
+        Lines(lines().end() - 8, lines().end()),
+        (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#0005C400",
+               "Data Size (Calculating by Real Data Size)-#0005C400", "Data Sizes are equal. OK.",
+               "", "Data dump saved in file: ", DumpFileName(path), "", "Analyze file complete."}));
+    // The whole data area was decoded: its end record is its last four bytes.
+    EXPECT_EQ(window.progressMax, 53206 - 1);
+    // The dump of a decoding whose every sector matched the CRC in its record.
+    const std::string dump = Dump();
+    ASSERT_EQ(dump.size(), 0x5C400u);
+    EXPECT_EQ(td0::Crc16(reinterpret_cast<const std::uint8_t*>(dump.data()), dump.size()), 0xC7E9);
 }
 
 TEST_F(Td0Analysis, EndRecordFirstGivesEmptySizesAndAnEmptyDump) {

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "sectorscope/teledisk/lzw.h"
+#include "tools/imagebuilder/lzw_encoder.h"
+
+namespace sectorscope {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using imagebuilder::LzwBlock;
+using imagebuilder::LzwCodes;
+
+Bytes Join(std::initializer_list<Bytes> parts) {
+    Bytes out;
+    for (const auto& part : parts) out.insert(out.end(), part.begin(), part.end());
+    return out;
+}
+
+std::string Text(const Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+struct Decoded {
+    Bytes out;
+    LzwEnd end;
+};
+
+Decoded Decode(const Bytes& packed) {
+    Decoded result;
+    result.end = LzwDecode(packed, result.out);
+    return result;
+}
+
+// Literals 0, 1, 2, ... (mod 256) until every entry is given out: entry 256 + k
+// is then literal k followed by literal k + 1.
+LzwCodes FillingCodes() {
+    LzwCodes codes;
+    for (unsigned k = 0; k <= lzw::TableSize - lzw::FirstFreeCode; ++k)
+        codes.push_back(static_cast<std::uint16_t>(k % 256));
+    return codes;
+}
+
+Bytes FillingText() {
+    Bytes text;
+    for (const auto code : FillingCodes()) text.push_back(static_cast<std::uint8_t>(code));
+    return text;
+}
+
+TEST(LzwDecodeTest, EdgeCases) {
+    struct Case {
+        const char* name;
+        Bytes packed;
+        Bytes expected;
+        LzwEnd end;
+    };
+    const Bytes filling = FillingText();
+    LzwCodes full = FillingCodes();
+    // The last entry, then the first one, which a full table must not have replaced.
+    full.insert(full.end(), {0xFFF, 0x100});
+    Bytes fullText = filling;
+    fullText.insert(fullText.end(), {filling[3839], filling[3840], 0, 1});
+    const std::vector<Case> cases = {
+        {"empty stream", {}, {}, LzwEnd::StreamEnd},
+        {"one code in two bytes", {3, 0, 'A', 0}, {'A'}, LzwEnd::StreamEnd},
+        // Units, not bytes: 6 for two codes; the first code takes the low twelve bits.
+        {"two codes in three bytes", {6, 0, 0x41, 0x20, 0x04}, {'A', 'B'}, LzwEnd::StreamEnd},
+        {"a defined entry", LzwBlock({'A', 'B', 0x100}), {'A', 'B', 'A', 'B'}, LzwEnd::StreamEnd},
+        {"the code being defined", LzwBlock({'a', 0x100, 0x101}), Bytes(6, 'a'), LzwEnd::StreamEnd},
+        {"each block numbers from 256 again",
+         Join({LzwBlock({'X', 'Y'}), LzwBlock({'A', 'B', 0x100})}),
+         {'X', 'Y', 'A', 'B', 'A', 'B'},
+         LzwEnd::StreamEnd},
+        {"a block cannot use the last block's entries",
+         Join({LzwBlock({'X', 'Y'}), LzwBlock({0x100})}),
+         {'X', 'Y'},
+         LzwEnd::UndefinedCode},
+        {"an empty block", Join({{0, 0}, LzwBlock({'A'})}), {'A'}, LzwEnd::StreamEnd},
+        {"the table filling up", LzwBlock(full), fullText, LzwEnd::StreamEnd},
+        {"a code not defined yet",
+         Join({LzwBlock({'A', 'B', 0x102, 'C'}), LzwBlock({'D'})}),
+         {'A', 'B'},
+         LzwEnd::UndefinedCode},
+        {"a block cut short keeps its whole codes", Bytes{12, 0, 0x41, 0x20, 0x04, 0x43},
+         Bytes{'A', 'B'}, LzwEnd::CutBlock},
+        {"a length word cut short", Join({LzwBlock({'A'}), {3}}), {'A'}, LzwEnd::CutBlock},
+        {"a length of no whole codes",
+         Join({LzwBlock({'A'}), {7, 0, 'B', 0, 'C', 0}}),
+         {'A'},
+         LzwEnd::BadLength},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto decoded = Decode(test.packed);
+        EXPECT_EQ(decoded.out.size(), test.expected.size());
+        EXPECT_TRUE(decoded.out == test.expected) << Text(decoded.out);
+        EXPECT_EQ(decoded.end, test.end);
+    }
+}
+
+TEST(LzwDecodeTest, AppendsToWhatTheBodyHolds) {
+    Bytes body = {'x'};
+    EXPECT_EQ(LzwDecode(LzwBlock({'A', 'B', 0x100}), body), LzwEnd::StreamEnd);
+    EXPECT_EQ(Text(body), "xABAB");
+}
+
+Bytes VariedData(std::size_t size, std::uint32_t seed) {
+    Bytes data;
+    std::uint32_t state = seed;
+    const auto next = [&] {
+        state = state * 1103515245u + 12345u;
+        return state >> 16;
+    };
+    while (data.size() < size) {
+        switch (next() % 3) {
+        case 0: // noise, which fills the table quickly
+            for (int i = 0, n = 1 + static_cast<int>(next() % 300); i < n; ++i)
+                data.push_back(static_cast<std::uint8_t>(next()));
+            break;
+        case 1:
+            data.insert(data.end(), 1 + next() % 600, static_cast<std::uint8_t>(next()));
+            break;
+        default:
+            if (data.empty()) break;
+            const std::size_t from = next() % data.size();
+            const std::size_t length = std::min<std::size_t>(data.size() - from, next() % 200);
+            for (std::size_t i = 0; i < length; ++i) data.push_back(data[from + i]);
+        }
+    }
+    data.resize(size);
+    return data;
+}
+
+TEST(LzwEncoderTest, PacksTwoCodesInThreeBytesAndAnOddOneInTwo) {
+    EXPECT_EQ(LzwBlock({0x123, 0x456, 0x789}), (Bytes{9, 0, 0x23, 0x61, 0x45, 0x89, 0x07}));
+    EXPECT_EQ(LzwBlock({}), (Bytes{0, 0}));
+}
+
+TEST(LzwEncoderTest, FullBlocksAndATableThatFills) {
+    const Bytes data = VariedData(200000, 4);
+    const auto blocks = imagebuilder::LzwParse(data);
+    ASSERT_GT(blocks.size(), 2u);
+    for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
+        EXPECT_EQ(blocks[i].size(), imagebuilder::LzwCodesPerBlock) << i;
+    // A full block outlives its table by 255 codes: entries near the top are in
+    // use, and none past it.
+    const auto top = *std::max_element(blocks[0].begin(), blocks[0].end());
+    EXPECT_GT(top, 0xF00);
+    EXPECT_LE(top, 0xFFF);
+}
+
+TEST(LzwRoundTripTest, DataThroughEncoderAndDecoder) {
+    struct Case {
+        const char* name;
+        Bytes data;
+        std::size_t codesPerBlock;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, 4096},
+        {"one byte", {7}, 4096},
+        {"one repeated byte", Bytes(100000, 0xE5), 4096},
+        {"the filling text", FillingText(), 4096},
+        {"varied data", VariedData(300000, 1), 4096},
+        {"varied data in blocks of one code", VariedData(3000, 2), 1},
+        {"varied data in odd blocks", VariedData(50000, 3), 777},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto decoded = Decode(imagebuilder::LzwCompress(test.data, test.codesPerBlock));
+        EXPECT_EQ(decoded.end, LzwEnd::StreamEnd);
+        ASSERT_EQ(decoded.out.size(), test.data.size());
+        EXPECT_TRUE(decoded.out == test.data);
+    }
+}
+
+} // namespace
+} // namespace sectorscope

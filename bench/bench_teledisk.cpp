@@ -1,6 +1,6 @@
 // LZHUF decoding of a compressed 1.44 MB Teledisk image: our callback decoder
 // against a plain one that reads and writes memory directly, and the whole
-// analysis with its dump.
+// analysis with its dump; then the same disk packed with LZW as Teledisk 1.x did.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,9 +12,11 @@
 
 #include "sectorscope/dispatch.h"
 #include "sectorscope/teledisk/lzhuf.h"
+#include "sectorscope/teledisk/lzw.h"
 #include "sectorscope/teledisk/td0_analysis.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/lzhuf_encoder.h"
+#include "tools/imagebuilder/lzw_encoder.h"
 #include "tools/imagebuilder/td0.h"
 
 namespace {
@@ -206,12 +208,11 @@ void BM_LzhDecodePlain(benchmark::State& state) {
 }
 BENCHMARK(BM_LzhDecodePlain)->Unit(benchmark::kMillisecond);
 
-void BM_AnalyzeTD0WithDump(benchmark::State& state) {
-    const auto& image = TheImage();
+void AnalyzeWithDump(benchmark::State& state, const Bytes& file, std::size_t areaSize) {
     const auto folder = std::filesystem::temp_directory_path() / "bench-teledisk";
     std::filesystem::create_directories(folder);
     const std::string name = (folder / "disk.td0").string();
-    imagebuilder::WriteFile(name, image.file);
+    imagebuilder::WriteFile(name, file);
     for (auto _ : state) {
         sectorscope::testing::RecordingWindow window;
         window.dumpWanted = true;
@@ -219,9 +220,56 @@ void BM_AnalyzeTD0WithDump(benchmark::State& state) {
         context.FileName = name;
         sectorscope::AnalyzeTD0(context);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.area.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * areaSize));
     std::filesystem::remove_all(folder);
 }
+
+void BM_AnalyzeTD0WithDump(benchmark::State& state) {
+    AnalyzeWithDump(state, TheImage().file, TheImage().area.size());
+}
 BENCHMARK(BM_AnalyzeTD0WithDump)->Unit(benchmark::kMillisecond);
+
+// The same disk as Teledisk 1.x packed it: LZW.
+struct LzwImage {
+    Bytes area;
+    Bytes stream;
+    Bytes file;
+    LzwImage() {
+        imagebuilder::td0::Geometry geometry;
+        geometry.cylinders = 80;
+        geometry.sectors = 18;
+        auto image = imagebuilder::td0::Regular(geometry);
+        image.Packed = true;
+        image.Version = 0x0B;
+        area = imagebuilder::td0::DataArea(image);
+        stream = imagebuilder::LzwCompress(area);
+        file = imagebuilder::td0::Build(image);
+        Bytes check;
+        if (sectorscope::LzwDecode(stream, check) != sectorscope::LzwEnd::StreamEnd ||
+            check != area)
+            std::abort();
+    }
+};
+
+const LzwImage& TheLzwImage() {
+    static const LzwImage image;
+    return image;
+}
+
+void BM_LzwDecode(benchmark::State& state) {
+    const auto& image = TheLzwImage();
+    for (auto _ : state) {
+        Bytes out;
+        sectorscope::LzwDecode(image.stream, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * image.area.size()));
+}
+BENCHMARK(BM_LzwDecode)->Unit(benchmark::kMillisecond);
+
+void BM_AnalyzeTD0LzwWithDump(benchmark::State& state) {
+    AnalyzeWithDump(state, TheLzwImage().file, TheLzwImage().area.size());
+}
+BENCHMARK(BM_AnalyzeTD0LzwWithDump)->Unit(benchmark::kMillisecond);
 
 } // namespace

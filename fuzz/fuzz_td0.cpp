@@ -1,5 +1,6 @@
-// Any bytes as the data area of a Teledisk image, plain or compressed, behind a
-// header that passes its checks (or as the whole file), with dump and log asked for.
+// Any bytes as the data area of a Teledisk image, plain or compressed (LZHUF, or
+// LZW with a 1.x version), behind a header that passes its checks (or as the
+// whole file), with dump and log asked for.
 #include <stdexcept>
 
 #include "fuzz_support.h"
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 static_cast<std::uint8_t>(mode & 2 ? 'd' : 'D'),
                 0,
                 0,
-                0x15,
+                static_cast<std::uint8_t>(mode & 16 ? 0x0B : 0x15), // 1.x packs with LZW
                 0,
                 1,
                 flags,

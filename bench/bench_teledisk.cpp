@@ -168,18 +168,25 @@ Bytes OurLzhDecode(const Bytes& in) {
     return out;
 }
 
-// A 1.44 MB disk (80 cylinders, 2 heads, 18 sectors of 512 bytes), compressed.
+// A 1.44 MB disk (80 cylinders, 2 heads, 18 sectors of 512 bytes), packed as
+// the version says: LZW below 20, LZHUF from it on.
+imagebuilder::td0::Image PackedDisk(std::uint8_t version) {
+    imagebuilder::td0::Geometry geometry;
+    geometry.cylinders = 80;
+    geometry.sectors = 18;
+    auto image = imagebuilder::td0::Regular(geometry);
+    image.Packed = true;
+    image.Version = version;
+    return image;
+}
+
 struct Image {
     imagebuilder::td0::Image image;
     Bytes area;
     Bytes stream;
     Bytes file;
     Image() {
-        imagebuilder::td0::Geometry geometry;
-        geometry.cylinders = 80;
-        geometry.sectors = 18;
-        image = imagebuilder::td0::Regular(geometry);
-        image.Packed = true;
+        image = PackedDisk(0x15);
         area = imagebuilder::td0::DataArea(image);
         stream = imagebuilder::LzhCompress(area);
         file = imagebuilder::td0::Build(image);
@@ -235,12 +242,7 @@ struct LzwImage {
     Bytes stream;
     Bytes file;
     LzwImage() {
-        imagebuilder::td0::Geometry geometry;
-        geometry.cylinders = 80;
-        geometry.sectors = 18;
-        auto image = imagebuilder::td0::Regular(geometry);
-        image.Packed = true;
-        image.Version = 0x0B;
+        const auto image = PackedDisk(0x0B);
         area = imagebuilder::td0::DataArea(image);
         stream = imagebuilder::LzwCompress(area);
         file = imagebuilder::td0::Build(image);

@@ -145,11 +145,16 @@ Bytes DataArea(const Image& image) {
     return out.Data();
 }
 
+namespace {
+
+// The data area as the version packs it, or as it is.
 Bytes PackedDataArea(const Image& image) {
     const Bytes area = DataArea(image);
     if (!image.Packed) return area;
     return image.Version < LzwBelowVersion ? LzwCompress(area) : LzhCompress(area);
 }
+
+} // namespace
 
 Bytes Build(const Image& image) {
     ByteWriter out;
@@ -237,7 +242,8 @@ Bytes BuildFromParams(const Params& params) {
         geometry.heads > 2)
         throw std::invalid_argument("td0: geometry out of range");
     Image image = Regular(geometry);
-    // packed=lzw: a Teledisk 1.x image, version 1.05 unless one below 20 is given.
+    // packed=lzw: a Teledisk 1.x image, version byte 0x0B (as 1.05 wrote it)
+    // unless another one below 20 is given.
     const bool lzw = params.Text("packed") == "lzw";
     image.Packed = lzw || params.Int("packed", 0) != 0;
     image.Volume = static_cast<std::uint8_t>(params.Int("volume", 0));

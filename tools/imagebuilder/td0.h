@@ -72,8 +72,6 @@ struct Image {
 };
 
 Bytes DataArea(const Image& image);
-// The data area as the version compresses it, or as it is when not packed.
-Bytes PackedDataArea(const Image& image);
 Bytes Build(const Image& image);
 
 // A regular disk: sectors 1..n of 128 << N bytes on every side of every cylinder.

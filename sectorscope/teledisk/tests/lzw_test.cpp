@@ -6,6 +6,7 @@
 
 #include "sectorscope/teledisk/lzw.h"
 #include "tools/imagebuilder/lzw_encoder.h"
+#include "tools/imagebuilder/td0.h"
 
 namespace sectorscope {
 namespace {
@@ -107,31 +108,12 @@ TEST(LzwDecodeTest, AppendsToWhatTheBodyHolds) {
     EXPECT_EQ(Text(body), "xABAB");
 }
 
-Bytes VariedData(std::size_t size, std::uint32_t seed) {
-    Bytes data;
-    std::uint32_t state = seed;
-    const auto next = [&] {
-        state = state * 1103515245u + 12345u;
-        return state >> 16;
-    };
-    while (data.size() < size) {
-        switch (next() % 3) {
-        case 0: // noise, which fills the table quickly
-            for (int i = 0, n = 1 + static_cast<int>(next() % 300); i < n; ++i)
-                data.push_back(static_cast<std::uint8_t>(next()));
-            break;
-        case 1:
-            data.insert(data.end(), 1 + next() % 600, static_cast<std::uint8_t>(next()));
-            break;
-        default:
-            if (data.empty()) break;
-            const std::size_t from = next() % data.size();
-            const std::size_t length = std::min<std::size_t>(data.size() - from, next() % 200);
-            for (std::size_t i = 0; i < length; ++i) data.push_back(data[from + i]);
-        }
-    }
-    data.resize(size);
-    return data;
+// The sector data of a generated disk: noise, fills and half-filled sectors.
+Bytes DiskData(int cylinders, std::uint32_t seed) {
+    imagebuilder::td0::Geometry geometry;
+    geometry.cylinders = cylinders;
+    geometry.seed = seed;
+    return imagebuilder::td0::RegularData(geometry);
 }
 
 TEST(LzwEncoderTest, PacksTwoCodesInThreeBytesAndAnOddOneInTwo) {
@@ -140,7 +122,7 @@ TEST(LzwEncoderTest, PacksTwoCodesInThreeBytesAndAnOddOneInTwo) {
 }
 
 TEST(LzwEncoderTest, FullBlocksAndATableThatFills) {
-    const Bytes data = VariedData(200000, 4);
+    const Bytes data = DiskData(12, 4);
     const auto blocks = imagebuilder::LzwParse(data);
     ASSERT_GT(blocks.size(), 2u);
     for (std::size_t i = 0; i + 1 < blocks.size(); ++i)
@@ -163,9 +145,9 @@ TEST(LzwRoundTripTest, DataThroughEncoderAndDecoder) {
         {"one byte", {7}, 4096},
         {"one repeated byte", Bytes(100000, 0xE5), 4096},
         {"the filling text", FillingText(), 4096},
-        {"varied data", VariedData(300000, 1), 4096},
-        {"varied data in blocks of one code", VariedData(3000, 2), 1},
-        {"varied data in odd blocks", VariedData(50000, 3), 777},
+        {"a disk's data", DiskData(40, 1), 4096},
+        {"a disk's data in blocks of one code", DiskData(1, 2), 1},
+        {"a disk's data in odd blocks", DiskData(5, 3), 777},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

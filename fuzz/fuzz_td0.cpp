@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 flags,
                 0,
                 2};
-        const std::uint16_t crc = sectorscope::Crc16(file.data(), 10);
+        const std::uint16_t crc = sectorscope::teledisk::Crc16(file.data(), 10);
         file.push_back(static_cast<std::uint8_t>(crc));
         file.push_back(static_cast<std::uint8_t>(crc >> 8));
         file.insert(file.end(), data + 2, data + size);

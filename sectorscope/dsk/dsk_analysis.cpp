@@ -164,6 +164,8 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const DiskHea
     }
 }
 
+} // namespace
+
 void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
     TakeDumpChoice(context);
@@ -229,13 +231,11 @@ void AnalyzeImage(DropContext& context) {
     });
 }
 
-} // namespace
-
 } // namespace dsk
 
 void AnalyzeDSK(DropContext& context) {
     if (common::ExtractFileExt(context.FileName) == ".log")
-        dsk::RebuildDSK(context);
+        dsk::RebuildImage(context);
     else
         dsk::AnalyzeImage(context);
 }

@@ -22,8 +22,10 @@ std::uint64_t HeaderLimit(std::int64_t imageSize);
 inline constexpr const char* HeadersOverlap =
     "ATTENTION! Track Information Blocks overlap - image damaged!";
 
+// The two modes of AnalyzeDSK, reachable on their own for tests and tools.
+void AnalyzeImage(DropContext& context);
 // The rebuild of an image from a saved report and its dump.
-void RebuildDSK(DropContext& context);
+void RebuildImage(DropContext& context);
 
 } // namespace dsk
 

@@ -375,7 +375,7 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const RebuiltDisk& 
 
 } // namespace
 
-void RebuildDSK(DropContext& context) {
+void RebuildImage(DropContext& context) {
     RebuiltDisk disk;
     if (!ReadLog(context, disk)) return;
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <new>
 
-namespace sectorscope {
+namespace sectorscope::teledisk {
 
 namespace {
 
@@ -70,4 +70,4 @@ void DosCyrillicToUtf8(std::string& Text) {
     }
 }
 
-} // namespace sectorscope
+} // namespace sectorscope::teledisk

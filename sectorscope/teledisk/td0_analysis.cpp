@@ -13,6 +13,12 @@
 
 namespace sectorscope {
 
+void AnalyzeTD0(DropContext& context) {
+    teledisk::AnalyzeImage(context);
+}
+
+namespace teledisk {
+
 namespace {
 
 // The decoder's input: the image file from just after its header.
@@ -219,7 +225,7 @@ void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile&
 
 } // namespace
 
-void AnalyzeTD0(DropContext& context) {
+void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
     TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) ||
@@ -348,5 +354,7 @@ void AnalyzeTD0(DropContext& context) {
         WriteDump(context, sectors, TargetStream);
     });
 }
+
+} // namespace teledisk
 
 } // namespace sectorscope

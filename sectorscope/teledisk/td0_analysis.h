@@ -1,3 +1,5 @@
+// Teledisk images: the analysis report with its dump. A saved report of one is
+// not rebuilt.
 #pragma once
 
 #include "sectorscope/dispatch.h"
@@ -5,5 +7,11 @@
 namespace sectorscope {
 
 void AnalyzeTD0(DropContext& context);
+
+namespace teledisk {
+
+void AnalyzeImage(DropContext& context);
+
+} // namespace teledisk
 
 } // namespace sectorscope

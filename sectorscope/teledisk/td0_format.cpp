@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace sectorscope {
+namespace sectorscope::teledisk {
 
 void Crc16Update(std::uint16_t& Crc, const std::uint8_t* Data, std::uint16_t Count) {
     for (std::uint16_t i = 0; i < Count; ++i) {
@@ -58,4 +58,4 @@ void MemoryStream::Fail(const std::string& reason) const {
     throw common::FileError(name_, reason);
 }
 
-} // namespace sectorscope
+} // namespace sectorscope::teledisk

@@ -10,7 +10,7 @@
 
 #include "common/file_layer.h"
 
-namespace sectorscope {
+namespace sectorscope::teledisk {
 
 // CRC-16/TELEDISK: polynomial 0xA097, MSB first, initial 0, no final XOR.
 struct Crc16Tables {
@@ -192,4 +192,4 @@ ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
     }
 }
 
-} // namespace sectorscope
+} // namespace sectorscope::teledisk

@@ -4,7 +4,7 @@
 
 #include "sectorscope/teledisk/cyrillic.h"
 
-namespace sectorscope {
+namespace sectorscope::teledisk {
 namespace {
 
 const std::string Bom = "\xEF\xBB\xBF";
@@ -50,4 +50,4 @@ TEST(DosCyrillicTest, EveryByteGivesValidUtf8) {
 }
 
 } // namespace
-} // namespace sectorscope
+} // namespace sectorscope::teledisk

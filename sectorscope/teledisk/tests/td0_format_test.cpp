@@ -6,7 +6,7 @@
 #include "sectorscope/teledisk/td0_format.h"
 #include "tools/imagebuilder/td0.h"
 
-namespace sectorscope {
+namespace sectorscope::teledisk {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -179,4 +179,4 @@ TEST(ExpandDataBlockTest, PayloadPastTheEndIsAnError) {
 }
 
 } // namespace
-} // namespace sectorscope
+} // namespace sectorscope::teledisk

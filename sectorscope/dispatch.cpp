@@ -21,11 +21,10 @@ bool Starts(const std::array<std::uint8_t, 12>& bytes, const char* signature) {
     return std::memcmp(bytes.data(), signature, std::strlen(signature)) == 0;
 }
 
-void UnknownFormat(WindowOps& window, const std::string& fileName) {
-    window.ClearReport();
-    window.AddLine("Analyze file: " + fileName);
-    window.AddLine("Unknown file format!");
-    window.AddLine("Analyze file stopped.");
+void UnknownFormat(DropContext& context) {
+    context.Window.ClearReport();
+    context.Window.AddLine(std::string(AnalyzeFileLabel) + context.FileName);
+    StopAnalysis(context, UnknownFormatLine);
 }
 
 void AnalyzeImage(DropContext& context, const Analyzers& analyzers) {
@@ -37,7 +36,7 @@ void AnalyzeImage(DropContext& context, const Analyzers& analyzers) {
     else if (Starts(bytes, "MV - CPCEMU") || Starts(bytes, "EXTENDED CPC"))
         analyzers.DSK(context);
     else
-        UnknownFormat(context.Window, context.FileName);
+        UnknownFormat(context);
 }
 
 void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
@@ -58,8 +57,7 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     } else if (common::FileExists(xdiName)) {
         window.AddLine(xdiName + " - OK!");
     } else {
-        window.AddLine(xdiName + " - Not found!");
-        window.AddLine("Analyze file stopped.");
+        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
         return;
     }
     window.AddLine("");
@@ -72,16 +70,14 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     const auto rebuildDsk = [&](bool emptyLineFirst) {
         if (emptyLineFirst) window.AddLine("");
         if (!common::FileExists(xdiName)) {
-            window.AddLine(xdiName + " - Not found!");
-            window.AddLine("Analyze file stopped.");
+            StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
             return;
         }
         analyzers.DSK(context);
     };
 
     if (second == "Teledisk file detected.") {
-        window.AddLine("Teledisk file recovering a not realised!");
-        window.AddLine("Analyze file stopped.");
+        StopAnalysis(context, "Teledisk file recovering a not realised!");
     } else if (second == "FDI file detected.") {
         window.AddLine("FDI information found. Continue analyze.");
         window.AddLine("");
@@ -93,8 +89,7 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
         window.AddLine("Extended DSK information found. Continue analyze.");
         rebuildDsk(true);
     } else {
-        window.AddLine("Unknown file format!");
-        window.AddLine("Analyze file stopped.");
+        StopAnalysis(context, UnknownFormatLine);
     }
 }
 
@@ -109,6 +104,7 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
 
     if (auto reason = common::IgnoreReason(name, MinimumImageSize, "an image"); !reason.empty())
         return {DropOutcome::Ignored, std::move(reason)};
+    context.Result.Outcome = DropOutcome::Handled;
     try {
         {
             common::InFile SourceStream(name);
@@ -120,9 +116,9 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             AnalyzeImage(context, analyzers);
     } catch (const std::exception& error) {
         window.ShowError(error.what());
-        return {DropOutcome::Failed, error.what()};
+        context.Result = {DropOutcome::Failed, error.what()};
     }
-    return {DropOutcome::Handled, {}};
+    return context.Result;
 }
 
 } // namespace sectorscope

@@ -19,6 +19,20 @@ class LogError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+enum class DropOutcome {
+    Ignored, // missing, a folder, or too small: nothing changed
+    Handled, // ran to its normal end
+    Stopped, // ended early after a line saying why (StopAnalysis, a broken log)
+    Failed,  // ended by an error, shown with ShowError
+};
+
+// What became of a drop besides its report lines: the core fills it as it
+// writes the report, the shells read it (the console tools' exit status).
+struct DropResult {
+    DropOutcome Outcome = DropOutcome::Ignored;
+    std::string Detail; // why a file was ignored, or the error text
+};
+
 // The state of one handled drop, shared by the dispatcher and the analysers.
 struct DropContext {
     explicit DropContext(WindowOps& window) : Window(window) {}
@@ -41,6 +55,7 @@ struct DropContext {
     std::int32_t LogLineIndex = 0;
     // Rebuild only: a ".dsk" file lies beside the report.
     bool DskCompanionFound = false;
+    DropResult Result;
 
     // The report line at LogLineIndex; past the end is a LogError.
     const std::string& LogLine(std::int32_t index) const;
@@ -56,17 +71,6 @@ struct Analyzers {
 };
 
 const Analyzers& DefaultAnalyzers();
-
-enum class DropOutcome {
-    Ignored, // missing, a folder, or too small: nothing changed
-    Handled, // ran to its end (which may be a stop with a reason line)
-    Failed,  // ended by an error, shown with ShowError
-};
-
-struct DropResult {
-    DropOutcome Outcome = DropOutcome::Ignored;
-    std::string Detail; // why a file was ignored, or the error text
-};
 
 inline constexpr std::int64_t MinimumImageSize = 34;
 

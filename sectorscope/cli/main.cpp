@@ -25,13 +25,6 @@ void PrintUsage(std::ostream& out) {
         << "2 a file error, 64 a usage error.\n";
 }
 
-bool EndsStopped(const std::vector<std::string>& lines) {
-    if (lines.empty()) return false;
-    const std::string& last = lines.back();
-    return last == "Analyze file stopped." || last == "Error in log! Process stopped!" ||
-           last == "Unknown file format!";
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -60,7 +53,7 @@ int main(int argc, char** argv) {
         std::cout.flush();
         if (result.Outcome == sectorscope::DropOutcome::Failed)
             status = common::WorseExit(status, common::ExitFileError);
-        else if (EndsStopped(window.Report().Lines()))
+        else if (result.Outcome == sectorscope::DropOutcome::Stopped)
             status = common::WorseExit(status, common::ExitStopped);
     }
     return status;

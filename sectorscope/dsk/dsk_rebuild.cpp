@@ -24,6 +24,11 @@ std::string After(const std::string& line, std::string_view label, std::size_t c
     return line.substr(start, count);
 }
 
+// The log lacks a line the rebuild needs.
+void StopBrokenLog(DropContext& context) {
+    Stop(context, {LogBroken});
+}
+
 bool Holds(const std::string& line, std::string_view text) {
     return line.find(text) != std::string::npos;
 }
@@ -97,7 +102,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     WindowOps& window = context.Window;
     if (log.Line() != TrackSignatureOk) {
         window.AddLine(WrongTrackSignature);
-        window.AddLine(LogBroken);
+        StopBrokenLog(context);
         return false;
     }
     window.AddLine(TrackSignatureOk);
@@ -121,7 +126,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     track.Gap3 = EchoByte(log, window, "GAP#3 length: #");
     track.Filler = EchoByte(log, window, "Filler: #");
     if (log.Line() != SectorsInfo) {
-        window.AddLine(LogBroken);
+        StopBrokenLog(context);
         return false;
     }
     window.AddLine(SectorsInfo);
@@ -174,7 +179,7 @@ bool ReadLog(DropContext& context, RebuiltDisk& disk) {
     if (disk.Extended) {
         log.Advance();
         if (log.Line() != SizeTableHeader) {
-            window.AddLine(LogBroken);
+            StopBrokenLog(context);
             return false;
         }
         window.AddLine("");
@@ -204,7 +209,7 @@ bool ReadLog(DropContext& context, RebuiltDisk& disk) {
     }
 
     if (log.Line() != BlocksHeader) {
-        window.AddLine(LogBroken);
+        StopBrokenLog(context);
         return false;
     }
     window.AddLine("");

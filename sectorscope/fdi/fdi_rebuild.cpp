@@ -16,11 +16,10 @@ inline constexpr std::string_view ContactAddress = "sectorscope@users.noreply.ex
 
 namespace {
 
-void StopBrokenLog(WindowOps& window) {
-    window.AddLine("SOMETHING WRONG!");
-    window.AddLine("Please write to me on: " + std::string(ContactAddress) +
-                   " and attach your files!");
-    window.AddLine("Analyze file stopped.");
+void StopBrokenLog(DropContext& context) {
+    const std::string contact =
+        "Please write to me on: " + std::string(ContactAddress) + " and attach your files!";
+    Stop(context, {"SOMETHING WRONG!", contact, StoppedLine});
 }
 
 template <typename T> T HexField(std::string_view line, std::string_view label, std::size_t width) {
@@ -76,7 +75,7 @@ void RebuildImage(DropContext& context) {
     window.AddLine(std::string(CommentLabel) + comment);
     window.AddLine("");
     if (!tracksFound) {
-        StopBrokenLog(window);
+        StopBrokenLog(context);
         return;
     }
 
@@ -125,7 +124,7 @@ void RebuildImage(DropContext& context) {
                     const auto code = SizeCode(length);
                     if (!code) {
                         bulkUpdate.End();
-                        StopBrokenLog(window);
+                        StopBrokenLog(context);
                         return;
                     }
                     sector.N = *code;

@@ -5,6 +5,10 @@
 
 namespace sectorscope {
 
+std::string_view SizesVerdictLine(bool equal) {
+    return equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!";
+}
+
 std::string DumpFileName(const std::string& fileName) {
     return common::ChangeFileExt(fileName, ".xdi");
 }
@@ -47,7 +51,7 @@ void BeginAnalysis(DropContext& context) {
     ShowFileInStatusBar(window, context.FileName);
     window.ClearReport();
     window.HideProgress();
-    window.AddLine("Analyze file: " + context.FileName);
+    window.AddLine(std::string(AnalyzeFileLabel) + context.FileName);
     context.DumpWanted = window.IsDumpWanted();
 }
 
@@ -59,16 +63,16 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         writeDump(TargetStream);
         TargetStream.Commit();
         window.AddLine("");
-        window.AddLine("Data dump saved in file: \r\n" + dumpName);
+        window.AddLine(std::string(DumpSavedLabel) + dumpName);
     }
     window.AddLine("");
-    window.AddLine("Analyze file complete.");
+    window.AddLine(CompleteLine);
     if (window.IsLogWanted()) {
         const std::string logName = LogFileName(context.FileName);
         if (logName == context.FileName || common::SameFile(logName, context.FileName))
             throw common::FileError(logName, "cannot create: it is the file being read");
         window.AddLine("");
-        window.AddLine("Log saved to file: \r\n" + logName);
+        window.AddLine(std::string(LogSavedLabel) + logName);
         window.SaveReport(logName);
     }
 }
@@ -78,9 +82,13 @@ std::uint64_t DumpLimit(std::int64_t imageSize) {
     return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
 }
 
-void StopAnalysis(DropContext& context, const std::string& reason) {
-    context.Window.AddLine(reason);
-    context.Window.AddLine("Analyze file stopped.");
+void Stop(DropContext& context, std::initializer_list<std::string_view> lines) {
+    for (const auto line : lines) context.Window.AddLine(line);
+    context.Result.Outcome = DropOutcome::Stopped;
+}
+
+void StopAnalysis(DropContext& context, std::string_view reason) {
+    Stop(context, {reason, StoppedLine});
 }
 
 } // namespace sectorscope

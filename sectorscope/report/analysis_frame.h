@@ -3,12 +3,26 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "common/file_layer.h"
 #include "sectorscope/dispatch.h"
 
 namespace sectorscope {
+
+// The lines every analysis and rebuild share.
+inline constexpr std::string_view AnalyzeFileLabel = "Analyze file: ";
+inline constexpr std::string_view CompleteLine = "Analyze file complete.";
+inline constexpr std::string_view StoppedLine = "Analyze file stopped.";
+inline constexpr std::string_view UnknownFormatLine = "Unknown file format!";
+inline constexpr std::string_view FileFoundSuffix = " - OK!";
+inline constexpr std::string_view FileMissingSuffix = " - Not found!";
+inline constexpr std::string_view DumpSavedLabel = "Data dump saved in file: \r\n";
+inline constexpr std::string_view LogSavedLabel = "Log saved to file: \r\n";
+// FDI and Teledisk compare two data sizes before they dump.
+std::string_view SizesVerdictLine(bool equal);
 
 std::string DumpFileName(const std::string& fileName); // ".xdi"
 std::string LogFileName(const std::string& fileName);  // ".log"
@@ -40,7 +54,10 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
 std::uint64_t DumpLimit(std::int64_t imageSize);
 inline constexpr const char* DumpTooLarge = "ATTENTION! Data dump too large - not written!";
 
-// Adds the reason line and "Analyze file stopped.".
-void StopAnalysis(DropContext& context, const std::string& reason);
+// Ends the operation early with `lines`, the last of which says that it
+// stopped; the drop's outcome becomes Stopped. Nothing is saved after it.
+void Stop(DropContext& context, std::initializer_list<std::string_view> lines);
+// The reason line, then "Analyze file stopped.".
+void StopAnalysis(DropContext& context, std::string_view reason);
 
 } // namespace sectorscope

@@ -65,7 +65,7 @@ TEST(Dispatch, UnknownSignatureGivesThreeLinesOnAClearedReport) {
     window.AddLine("old");
     window.SetStatusText("status stays");
     const auto result = FormDropFiles(window, {name}, Seam().analyzers());
-    EXPECT_EQ(result.Outcome, DropOutcome::Handled);
+    EXPECT_EQ(result.Outcome, DropOutcome::Stopped);
     EXPECT_EQ(window.Lines(),
               (Lines{"Analyze file: " + name, "Unknown file format!", "Analyze file stopped."}));
     EXPECT_EQ(window.statusText, "status stays");
@@ -197,7 +197,7 @@ TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
         RecordingWindow window;
         Seam seam;
         const auto result = FormDropFiles(window, {log}, seam.analyzers());
-        EXPECT_EQ(result.Outcome, DropOutcome::Handled);
+        EXPECT_EQ(result.Outcome, c.analyser.empty() ? DropOutcome::Stopped : DropOutcome::Handled);
 
         Lines expected = {"Image file recovering from .xdi file.", "", log + " - OK!",
                           (c.dsk ? dsk : xdi) + " - OK!",          "", "Analyze file: " + log};

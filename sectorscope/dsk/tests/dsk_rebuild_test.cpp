@@ -228,7 +228,7 @@ TEST(DskRebuild, BrokenLogsLeaveNoImageAndChangeNoFile) {
             EXPECT_EQ(drop.result.Outcome, DropOutcome::Failed);
             EXPECT_EQ(drop.window.errors.size(), 1u);
         } else {
-            EXPECT_EQ(drop.result.Outcome, DropOutcome::Handled);
+            EXPECT_EQ(drop.result.Outcome, DropOutcome::Stopped);
             const Lines& report = drop.Report();
             ASSERT_GE(report.size(), c.lastLines.size());
             EXPECT_EQ(

@@ -248,7 +248,7 @@ TEST(FdiRebuild, AnalysisThenRebuildGivesBackWhatLogAndDumpCarry) {
 
 TEST(FdiRebuild, LogWithoutTrackHeadersStopsAndWritesNothing) {
     Rebuilt run(LogHead(1, 1, 0x100, 0x110) + Lines{"Disk Comment: x", "", "no tracks"}, {});
-    EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Handled);
+    EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Stopped);
     EXPECT_EQ(run.own(),
               (Lines{"Disk Write Protect - Off.", "Cylinders num - #0001", "Heads num - #0001",
                      "Comment offset - #0100", "Data offset - #0110", "Extra Info length - #0000",
@@ -284,7 +284,7 @@ TEST(FdiRebuild, LengthBelow128StopsAtThatLine) {
                           Lines{"Disk Comment: ", "", "Track Header analyze:"} +
                           TrackLines(0, 0, {{1, "0080"}, {2, length}, {3, "0080"}});
         Rebuilt run(log, Filled(384, 1), false, "OLD IMAGE");
-        EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Handled);
+        EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Stopped);
         const Lines tail(run.lines().end() - 5, run.lines().end());
         EXPECT_EQ(tail, (Lines{"Sectors analyze:",
                                "C-#00 H-#00 SecNum-#01 SecLen-#0080 Flags-00000000 SecOffset-#0000",

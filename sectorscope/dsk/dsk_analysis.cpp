@@ -5,6 +5,7 @@
 #include "common/file_layer.h"
 #include "dsk_format.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope {
@@ -145,18 +146,15 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const DiskHea
             SourceStream.ReadZeroFilled(available.data(), available.size());
         }
 
-        const auto order = SortedByIdOrder(ids);
-        std::vector<std::uint8_t> sortedIds;
-        sortedIds.reserve(ids.size());
+        const auto order = DumpOrder(ids);
         for (const auto j : order) {
-            sortedIds.push_back(ids[j]);
             const std::uint64_t size = ListedSize(sizes[j]);
             const std::uint64_t from = std::min(offsets[j], present);
             const std::uint64_t held = std::min(size, present - from);
             TargetStream.Write(available.data() + from, held);
             TargetStream.WriteZeros(size - held);
         }
-        ids = std::move(sortedIds);
+        ids = Reordered(ids, order);
 
         const int track = static_cast<int>(g) / std::max(sides, 1);
         const int side = static_cast<int>(g) % std::max(sides, 1);

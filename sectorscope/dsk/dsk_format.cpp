@@ -50,26 +50,6 @@ std::string TextUpToZero(const std::uint8_t* bytes, std::size_t count) {
     return std::string(reinterpret_cast<const char*>(bytes), length);
 }
 
-std::vector<std::size_t> SortedByIdOrder(const std::vector<std::uint8_t>& ids) {
-    // An exchange sort swaps only on a strictly greater ID, so equal IDs stay in list order.
-    std::vector<std::uint8_t> keys = ids;
-    std::vector<std::size_t> order(ids.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    const std::size_t n = keys.size();
-    for (std::size_t pass = 1; pass < n; ++pass) {
-        bool swapped = false;
-        for (std::size_t j = 1; j <= n - pass; ++j) {
-            if (keys[j - 1] > keys[j]) {
-                std::swap(keys[j - 1], keys[j]);
-                std::swap(order[j - 1], order[j]);
-                swapped = true;
-            }
-        }
-        if (!swapped) break;
-    }
-    return order;
-}
-
 std::string TrackHeaderLine(int track, int side) {
     return "H-#" + Hex2(side) + " T-#" + Hex2(track) + ":";
 }

@@ -80,9 +80,6 @@ inline int TrackPosition(int track, int side, int sides) {
 // Bytes up to the first zero byte (all of them when there is none).
 std::string TextUpToZero(const std::uint8_t* bytes, std::size_t count);
 
-// Positions into `ids` in ascending ID order; equal IDs keep their list order.
-std::vector<std::size_t> SortedByIdOrder(const std::vector<std::uint8_t>& ids);
-
 // Report lines both the analysis and the rebuild write.
 std::string TrackHeaderLine(int track, int side);
 std::string SizeTableLine(int track, int side, std::uint32_t trackSize);

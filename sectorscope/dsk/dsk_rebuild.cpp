@@ -6,6 +6,7 @@
 #include "dsk_analysis.h"
 #include "dsk_format.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::dsk {
@@ -360,7 +361,7 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const RebuiltDisk& 
         // Rows hold what the dump supplies; the rest of each row is zeros.
         auto& rows = context.SectorData;
         rows.assign(sizes.size(), {});
-        for (const auto j : SortedByIdOrder(context.SectorIds[g])) {
+        for (const auto j : DumpOrder(context.SectorIds[g])) {
             const std::int64_t left = SourceStream.Size() - SourceStream.Position();
             rows[j].resize(static_cast<std::size_t>(
                 std::clamp<std::int64_t>(std::min<std::int64_t>(sizes[j], left), 0, INT32_MAX)));

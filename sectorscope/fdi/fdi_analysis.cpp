@@ -7,6 +7,7 @@
 #include "fdi_format.h"
 #include "fdi_lines.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope {
@@ -35,12 +36,8 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t
             SourceStream.ReadZeroFilled(row.data(), row.size());
         }
         const auto order = DumpOrder(ids);
-        std::vector<std::uint8_t> sortedIds(ids.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            sortedIds[i] = ids[order[i]];
-            TargetStream.Write(context.SectorData[order[i]]);
-        }
-        ids = std::move(sortedIds);
+        for (const auto position : order) TargetStream.Write(context.SectorData[position]);
+        ids = Reordered(ids, order);
     }
     context.SectorData.clear();
 }

@@ -1,8 +1,5 @@
 #include "fdi_format.h"
 
-#include <algorithm>
-#include <numeric>
-
 namespace sectorscope::fdi {
 
 namespace {
@@ -89,14 +86,6 @@ std::optional<std::uint8_t> SizeCode(std::int32_t length) {
         ++code;
     }
     return code;
-}
-
-std::vector<std::size_t> DumpOrder(const std::vector<std::uint8_t>& ids) {
-    std::vector<std::size_t> order(ids.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
-    return order;
 }
 
 } // namespace sectorscope::fdi

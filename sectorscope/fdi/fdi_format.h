@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <vector>
 
 namespace sectorscope::fdi {
 
@@ -56,9 +55,5 @@ std::int32_t SectorLength(std::uint8_t N);
 // Halvings of length / 128 down to 1; a length that is no power of two gets
 // the code of the next lower one. Below 128 there is no code.
 std::optional<std::uint8_t> SizeCode(std::int32_t length);
-
-// Header positions of a track's sectors ordered by ascending sector number,
-// equal numbers keeping their header order: the order of the dump.
-std::vector<std::size_t> DumpOrder(const std::vector<std::uint8_t>& ids);
 
 } // namespace sectorscope::fdi

@@ -7,6 +7,7 @@
 #include "fdi_format.h"
 #include "fdi_lines.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::fdi {

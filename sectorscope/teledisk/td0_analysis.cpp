@@ -8,6 +8,7 @@
 #include "lzhuf.h"
 #include "lzw.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 #include "td0_format.h"
 
@@ -195,8 +196,6 @@ std::string SectorLine(const TTD0Sector& sector) {
            " SecLen-#" + Hex6(sector.Size()) + " Data Type: Real";
 }
 
-// Per track: the sectors' data in ascending order of sector number, equal
-// numbers in file order.
 void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile& TargetStream) {
     for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
         auto& ids = context.SectorIds[track];
@@ -204,21 +203,9 @@ void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile&
         context.SectorData.assign(ids.size(), {});
         for (std::size_t i = 0; i < ids.size(); ++i)
             sectors.Read(context.SectorData[i], static_cast<std::size_t>(sizes[i]));
-        // Bubble sort: stable, as only a strictly greater number moves back.
-        for (std::size_t range = ids.size(); range > 1; --range) {
-            bool exchanged = false;
-            for (std::size_t i = 0; i + 1 < range; ++i) {
-                if (ids[i] > ids[i + 1]) {
-                    context.CurrentByte = ids[i];
-                    ids[i] = ids[i + 1];
-                    ids[i + 1] = context.CurrentByte;
-                    std::swap(context.SectorData[i], context.SectorData[i + 1]);
-                    exchanged = true;
-                }
-            }
-            if (!exchanged) break;
-        }
-        for (const auto& row : context.SectorData) TargetStream.Write(row);
+        const auto order = DumpOrder(ids);
+        for (const auto position : order) TargetStream.Write(context.SectorData[position]);
+        ids = Reordered(ids, order);
     }
     context.SectorData.clear();
 }

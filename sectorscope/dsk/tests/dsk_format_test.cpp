@@ -80,11 +80,6 @@ TEST(DskFormat, ValueTablesAndTexts) {
     EXPECT_EQ(SectorLine(sector, false), "C-#00 H-#00 Id-#C1 Len-#10000 ST1-10000101 ST2-00000000");
 }
 
-TEST(DskFormat, SortByIdKeepsEqualIdsInListOrder) {
-    using Order = std::vector<std::size_t>;
-    EXPECT_EQ(SortedByIdOrder({0xC1, 0xC6, 0xC2, 0xC7}), (Order{0, 2, 1, 3}));
-    EXPECT_EQ(SortedByIdOrder({5, 3, 5, 3, 1}), (Order{4, 1, 3, 0, 2}));
-    EXPECT_EQ(SortedByIdOrder({0xFF, 0x01}), (Order{1, 0})) << "unsigned compare";
-    EXPECT_EQ(SortedByIdOrder({}), Order{});
+TEST(DskFormat, TrackPositionIsTrackMajor) {
     EXPECT_EQ(TrackPosition(3, 1, 2), 7);
 }

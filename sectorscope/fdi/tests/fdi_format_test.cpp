@@ -66,9 +66,3 @@ TEST(FdiFormat, RecordsAreLittleEndianAndSevenBytes) {
     EncodeHeader(header, headerBack);
     EXPECT_TRUE(std::equal(headerBack, headerBack + FixedHeaderSize, headerBytes));
 }
-
-TEST(FdiFormat, DumpOrderIsAscendingAndStable) {
-    EXPECT_EQ(DumpOrder({1, 3, 5, 2, 4}), (std::vector<std::size_t>{0, 3, 1, 4, 2}));
-    EXPECT_EQ(DumpOrder({7, 2, 7, 2}), (std::vector<std::size_t>{1, 3, 0, 2}));
-    EXPECT_TRUE(DumpOrder({}).empty());
-}

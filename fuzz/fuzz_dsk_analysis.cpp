@@ -3,6 +3,7 @@
 #include "fuzz_support.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/dsk/dsk_analysis.h"
+#include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -21,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sectorscope::FormDropFiles(window, {path});
     if (window.updateDepth != 0) __builtin_trap();
     const auto dumpSize = common::FileSize(fuzzing::PathOf("dsk.xdi"));
-    if (dumpSize > 0 && static_cast<std::uint64_t>(dumpSize) >
-                            sectorscope::dsk::DumpLimit(std::int64_t(image.size())))
+    if (dumpSize > 0 &&
+        static_cast<std::uint64_t>(dumpSize) > sectorscope::DumpLimit(std::int64_t(image.size())))
         __builtin_trap();
     if (!(mode & 2) && dumpSize >= 0) __builtin_trap();
     return 0;

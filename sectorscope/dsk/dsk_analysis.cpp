@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "common/file_layer.h"
-#include "dsk_format.h"
+#include "dsk_lines.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -18,31 +18,22 @@ std::uint64_t HeaderLimit(std::int64_t imageSize) {
 
 namespace {
 
-struct DiskHeader {
-    bool Extended = false;
-    std::uint8_t Tracks = 0;
-    std::uint8_t Sides = 0;
-    TrackTable Table;
-};
-
-void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, DiskHeader& disk,
-                           const std::array<std::uint8_t, SignatureSize>& signature) {
+void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, TDSKDisk& disk) {
     WindowOps& window = context.Window;
-    window.AddLine("Signature: " + TextUpToZero(signature.data(), signature.size()));
-    std::array<std::uint8_t, CreatorSize> creator{};
-    SourceStream.ReadZeroFilled(creator.data(), creator.size());
-    window.AddLine("Creator: " + TextUpToZero(creator.data(), creator.size()));
+    window.AddLine(std::string(SignatureLabel) + TextUpToZero(disk.Signature));
+    SourceStream.ReadZeroFilled(disk.Creator.data(), disk.Creator.size());
+    window.AddLine(std::string(CreatorLabel) + TextUpToZero(disk.Creator));
     disk.Tracks = SourceStream.ReadByte();
-    window.AddLine("Number of Tracks: #" + Hex2(disk.Tracks));
+    window.AddLine(ByteLine(TracksLabel, disk.Tracks));
     disk.Sides = SourceStream.ReadByte();
-    window.AddLine("Number of Sides: #" + Hex2(disk.Sides));
-    const std::uint16_t trackSize = SourceStream.ReadU16();
+    window.AddLine(ByteLine(SidesLabel, disk.Sides));
+    disk.TrackSize = SourceStream.ReadU16();
     disk.Table = MakeTrackTable(disk.Tracks, disk.Sides);
 
     if (!disk.Extended) {
-        window.AddLine("Size of a Track: #" + Hex4(trackSize) + std::string(TrackSizeSuffix));
+        window.AddLine(TrackSizeLine(disk.TrackSize));
         for (auto& sides : disk.Table)
-            for (auto& track : sides) track.TrackSize = trackSize;
+            for (auto& track : sides) track.TrackSize = disk.TrackSize;
         return;
     }
     window.AddLine("");
@@ -57,50 +48,34 @@ void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, D
     }
 }
 
+// Each field is read and shown in turn, so a block cut off by the end of the
+// file keeps the lines of the fields before the cut.
 void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extended,
                  TDSKTrack& track, int g) {
     WindowOps& window = context.Window;
     SourceStream.ReadZeroFilled(track.Signature.data(), track.Signature.size());
-    context.TrackIndex = g;
-    if (TextUpToZero(track.Signature.data(), track.Signature.size()) == TrackSignature) {
+    if (TextUpToZero(track.Signature) == TrackSignature) {
         window.AddLine(TrackSignatureOk);
         window.SetProgressPosition(g);
     } else {
         window.ShowMessage(WrongTrackSignature);
     }
-    SourceStream.Seek(SourceStream.Position() + 4);
-    track.TrackNo = SourceStream.ReadByte();
-    window.AddLine("TrkNo: #" + Hex2(track.TrackNo));
-    track.SideNo = SourceStream.ReadByte();
-    window.AddLine("SideNo: #" + Hex2(track.SideNo));
-    track.DataRate = SourceStream.ReadByte();
-    if (extended && !DataRateText(track.DataRate).empty())
-        window.AddLine(DataRateText(track.DataRate));
-    track.RecMode = SourceStream.ReadByte();
-    if (extended && !RecModeText(track.RecMode).empty()) window.AddLine(RecModeText(track.RecMode));
-    track.SizeCode = SourceStream.ReadByte();
-    window.AddLine("SecSize: #" + Hex8(SectorSize(track.SizeCode)));
-    track.SectorCount = SourceStream.ReadByte();
-    window.AddLine("SecNo: #" + Hex2(track.SectorCount));
-    if (context.DumpWanted) {
-        context.SectorIds[g].clear();
-        context.SectorSizes[g].clear();
+    SourceStream.Seek(SourceStream.Position() + (TrackFieldsOffset - TrackSignatureSize));
+    for (std::size_t i = 0; i < TrackFields.size(); ++i) {
+        auto& value = track.*TrackFields[i];
+        value = SourceStream.ReadByte();
+        if (!FieldShown(TrackFieldTexts[i], extended)) continue;
+        if (const auto line = FieldLine(TrackFieldTexts[i], value)) window.AddLine(*line);
     }
-    track.Gap3 = SourceStream.ReadByte();
-    window.AddLine("GAP#3 length: #" + Hex2(track.Gap3));
-    track.Filler = SourceStream.ReadByte();
-    window.AddLine("Filler: #" + Hex2(track.Filler));
     window.AddLine(SectorsInfo);
 
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {
-        sector.C = SourceStream.ReadByte();
-        sector.H = SourceStream.ReadByte();
-        sector.R = SourceStream.ReadByte();
-        sector.N = SourceStream.ReadByte();
-        sector.ST1 = SourceStream.ReadByte();
-        sector.ST2 = SourceStream.ReadByte();
-        sector.RealLen = SourceStream.ReadU16();
+        // Field by field too: a cut-off entry fails at the field it lacks.
+        std::uint8_t entry[SectorEntrySize];
+        for (std::size_t i = 0; i < 6; ++i) entry[i] = SourceStream.ReadByte();
+        SourceStream.ReadExact(entry + 6, 2);
+        sector = DecodeSectorEntry(entry);
         if (context.DumpWanted) {
             context.SectorIds[g].push_back(sector.R);
             // Code 24 claims 2 GiB, which only fits the list's 32 bits as its two's complement.
@@ -123,7 +98,7 @@ std::uint64_t DumpSize(const DropContext& context) {
 
 // Each sector gets its full size: what the image holds, then zeros. Only the bytes
 // that the image can supply are ever held in memory.
-void WriteDump(DropContext& context, common::InFile& SourceStream, const DiskHeader& disk,
+void WriteDump(DropContext& context, common::InFile& SourceStream, const TDSKDisk& disk,
                common::SafeOutFile& TargetStream) {
     const int sides = disk.Sides;
     const std::int64_t imageSize = SourceStream.Size();
@@ -171,18 +146,17 @@ void AnalyzeImage(DropContext& context) {
     BeginAnalysis(context);
 
     common::InFile SourceStream(context.FileName);
-    std::array<std::uint8_t, SignatureSize> signature{};
-    SourceStream.ReadZeroFilled(signature.data(), signature.size());
-    DiskHeader disk;
-    const DskKind kind = RecogniseDsk(signature.data());
+    TDSKDisk disk;
+    SourceStream.ReadZeroFilled(disk.Signature.data(), disk.Signature.size());
+    const DskKind kind = RecogniseDsk(disk.Signature);
     if (kind == DskKind::None) {
-        StopAnalysis(context, "Not DSK Image file - DSK signature wrong!");
+        StopAnalysis(context, SignatureWrongLine);
         return;
     }
     disk.Extended = kind == DskKind::Extended;
-    window.AddLine(disk.Extended ? "Extended DSK file detected." : "DSK file detected.");
+    window.AddLine(DetectedLineOf(disk.Extended));
     window.AddLine("");
-    ReportDiskInformation(context, SourceStream, disk, signature);
+    ReportDiskInformation(context, SourceStream, disk);
 
     window.AddLine("");
     window.AddLine(BlocksHeader);
@@ -208,7 +182,7 @@ void AnalyzeImage(DropContext& context) {
                 continue;
             }
             if (headerBytes > headerLimit) {
-                StopAnalysis(context, HeadersOverlap);
+                StopAnalysis(context, HeadersOverlapLine);
                 return;
             }
             ReportTrack(context, SourceStream, disk.Extended, track,

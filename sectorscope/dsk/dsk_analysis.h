@@ -3,7 +3,6 @@
 #include <cstdint>
 
 #include "sectorscope/dispatch.h"
-#include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope {
 
@@ -12,15 +11,9 @@ void AnalyzeDSK(DropContext& context);
 
 namespace dsk {
 
-using ::sectorscope::DumpLimit;
-using ::sectorscope::DumpTooLarge;
-
 // The Track Information Blocks of an image of `imageSize` bytes may not make the
 // analysis read more header bytes than this; a sound image reads each of its bytes once.
 std::uint64_t HeaderLimit(std::int64_t imageSize);
-
-inline constexpr const char* HeadersOverlap =
-    "ATTENTION! Track Information Blocks overlap - image damaged!";
 
 // The two modes of AnalyzeDSK, reachable on their own for tests and tools.
 void AnalyzeImage(DropContext& context);

@@ -1,25 +1,84 @@
 #include "dsk_format.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::dsk {
 
-namespace {
-
-bool TextEquals(const std::uint8_t* bytes, std::size_t count, std::string_view expected) {
-    return TextUpToZero(bytes, count) == expected;
+DskKind RecogniseDsk(std::span<const std::uint8_t> bytes) {
+    if (SignatureMatches(bytes, EdskSignature)) return DskKind::Extended;
+    if (SignatureMatches(bytes, DskSignature)) return DskKind::Plain;
+    return DskKind::None;
 }
 
-} // namespace
-
-DskKind RecogniseDsk(const std::uint8_t* bytes) {
-    if (TextEquals(bytes, EdskSignature.size(), EdskSignature)) return DskKind::Extended;
-    if (TextEquals(bytes, DskSignature.size(), DskSignature)) return DskKind::Plain;
-    return DskKind::None;
+bool ExtendedOnly(std::uint8_t TDSKTrack::*field) {
+    return field == &TDSKTrack::DataRate || field == &TDSKTrack::RecMode;
 }
 
 TrackTable MakeTrackTable(unsigned tracks, unsigned sides) {
     return TrackTable(tracks, std::vector<TDSKTrack>(sides));
+}
+
+std::vector<std::uint8_t> EncodeDiskInfo(const TDSKDisk& disk) {
+    const std::size_t entries = disk.Extended ? std::size_t{disk.Tracks} * disk.Sides : 0;
+    std::vector<std::uint8_t> block(std::max<std::size_t>(DiskInfoSize, SizeTableOffset + entries));
+    std::memcpy(block.data(), disk.Signature.data(), SignatureSize);
+    std::memcpy(block.data() + CreatorOffset, disk.Creator.data(), CreatorSize);
+    block[TracksOffset] = disk.Tracks;
+    block[SidesOffset] = disk.Sides;
+    if (disk.Extended) {
+        std::size_t at = SizeTableOffset;
+        for (const auto& sides : disk.Table)
+            for (const auto& track : sides)
+                block[at++] = static_cast<std::uint8_t>(track.TrackSize >> 8);
+    } else {
+        block[TrackSizeOffset] = static_cast<std::uint8_t>(disk.TrackSize);
+        block[TrackSizeOffset + 1] = static_cast<std::uint8_t>(disk.TrackSize >> 8);
+    }
+    return block;
+}
+
+std::vector<std::uint8_t> EncodeTrackInfo(const TDSKTrack& track, bool extended) {
+    std::vector<std::uint8_t> block(std::max<std::size_t>(
+        TrackInfoSize, SectorListOffset + SectorEntrySize * track.Sectors.size()));
+    std::memcpy(block.data(), track.Signature.data(), TrackSignatureSize);
+    for (std::size_t i = 0; i < TrackFields.size(); ++i)
+        if (extended || !ExtendedOnly(TrackFields[i]))
+            block[TrackFieldsOffset + i] = track.*TrackFields[i];
+    std::size_t at = SectorListOffset;
+    for (const auto& sector : track.Sectors) {
+        std::uint8_t entry[SectorEntrySize];
+        EncodeSectorEntry(sector, extended, entry);
+        std::memcpy(block.data() + at, entry, sizeof entry);
+        at += sizeof entry;
+    }
+    return block;
+}
+
+TDSKSector DecodeSectorEntry(const std::uint8_t (&bytes)[SectorEntrySize]) {
+    return {bytes[0],
+            bytes[1],
+            bytes[2],
+            bytes[3],
+            bytes[4],
+            bytes[5],
+            static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8)};
+}
+
+void EncodeSectorEntry(const TDSKSector& sector, bool extended,
+                       std::uint8_t (&bytes)[SectorEntrySize]) {
+    const std::uint16_t realLen = extended ? sector.RealLen : 0;
+    const std::uint8_t entry[SectorEntrySize] = {sector.C,
+                                                 sector.H,
+                                                 sector.R,
+                                                 sector.N,
+                                                 sector.ST1,
+                                                 sector.ST2,
+                                                 static_cast<std::uint8_t>(realLen),
+                                                 static_cast<std::uint8_t>(realLen >> 8)};
+    std::memcpy(bytes, entry, sizeof entry);
 }
 
 std::uint8_t SizeCodeOf(std::int32_t size) {
@@ -29,43 +88,6 @@ std::uint8_t SizeCodeOf(std::int32_t size) {
         ++halvings;
     }
     return static_cast<std::uint8_t>(halvings - 7);
-}
-
-std::string_view DataRateText(std::uint8_t code) {
-    static constexpr std::string_view texts[DataRateCount] = {
-        "Date Rate: Unknown", "Date Rate: Single or double density", "Date Rate: High Density",
-        "Date Rate: Extended density"};
-    return code < DataRateCount ? texts[code] : std::string_view{};
-}
-
-std::string_view RecModeText(std::uint8_t code) {
-    static constexpr std::string_view texts[RecModeCount] = {
-        "Recording mode: Unknown", "Recording mode: FM", "Recording mode: MFM"};
-    return code < RecModeCount ? texts[code] : std::string_view{};
-}
-
-std::string TextUpToZero(const std::uint8_t* bytes, std::size_t count) {
-    std::size_t length = 0;
-    while (length < count && bytes[length] != 0) ++length;
-    return std::string(reinterpret_cast<const char*>(bytes), length);
-}
-
-std::string TrackHeaderLine(int track, int side) {
-    return "H-#" + Hex2(side) + " T-#" + Hex2(track) + ":";
-}
-
-std::string SizeTableLine(int track, int side, std::uint32_t trackSize) {
-    std::string line = "H-#" + Hex2(side) + " T-#" + Hex2(track) + ": #" + Hex4(trackSize);
-    if (trackSize == 0) line += UnformattedSuffix;
-    return line;
-}
-
-std::string SectorLine(const TDSKSector& sector, bool extended) {
-    std::string line = "C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " Id-#" + Hex2(sector.R) +
-                       " Len-#" + Hex4(SectorSize(sector.N)) + " ST1-" + ByteToBin(sector.ST1) +
-                       " ST2-" + ByteToBin(sector.ST2);
-    if (extended) line += " RealLen-#" + Hex4(sector.RealLen);
-    return line;
 }
 
 } // namespace sectorscope::dsk

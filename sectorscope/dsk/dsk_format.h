@@ -1,10 +1,10 @@
-// The CPCEMU disk image layouts, plain and extended, as the analysis reads them
-// and the rebuild writes them; also the report texts that both sides share.
+// The CPCEMU disk image layouts, plain and extended: recognition, the records,
+// and the blocks as the rebuild writes them back.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -14,19 +14,29 @@ inline constexpr std::string_view EdskSignature = "EXTENDED CPC";
 inline constexpr std::string_view DskSignature = "MV - CPCEMU";
 inline constexpr std::string_view TrackSignature = "Track-Info\r\n";
 
+// Disk Information Block: the fields follow each other from offset 0.
 inline constexpr std::size_t SignatureSize = 34;
 inline constexpr std::size_t CreatorSize = 14;
-inline constexpr std::size_t TrackSignatureSize = 12;
-inline constexpr std::int64_t DiskInfoSize = 0x100;
+inline constexpr std::size_t CreatorOffset = 0x22;
+inline constexpr std::size_t TracksOffset = 0x30;
+inline constexpr std::size_t SidesOffset = 0x31;
+inline constexpr std::size_t TrackSizeOffset = 0x32;
 inline constexpr std::int64_t SizeTableOffset = 0x34;
-inline constexpr std::int64_t TrackInfoSize = 0x100;
+inline constexpr std::int64_t DiskInfoSize = 0x100;
+static_assert(CreatorOffset == SignatureSize && TracksOffset == CreatorOffset + CreatorSize);
+
+// Track Information Block: signature, four unused bytes, the one-byte fields
+// (TrackFields), then the sector list.
+inline constexpr std::size_t TrackSignatureSize = 12;
+inline constexpr std::size_t TrackFieldsOffset = 0x10;
 inline constexpr std::int64_t SectorListOffset = 0x18;
 inline constexpr std::int64_t SectorEntrySize = 8;
+inline constexpr std::int64_t TrackInfoSize = 0x100;
 
 enum class DskKind { None, Plain, Extended };
 
 // EDSK first; each text ends early at a zero byte. `bytes` holds at least 12.
-DskKind RecogniseDsk(const std::uint8_t* bytes);
+DskKind RecogniseDsk(std::span<const std::uint8_t> bytes);
 
 #pragma pack(push, 1)
 struct TDSKSector {
@@ -39,7 +49,7 @@ struct TDSKSector {
     std::uint16_t RealLen = 0;
 };
 #pragma pack(pop)
-static_assert(sizeof(TDSKSector) == 8);
+static_assert(sizeof(TDSKSector) == SectorEntrySize);
 
 struct TDSKTrack {
     std::array<std::uint8_t, TrackSignatureSize> Signature{};
@@ -56,9 +66,39 @@ struct TDSKTrack {
     std::vector<TDSKSector> Sectors;
 };
 
+// The one-byte fields from TrackFieldsOffset on, in file order.
+inline constexpr std::array<std::uint8_t TDSKTrack::*, 8> TrackFields = {
+    &TDSKTrack::TrackNo,  &TDSKTrack::SideNo,      &TDSKTrack::DataRate, &TDSKTrack::RecMode,
+    &TDSKTrack::SizeCode, &TDSKTrack::SectorCount, &TDSKTrack::Gap3,     &TDSKTrack::Filler};
+static_assert(TrackFieldsOffset + TrackFields.size() == SectorListOffset);
+// Data rate and recording mode: written as zeros in a plain image.
+bool ExtendedOnly(std::uint8_t TDSKTrack::*field);
+
 // [track][side], every field zero.
 using TrackTable = std::vector<std::vector<TDSKTrack>>;
 TrackTable MakeTrackTable(unsigned tracks, unsigned sides);
+
+// The Disk Information Block and the tracks it describes.
+struct TDSKDisk {
+    bool Extended = false;
+    std::array<std::uint8_t, SignatureSize> Signature{};
+    std::array<std::uint8_t, CreatorSize> Creator{};
+    std::uint8_t Tracks = 0;
+    std::uint8_t Sides = 0;
+    // Plain: the size of every track. Extended: not used, the table gives each size.
+    std::uint16_t TrackSize = 0;
+    TrackTable Table;
+};
+
+// The blocks as the file holds them. Each is at least its nominal size and
+// longer when its table or list runs on into what follows it in the file.
+std::vector<std::uint8_t> EncodeDiskInfo(const TDSKDisk& disk);
+std::vector<std::uint8_t> EncodeTrackInfo(const TDSKTrack& track, bool extended);
+
+TDSKSector DecodeSectorEntry(const std::uint8_t (&bytes)[SectorEntrySize]);
+// RealLen only in an extended image.
+void EncodeSectorEntry(const TDSKSector& sector, bool extended,
+                       std::uint8_t (&bytes)[SectorEntrySize]);
 
 // 1 << ((N + 7) mod 32): codes above 24 wrap round to small sizes.
 inline std::uint32_t SectorSize(std::uint8_t code) {
@@ -67,32 +107,8 @@ inline std::uint32_t SectorSize(std::uint8_t code) {
 // Halvings of a (signed) size down to 1, less 7, in 8 bits: 512 gives 2, 1 gives 249.
 std::uint8_t SizeCodeOf(std::int32_t size);
 
-// Empty for a code outside the tables.
-std::string_view DataRateText(std::uint8_t code);
-std::string_view RecModeText(std::uint8_t code);
-inline constexpr std::size_t DataRateCount = 4;
-inline constexpr std::size_t RecModeCount = 3;
-
 inline int TrackPosition(int track, int side, int sides) {
     return sides * track + side;
 }
-
-// Bytes up to the first zero byte (all of them when there is none).
-std::string TextUpToZero(const std::uint8_t* bytes, std::size_t count);
-
-// Report lines both the analysis and the rebuild write.
-std::string TrackHeaderLine(int track, int side);
-std::string SizeTableLine(int track, int side, std::uint32_t trackSize);
-std::string SectorLine(const TDSKSector& sector, bool extended);
-
-inline constexpr std::string_view SizeTableHeader =
-    "Track Size Table (incl. the #100 byte Track Info Block)";
-inline constexpr std::string_view BlocksHeader = "Track Informaton Blocks:";
-inline constexpr std::string_view TrackSignatureOk = "Track signature - OK!";
-inline constexpr std::string_view SectorsInfo = "Sectors Info:";
-inline constexpr std::string_view Unformatted = "Unformatted!";
-inline constexpr std::string_view UnformattedSuffix = " - unformatted!";
-inline constexpr std::string_view TrackSizeSuffix = " (incl. the #100 byte Track Info Block)";
-inline constexpr std::string_view WrongTrackSignature = "Attention! Track signature wrong!";
 
 } // namespace sectorscope::dsk

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 
 #include "common/file_layer.h"
 #include "dsk_analysis.h"
-#include "dsk_format.h"
+#include "dsk_lines.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -13,25 +14,9 @@ namespace sectorscope::dsk {
 
 namespace {
 
-constexpr std::string_view LogBroken = "Error in log! Process stopped!";
-constexpr std::size_t Rest = std::string::npos;
-
-// Where a label is missing its position counts as 0, so the value starts at the
-// label's length counted from 1.
-std::string After(const std::string& line, std::string_view label, std::size_t count) {
-    const auto found = line.find(label);
-    const std::size_t start = found == std::string::npos ? label.size() - 1 : found + label.size();
-    if (start >= line.size()) return {};
-    return line.substr(start, count);
-}
-
 // The log lacks a line the rebuild needs.
 void StopBrokenLog(DropContext& context) {
-    Stop(context, {LogBroken});
-}
-
-bool Holds(const std::string& line, std::string_view text) {
-    return line.find(text) != std::string::npos;
+    Stop(context, {LogBrokenLine});
 }
 
 // The log walked line by line; reading past its end is the context's LogError.
@@ -47,56 +32,22 @@ class LogReader {
 };
 
 template <std::size_t Size>
-void PutText(std::array<std::uint8_t, Size>& buffer, const std::string& text) {
+void PutText(std::array<std::uint8_t, Size>& buffer, std::string_view text) {
     buffer.fill(0);
     std::memcpy(buffer.data(), text.data(), std::min(Size, text.size()));
 }
 
 // A text that runs on over lines up to the line holding `stop`, joined with CR LF.
 template <std::size_t Size>
-void ReadJoined(LogReader& log, std::array<std::uint8_t, Size>& buffer, std::string text,
+void ReadJoined(LogReader& log, std::array<std::uint8_t, Size>& buffer, std::string_view label,
                 std::string_view stop) {
+    std::string text(TextAfter(log.Line(), label));
     for (;;) {
         PutText(buffer, text);
         log.Advance();
-        if (Holds(log.Line(), stop)) return;
-        text = TextUpToZero(buffer.data(), Size) + "\r\n" + log.Line();
+        if (log.Line().find(stop) != std::string::npos) return;
+        text = TextUpToZero(buffer) + "\r\n" + log.Line();
     }
-}
-
-struct RebuiltDisk {
-    bool Extended = false;
-    std::array<std::uint8_t, SignatureSize> Signature{};
-    std::array<std::uint8_t, CreatorSize> Creator{};
-    std::uint8_t Tracks = 0;
-    std::uint8_t Sides = 0;
-    std::uint16_t TrackSize = 0;
-    TrackTable Table;
-};
-
-std::uint8_t ByteAfter(const std::string& line, std::string_view label) {
-    return static_cast<std::uint8_t>(HexToInt(After(line, label, 2)));
-}
-
-// Reads the byte behind `label`, echoes it as the analysis wrote it, and moves on.
-std::uint8_t EchoByte(LogReader& log, WindowOps& window, std::string_view label) {
-    const std::uint8_t value = ByteAfter(log.Line(), label);
-    window.AddLine(std::string(label) + Hex2(value));
-    log.Advance();
-    return value;
-}
-
-// Takes the code whose text the line is; an unknown line leaves `code` as it was.
-void EchoCode(LogReader& log, WindowOps& window, std::uint8_t count,
-              std::string_view (*textOf)(std::uint8_t), std::uint8_t& code) {
-    for (std::uint8_t candidate = 0; candidate < count; ++candidate) {
-        if (log.Line() == textOf(candidate)) {
-            code = candidate;
-            window.AddLine(textOf(candidate));
-            break;
-        }
-    }
-    log.Advance();
 }
 
 bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& track, int g) {
@@ -108,24 +59,19 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     }
     window.AddLine(TrackSignatureOk);
     std::memcpy(track.Signature.data(), TrackSignature.data(), TrackSignatureSize);
-    context.TrackIndex = g;
     window.SetProgressPosition(g);
     log.Advance();
 
-    track.TrackNo = EchoByte(log, window, "TrkNo: #");
-    track.SideNo = EchoByte(log, window, "SideNo: #");
-    if (extended) {
-        EchoCode(log, window, DataRateCount, DataRateText, track.DataRate);
-        EchoCode(log, window, RecModeCount, RecModeText, track.RecMode);
+    for (std::size_t i = 0; i < TrackFields.size(); ++i) {
+        const auto& text = TrackFieldTexts[i];
+        if (!FieldShown(text, extended)) continue;
+        // A code's line that is none of its texts leaves the code at 0 and is not echoed.
+        if (const auto value = FieldFromLine(text, log.Line())) {
+            track.*TrackFields[i] = *value;
+            window.AddLine(*FieldLine(text, *value));
+        }
+        log.Advance();
     }
-    track.SizeCode = SizeCodeOf(HexToInt(After(log.Line(), "SecSize: #", 8)));
-    window.AddLine("SecSize: #" + Hex8(SectorSize(track.SizeCode)));
-    log.Advance();
-    track.SectorCount = EchoByte(log, window, "SecNo: #");
-    context.SectorIds[g].clear();
-    context.SectorSizes[g].clear();
-    track.Gap3 = EchoByte(log, window, "GAP#3 length: #");
-    track.Filler = EchoByte(log, window, "Filler: #");
     if (log.Line() != SectorsInfo) {
         StopBrokenLog(context);
         return false;
@@ -135,83 +81,79 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
 
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {
-        const std::string& line = log.Line();
-        sector.C = ByteAfter(line, "C-#");
-        sector.H = ByteAfter(line, " H-#");
-        sector.R = ByteAfter(line, " Id-#");
+        std::int32_t length = 0;
+        sector = SectorFromLine(log.Line(), extended, length);
         context.SectorIds[g].push_back(sector.R);
-        const std::int32_t size = HexToInt(After(line, " Len-#", 4));
-        context.SectorSizes[g].push_back(size);
-        sector.N = SizeCodeOf(size);
-        sector.ST1 = static_cast<std::uint8_t>(BinToInt(After(line, " ST1-", 8)));
-        sector.ST2 = static_cast<std::uint8_t>(BinToInt(After(line, " ST2-", 8)));
-        if (extended)
-            sector.RealLen = static_cast<std::uint16_t>(HexToInt(After(line, " RealLen-#", 4)));
+        context.SectorSizes[g].push_back(length);
         window.AddLine(SectorLine(sector, extended));
         log.Advance();
     }
     return true;
 }
 
-// Reads every value back from the log; false when a structural line is missing.
-bool ReadLog(DropContext& context, RebuiltDisk& disk) {
+// The Disk Information Block, up to the line before "Track Informaton Blocks:".
+bool ReadDiskInformation(DropContext& context, LogReader& log, TDSKDisk& disk) {
     WindowOps& window = context.Window;
-    LogReader log(context);
-    context.SectorIds.clear();
-    context.SectorSizes.clear();
-    disk.Extended = context.LogLine(1) == "Extended DSK file detected.";
-    if (disk.Extended) window.AddLine("Extended DSK file detected.");
-
     log.MoveTo(3);
-    ReadJoined(log, disk.Signature, After(log.Line(), "Signature: ", Rest), "Creator: ");
+    ReadJoined(log, disk.Signature, SignatureLabel, CreatorLabel);
     window.AddLine("");
-    window.AddLine("Signature:=" + TextUpToZero(disk.Signature.data(), SignatureSize));
-    ReadJoined(log, disk.Creator, After(log.Line(), "Creator: ", Rest), "Number of Tracks: #");
-    window.AddLine("Creator:=" + TextUpToZero(disk.Creator.data(), CreatorSize));
+    window.AddLine(std::string(SignatureEchoLabel) + TextUpToZero(disk.Signature));
+    ReadJoined(log, disk.Creator, CreatorLabel, TracksLabel);
+    window.AddLine(std::string(CreatorEchoLabel) + TextUpToZero(disk.Creator));
 
-    disk.Tracks = static_cast<std::uint8_t>(HexToInt(After(log.Line(), "Number of Tracks: #", 2)));
-    window.AddLine("Number of Tracks: #" + Hex2(disk.Tracks));
+    disk.Tracks = static_cast<std::uint8_t>(HexToInt(TextAfter(log.Line(), TracksLabel, 2)));
+    window.AddLine(ByteLine(TracksLabel, disk.Tracks));
     log.Advance();
-    disk.Sides = static_cast<std::uint8_t>(HexToInt(After(log.Line(), "Number of Sides: #", Rest)));
-    window.AddLine("Number of Sides: #" + Hex2(disk.Sides));
+    disk.Sides = static_cast<std::uint8_t>(HexToInt(TextAfter(log.Line(), SidesLabel)));
+    window.AddLine(ByteLine(SidesLabel, disk.Sides));
     log.Advance();
 
     disk.Table = MakeTrackTable(disk.Tracks, disk.Sides);
-    if (disk.Extended) {
-        log.Advance();
-        if (log.Line() != SizeTableHeader) {
-            StopBrokenLog(context);
-            return false;
-        }
-        window.AddLine("");
-        window.AddLine(SizeTableHeader);
-        log.Advance();
-        for (int t = 0; t < disk.Tracks; ++t) {
-            for (int s = 0; s < disk.Sides; ++s) {
-                const std::string& line = log.Line();
-                auto& track = disk.Table[t][s];
-                track.TrackSize = Holds(line, UnformattedSuffix)
-                                      ? 0
-                                      : static_cast<std::uint16_t>(HexToInt(
-                                            line.size() > 14 ? line.substr(14, 4) : std::string()));
-                window.AddLine(SizeTableLine(t, s, track.TrackSize));
-                log.Advance();
-            }
-        }
-        log.Advance();
-    } else {
+    if (!disk.Extended) {
         disk.TrackSize =
-            static_cast<std::uint16_t>(HexToInt(After(log.Line(), "Size of a Track: #", 4)));
-        window.AddLine("Size of a Track: #" + Hex4(disk.TrackSize) + std::string(TrackSizeSuffix));
+            static_cast<std::uint16_t>(HexToInt(TextAfter(log.Line(), TrackSizeLabel, 4)));
+        window.AddLine(TrackSizeLine(disk.TrackSize));
         for (auto& sides : disk.Table)
             for (auto& track : sides) track.TrackSize = disk.TrackSize;
         log.Advance();
         log.Advance();
+        return true;
     }
+    log.Advance();
+    if (log.Line() != SizeTableHeader) {
+        StopBrokenLog(context);
+        return false;
+    }
+    window.AddLine("");
+    window.AddLine(SizeTableHeader);
+    log.Advance();
+    for (int t = 0; t < disk.Tracks; ++t) {
+        for (int s = 0; s < disk.Sides; ++s) {
+            auto& track = disk.Table[t][s];
+            track.TrackSize = SizeFromTableLine(log.Line());
+            window.AddLine(SizeTableLine(t, s, track.TrackSize));
+            log.Advance();
+        }
+    }
+    log.Advance();
+    return true;
+}
+
+// Every value the image needs, read back from the log and echoed; none when a
+// structural line is missing (the rebuild has stopped).
+std::optional<TDSKDisk> ReadLog(DropContext& context) {
+    WindowOps& window = context.Window;
+    LogReader log(context);
+    context.SectorIds.clear();
+    context.SectorSizes.clear();
+    TDSKDisk disk;
+    disk.Extended = context.LogLine(1) == ExtendedDetectedLine;
+    if (disk.Extended) window.AddLine(ExtendedDetectedLine);
+    if (!ReadDiskInformation(context, log, disk)) return std::nullopt;
 
     if (log.Line() != BlocksHeader) {
         StopBrokenLog(context);
-        return false;
+        return std::nullopt;
     }
     window.AddLine("");
     window.AddLine(BlocksHeader);
@@ -234,10 +176,10 @@ bool ReadLog(DropContext& context, RebuiltDisk& disk) {
                 continue;
             }
             if (!ReadTrack(context, log, disk.Extended, track, TrackPosition(t, s, disk.Sides)))
-                return false;
+                return std::nullopt;
         }
     }
-    return true;
+    return disk;
 }
 
 // The image as a sequence of overlapping writes, last one winning: a size table
@@ -295,64 +237,19 @@ class ImageCanvas {
     std::uint64_t end_ = 0;
 };
 
-void PutDiskInformation(ImageCanvas& image, const RebuiltDisk& disk) {
-    const std::size_t entries = disk.Extended ? std::size_t{disk.Tracks} * disk.Sides : 0;
-    std::vector<std::uint8_t> block(std::max<std::size_t>(DiskInfoSize, SizeTableOffset + entries));
-    std::memcpy(block.data(), disk.Signature.data(), SignatureSize);
-    std::memcpy(block.data() + SignatureSize, disk.Creator.data(), CreatorSize);
-    block[0x30] = disk.Tracks;
-    block[0x31] = disk.Sides;
-    if (disk.Extended) {
-        std::size_t at = SizeTableOffset;
-        for (const auto& sides : disk.Table)
-            for (const auto& track : sides)
-                block[at++] = static_cast<std::uint8_t>(track.TrackSize >> 8);
-    } else {
-        block[0x32] = static_cast<std::uint8_t>(disk.TrackSize);
-        block[0x33] = static_cast<std::uint8_t>(disk.TrackSize >> 8);
-    }
-    image.Write(0, block.data(), block.size());
-}
-
-void PutTrackInformation(ImageCanvas& image, const RebuiltDisk& disk) {
+void PutTrackInformation(ImageCanvas& image, const TDSKDisk& disk) {
     std::uint64_t position = DiskInfoSize;
     for (const auto& sides : disk.Table) {
         for (const auto& track : sides) {
             if (track.TrackSize == 0) continue;
-            std::vector<std::uint8_t> block(std::max<std::size_t>(
-                TrackInfoSize, SectorListOffset + SectorEntrySize * track.Sectors.size()));
-            std::memcpy(block.data(), track.Signature.data(), TrackSignatureSize);
-            block[0x10] = track.TrackNo;
-            block[0x11] = track.SideNo;
-            if (disk.Extended) {
-                block[0x12] = track.DataRate;
-                block[0x13] = track.RecMode;
-            }
-            block[0x14] = track.SizeCode;
-            block[0x15] = track.SectorCount;
-            block[0x16] = track.Gap3;
-            block[0x17] = track.Filler;
-            std::size_t at = SectorListOffset;
-            for (const auto& sector : track.Sectors) {
-                const std::uint8_t entry[8] = {
-                    sector.C,
-                    sector.H,
-                    sector.R,
-                    sector.N,
-                    sector.ST1,
-                    sector.ST2,
-                    static_cast<std::uint8_t>(disk.Extended ? sector.RealLen : 0),
-                    static_cast<std::uint8_t>(disk.Extended ? sector.RealLen >> 8 : 0)};
-                std::memcpy(block.data() + at, entry, sizeof entry);
-                at += sizeof entry;
-            }
+            const auto block = EncodeTrackInfo(track, disk.Extended);
             image.Write(position, block.data(), block.size());
             position += track.TrackSize;
         }
     }
 }
 
-void PutSectorData(DropContext& context, ImageCanvas& image, const RebuiltDisk& disk,
+void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& disk,
                    common::InFile& SourceStream) {
     const int sides = std::max<int>(disk.Sides, 1);
     std::uint64_t position = DiskInfoSize + TrackInfoSize;
@@ -382,8 +279,8 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const RebuiltDisk& 
 } // namespace
 
 void RebuildImage(DropContext& context) {
-    RebuiltDisk disk;
-    if (!ReadLog(context, disk)) return;
+    const auto disk = ReadLog(context);
+    if (!disk) return;
 
     ImageCanvas image;
     {
@@ -391,15 +288,16 @@ void RebuildImage(DropContext& context) {
         common::InFile SourceStream(dumpName);
         common::SafeOutFile TargetStream(DskFileName(context.FileName),
                                          {context.FileName, dumpName});
-        PutDiskInformation(image, disk);
-        PutTrackInformation(image, disk);
-        PutSectorData(context, image, disk, SourceStream);
+        const auto diskInfo = EncodeDiskInfo(*disk);
+        image.Write(0, diskInfo.data(), diskInfo.size());
+        PutTrackInformation(image, *disk);
+        PutSectorData(context, image, *disk, SourceStream);
         image.WriteTo(TargetStream);
         TargetStream.Commit();
     }
-    context.Window.AddLine("DSK file recovering complete!");
+    context.Window.AddLine(RecoveredLine);
     context.Window.AddLine("");
-    context.Window.AddLine("DSK file saved as: \r\n" + DskFileName(context.FileName));
+    context.Window.AddLine(std::string(SavedAsLabel) + DskFileName(context.FileName));
 }
 
 } // namespace sectorscope::dsk

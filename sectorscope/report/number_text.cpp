@@ -1,7 +1,5 @@
 #include "number_text.h"
 
-#include "common/report_text.h"
-
 namespace sectorscope {
 
 std::int32_t HexToInt(std::string_view text) {
@@ -42,8 +40,23 @@ std::int32_t BinToInt(std::string_view text) {
     return static_cast<std::int32_t>(result);
 }
 
-std::string Hex(std::int64_t value, int digits, int width) {
-    return common::Hex(value, digits, width);
+std::string TextUpToZero(std::span<const std::uint8_t> bytes) {
+    std::size_t length = 0;
+    while (length < bytes.size() && bytes[length] != 0) ++length;
+    return std::string(reinterpret_cast<const char*>(bytes.data()), length);
+}
+
+bool SignatureMatches(std::span<const std::uint8_t> bytes, std::string_view signature) {
+    return bytes.size() >= signature.size() &&
+           TextUpToZero(bytes.first(signature.size())) == signature;
+}
+
+std::string_view TextAfterLabel(std::string_view line, std::string_view label, std::size_t width,
+                                std::size_t missingStart) {
+    const auto at = line.find(label);
+    const std::size_t start = at == std::string_view::npos ? missingStart : at + label.size();
+    if (start >= line.size()) return {};
+    return line.substr(start, width);
 }
 
 } // namespace sectorscope

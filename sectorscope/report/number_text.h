@@ -1,9 +1,13 @@
-// Numbers to and from the texts of report lines.
+// The texts of report lines: numbers both ways, texts copied from images, and
+// the values that a rebuild reads back after their labels.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "common/report_text.h"
 
 namespace sectorscope {
 
@@ -15,7 +19,7 @@ std::string ByteToBin(std::int32_t value);
 std::int32_t BinToInt(std::string_view text);
 
 // The "#" number convention: upper-case hex padded to `digits`, never cut.
-std::string Hex(std::int64_t value, int digits, int width = 32);
+using common::Hex;
 inline std::string Hex2(std::int64_t value) {
     return Hex(value, 2);
 }
@@ -28,5 +32,21 @@ inline std::string Hex6(std::int64_t value) {
 inline std::string Hex8(std::int64_t value) {
     return Hex(value, 8);
 }
+
+// A text field of an image: its bytes up to the first zero byte (all of them when there is none).
+std::string TextUpToZero(std::span<const std::uint8_t> bytes);
+// The field starts with `signature`, compared as text that ends at a zero byte.
+bool SignatureMatches(std::span<const std::uint8_t> bytes, std::string_view signature);
+
+// `width` characters after the first occurrence of `label` (all of the rest when
+// width is npos; none when the start lies past the end).
+//
+// A log edited by hand can lack a label. Then the text starts at `missingStart`:
+// the FDI rebuild reads from the line's start (0), the DSK rebuild from the
+// label's length less one, where a search that finds nothing at position 0
+// counts from 1. The two rebuilds were written that way and a damaged log still
+// rebuilds as it always did.
+std::string_view TextAfterLabel(std::string_view line, std::string_view label, std::size_t width,
+                                std::size_t missingStart);
 
 } // namespace sectorscope

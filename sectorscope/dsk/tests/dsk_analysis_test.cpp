@@ -5,7 +5,8 @@
 
 #include "dsk_test_support.h"
 #include "sectorscope/dsk/dsk_analysis.h"
-#include "sectorscope/dsk/dsk_format.h"
+#include "sectorscope/dsk/dsk_lines.h"
+#include "sectorscope/report/analysis_frame.h"
 
 using namespace dsktest;
 using common::testing::ReadBytes;
@@ -301,8 +302,8 @@ TEST(DskAnalysis, DumpTooLargeIsNotWrittenButTheLogIs) {
     EXPECT_TRUE(Contains(drop.Report(), "ATTENTION! Data dump too large - not written!"));
     EXPECT_EQ(common::FileSize(folder.File("h.xdi")), std::int64_t{64} << 20);
 
-    EXPECT_EQ(sectorscope::dsk::DumpLimit(1000), std::uint64_t{64} << 20);
-    EXPECT_EQ(sectorscope::dsk::DumpLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
+    EXPECT_EQ(sectorscope::DumpLimit(1000), std::uint64_t{64} << 20);
+    EXPECT_EQ(sectorscope::DumpLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
 }
 
 TEST(DskAnalysis, BundledSamplesAnalyseToTheEnd) {

@@ -55,31 +55,47 @@ TEST(DskFormat, SizeRuleWrapsAboveCode24AndReverses) {
     EXPECT_EQ(SizeCodeOf(0x7FFFFFFF), 23);
 }
 
-TEST(DskFormat, ValueTablesAndTexts) {
-    EXPECT_EQ(DataRateText(0), "Date Rate: Unknown");
-    EXPECT_EQ(DataRateText(1), "Date Rate: Single or double density");
-    EXPECT_EQ(DataRateText(2), "Date Rate: High Density");
-    EXPECT_EQ(DataRateText(3), "Date Rate: Extended density");
-    EXPECT_EQ(DataRateText(4), "");
-    EXPECT_EQ(RecModeText(0), "Recording mode: Unknown");
-    EXPECT_EQ(RecModeText(1), "Recording mode: FM");
-    EXPECT_EQ(RecModeText(2), "Recording mode: MFM");
-    EXPECT_EQ(RecModeText(3), "");
-
-    const std::uint8_t text[] = {'a', 'b', 0, 'c'};
-    EXPECT_EQ(TextUpToZero(text, 4), "ab");
-    EXPECT_EQ(TextUpToZero(text, 2), "ab");
-
-    EXPECT_EQ(SizeTableLine(5, 0, 0x1300), "H-#00 T-#05: #1300");
-    EXPECT_EQ(SizeTableLine(0x27, 1, 0), "H-#01 T-#27: #0000 - unformatted!");
-    TDSKSector sector{0, 0, 0xC1, 2, 0, 0, 0x200};
-    EXPECT_EQ(SectorLine(sector, true),
-              "C-#00 H-#00 Id-#C1 Len-#0200 ST1-00000000 ST2-00000000 RealLen-#0200");
-    sector.N = 9;
-    sector.ST1 = 0x85;
-    EXPECT_EQ(SectorLine(sector, false), "C-#00 H-#00 Id-#C1 Len-#10000 ST1-10000101 ST2-00000000");
-}
-
 TEST(DskFormat, TrackPositionIsTrackMajor) {
     EXPECT_EQ(TrackPosition(3, 1, 2), 7);
+}
+
+TEST(DskFormat, BlocksAreWrittenAtTheirOffsets) {
+    TDSKTrack track;
+    std::memcpy(track.Signature.data(), TrackSignature.data(), TrackSignatureSize);
+    track.TrackNo = 0x27;
+    track.SideNo = 1;
+    track.DataRate = 2;
+    track.RecMode = 1;
+    track.SizeCode = 2;
+    track.Gap3 = 0x4E;
+    track.Filler = 0xE5;
+    track.Sectors.assign(30, TDSKSector{0x27, 1, 0xC1, 2, 0, 0x40, 0x200});
+    track.SectorCount = 30;
+    for (const bool extended : {false, true}) {
+        const auto block = EncodeTrackInfo(track, extended);
+        ASSERT_EQ(block.size(), 0x18u + 30 * 8) << "a list past 29 entries runs on";
+        EXPECT_EQ(std::string(block.begin(), block.begin() + 12), "Track-Info\r\n");
+        EXPECT_EQ(std::vector(block.begin() + 0x10, block.begin() + 0x18),
+                  std::vector<std::uint8_t>({0x27, 1, std::uint8_t(extended ? 2 : 0),
+                                             std::uint8_t(extended ? 1 : 0), 2, 30, 0x4E, 0xE5}));
+        std::uint8_t entry[SectorEntrySize];
+        std::copy_n(block.begin() + 0x18 + 29 * 8, 8, entry);
+        EXPECT_EQ(DecodeSectorEntry(entry).RealLen, extended ? 0x200 : 0);
+        EXPECT_EQ(DecodeSectorEntry(entry).ST2, 0x40);
+    }
+
+    TDSKDisk disk;
+    disk.Tracks = 2;
+    disk.Sides = 1;
+    disk.TrackSize = 0x1300;
+    disk.Table = MakeTrackTable(2, 1);
+    disk.Table[1][0].TrackSize = 0x1200;
+    auto block = EncodeDiskInfo(disk);
+    ASSERT_EQ(block.size(), 0x100u);
+    EXPECT_EQ(std::vector(block.begin() + 0x30, block.begin() + 0x36),
+              std::vector<std::uint8_t>({2, 1, 0x00, 0x13, 0, 0}));
+    disk.Extended = true;
+    block = EncodeDiskInfo(disk);
+    EXPECT_EQ(std::vector(block.begin() + 0x30, block.begin() + 0x36),
+              std::vector<std::uint8_t>({2, 1, 0, 0, 0x00, 0x12}));
 }

@@ -53,3 +53,9 @@ TEST(NumberText, HashNumbersArePaddedNeverCut) {
     EXPECT_EQ(Hex4(0x100), "0100");
     EXPECT_EQ(HexToInt("#" + Hex8(-2)), -2);
 }
+
+TEST(NumberText, ImageTextsEndAtTheirFirstZeroByte) {
+    const std::uint8_t text[] = {'a', 'b', 0, 'c'};
+    EXPECT_EQ(TextUpToZero(text), "ab");
+    EXPECT_EQ(TextUpToZero(std::span(text, 2)), "ab");
+}

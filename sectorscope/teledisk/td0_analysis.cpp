@@ -1,6 +1,7 @@
 #include "td0_analysis.h"
 
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -10,7 +11,7 @@
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
-#include "td0_format.h"
+#include "td0_lines.h"
 
 namespace sectorscope {
 
@@ -127,87 +128,144 @@ void AddWrapping(std::int32_t& sum, std::int64_t value) {
                                     static_cast<std::uint32_t>(value));
 }
 
-std::string Dec2(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
-}
-
-std::string DateText(const TTD0CommentHeader& comment) {
-    return std::to_string(comment.Year + 1900) + "." + Dec2(comment.Month + 1) + "." +
-           Dec2(comment.Day) + " " + Dec2(comment.Hour) + ":" + Dec2(comment.Minute) + ":" +
-           Dec2(comment.Second);
-}
-
-std::string DriveTypeLine(std::uint8_t type) {
-    switch (type) {
-    case 1:
-        return "DiskDrive Type - 360K.";
-    case 2:
-        return "DiskDrive Type - 1.2M.";
-    case 3:
-        return "DiskDrive Type - 720K.";
-    case 4:
-        return "DiskDrive Type - 1.44M.";
-    default:
-        return "DiskDrive Type - unknown.";
+// Signature, header lines and checksum; none when the analysis stopped.
+std::optional<TTD0Header> ReadHeader(DropContext& context, common::InFile& SourceStream) {
+    WindowOps& window = context.Window;
+    TTD0Header header;
+    SourceStream.ReadExact(header.Bytes.data(), HeaderSize);
+    if (!Recognise(header.Bytes)) {
+        StopAnalysis(context, SignatureWrongLine);
+        return std::nullopt;
     }
+    for (const auto& line : HeaderLines(header)) window.AddLine(line);
+    if (!header.CrcMatches()) {
+        StopAnalysis(context, HeaderCrcWrongLine);
+        return std::nullopt;
+    }
+    window.AddLine(HeaderCrcOkLine);
+    window.AddLine("");
+    return header;
 }
 
-void AddHeaderLines(WindowOps& window, const TTD0Header& header) {
-    window.AddLine("Teledisk signature - OK!");
-    window.AddLine(!header.Packed()     ? "LZSS pack - Off."
-                   : header.LzwPacked() ? "LZW pack - On."
-                                        : "LZSS pack - On.");
-    window.AddLine("Volume Number - #" + Hex2(header.Volume()));
-    window.AddLine("Volume Signature - #" + Hex2(header.VolumeSig()));
-    window.AddLine(header.Version() == 21 ? "Teledisk Version - 2.11 - 2.16"
-                                          : "Teledisk Version - unknown.");
-    window.AddLine("Disk Density - #" + Hex2(header.Density()));
-    window.AddLine(DriveTypeLine(header.DriveType()));
-    window.AddLine(header.HasComment() ? "Comment - Present." : "Comment - Absent.");
-    window.AddLine("DOS mode - #" + Hex2(header.DosMode()));
-    window.AddLine("Heads num - #" + Hex2(header.Heads()));
+// The one place where the data area behind the header comes into memory:
+// copied as it is, or decoded by the method the header's version names.
+void ReadDataArea(DropContext& context, common::InFile& SourceStream, const TTD0Header& header,
+                  MemoryStream& BodyStream) {
+    auto& bytes = BodyStream.Bytes();
+    if (header.Plain()) {
+        bytes.resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
+        bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
+        return;
+    }
+    const bool lzw = header.LzwPacked();
+    context.Window.AddLine(lzw ? LzwDepackingLine : LzssDepackingLine);
+    if (lzw)
+        DecodeLzw(SourceStream, BodyStream);
+    else
+        LzhDecode(ReadSourceBytes{SourceStream}, WriteBodyBytes{BodyStream});
+    context.Window.AddLine(lzw ? LzwDepackedLine : LzssDepackedLine);
+    context.Window.AddLine("");
 }
 
 void AddComment(DropContext& context, MemoryStream& BodyStream) {
     const auto comment = TTD0CommentHeader::From(BodyStream.ReadExact(CommentHeaderSize));
-    context.Window.AddLine("Comment Date/Time - " + DateText(comment));
-    context.Window.AddLine("Comment:");
-    context.LineText.clear();
+    context.Window.AddLine(CommentDateLine(comment));
+    context.Window.AddLine(CommentLine);
+    std::string text;
     const std::size_t end = BodyStream.Position() + comment.Length;
     while (BodyStream.Position() < end) {
         const std::uint8_t byte = BodyStream.ReadByte();
         if (byte == 0)
-            context.LineText += "\r\n";
+            text += "\r\n";
         else
-            context.LineText += static_cast<char>(byte);
+            text += static_cast<char>(byte);
     }
-    DosCyrillicToUtf8(context.LineText);
-    context.Window.AddLine(context.LineText);
+    DosCyrillicToUtf8(text);
+    context.Window.AddLine(text);
     context.Window.AddLine("");
 }
 
-std::string TrackLine(const TTD0Track& track) {
-    return "C-#" + Hex2(track.Cyl()) + " H-#" + Hex2(track.Head()) + " SecNum-#" +
-           Hex2(track.SecCount());
+// Both sums as the report shows them, and the exact claimed size beside them.
+struct DataSizes {
+    std::int32_t Expected = 0;
+    std::int32_t Real = 0;
+    std::uint64_t ExactExpected = 0;
+};
+
+// One track's sectors; false when the data area ended inside an item.
+bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track& track,
+                 SectorStream& sectors, DataSizes& sizes) {
+    WindowOps& window = context.Window;
+    const auto mismatch = [&window] { window.ShowMessage(LengthMismatchMessage); };
+    const auto countOnly = [](const std::uint8_t*, std::size_t) {};
+    for (int record = 0; record < track.SecCount(); ++record) {
+        std::uint8_t bytes[SectorRecordSize];
+        if (!BodyStream.TryRead(bytes, SectorRecordSize)) return false;
+        const auto sector = TTD0Sector::From(bytes);
+        if (sector.EndsTrack()) break;
+        if (!sector.HasData()) continue;
+        window.AddLine(SectorLine(sector));
+        AddWrapping(sizes.Expected, sector.Size());
+        sizes.ExactExpected += static_cast<std::uint64_t>(sector.Size());
+        if (context.DumpWanted) {
+            context.SectorIds.back().push_back(sector.R);
+            context.SectorSizes.back().push_back(sector.Size());
+        }
+        const std::size_t blockPosition = BodyStream.Position();
+        const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), countOnly, mismatch);
+        AddWrapping(sizes.Real, expanded.Produced);
+        sectors.Add(blockPosition, sector.Size(), expanded.Produced);
+        if (expanded.CutShort) return false;
+    }
+    return true;
 }
 
-std::string SectorLine(const TTD0Sector& sector) {
-    return "C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " S-#" + Hex2(sector.R) +
-           " SecLen-#" + Hex6(sector.Size()) + " Data Type: Real";
+// The track records up to the end record; false when a track's checksum
+// stopped the analysis. An item cut short by the end of the data area ends the
+// walk like the end record.
+bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& sectors,
+                DataSizes& sizes) {
+    WindowOps& window = context.Window;
+    BulkUpdate bulk(window);
+    window.SetProgressPosition(0);
+    window.SetProgressMin(static_cast<std::int32_t>(BodyStream.Position()));
+    window.SetProgressMax(static_cast<std::int32_t>(BodyStream.Size()) - 1);
+    window.ShowProgress();
+
+    bool walking = true;
+    while (walking && BodyStream.Position() < BodyStream.Size()) {
+        TTD0Track track;
+        if (!BodyStream.TryRead(track.Bytes.data(), TrackRecordSize) || track.IsEnd()) break;
+        if (!track.CrcMatches()) {
+            bulk.End();
+            StopAnalysis(context, TrackCrcWrongLine);
+            return false;
+        }
+        window.AddLine(TrackLine(track));
+        window.AddLine("");
+        window.SetProgressPosition(static_cast<std::int32_t>(BodyStream.Position()));
+        if (context.DumpWanted) {
+            context.SectorIds.emplace_back();
+            context.SectorSizes.emplace_back();
+        }
+        window.AddLine(SectorsLine);
+        walking = WalkSectors(context, BodyStream, track, sectors, sizes);
+        window.AddLine("");
+    }
+    return true;
 }
 
 void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile& TargetStream) {
     for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
         auto& ids = context.SectorIds[track];
         const auto& sizes = context.SectorSizes[track];
-        context.SectorData.assign(ids.size(), {});
+        std::vector<std::vector<std::uint8_t>> rows(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i)
-            sectors.Read(context.SectorData[i], static_cast<std::size_t>(sizes[i]));
+            sectors.Read(rows[i], static_cast<std::size_t>(sizes[i]));
         const auto order = DumpOrder(ids);
-        for (const auto position : order) TargetStream.Write(context.SectorData[position]);
+        for (const auto position : order) TargetStream.Write(rows[position]);
         ids = Reordered(ids, order);
     }
-    context.SectorData.clear();
 }
 
 } // namespace
@@ -217,120 +275,36 @@ void AnalyzeImage(DropContext& context) {
     TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) ||
         common::FileSize(context.FileName) < static_cast<std::int64_t>(HeaderSize)) {
-        StopAnalysis(context, context.FileName + " - Not found!");
+        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
         return;
     }
     BeginAnalysis(context);
-    window.AddLine("Teledisk file detected.");
+    window.AddLine(DetectedLine);
     window.AddLine("");
 
     MemoryStream BodyStream(context.FileName);
-    TTD0Header header;
+    std::optional<TTD0Header> header;
     {
         common::InFile SourceStream(context.FileName);
-        SourceStream.ReadExact(header.Bytes.data(), HeaderSize);
-        if (!header.Plain() && !header.Packed()) {
-            StopAnalysis(context, "Not Teledisk Image file - Teledisk signature wrong!");
-            return;
-        }
-        AddHeaderLines(window, header);
-        if (!header.CrcMatches()) {
-            StopAnalysis(context, "Attention! Header Checksum - Wrong!");
-            return;
-        }
-        window.AddLine("Header Checksum - OK!");
-        window.AddLine("");
-
-        if (header.Plain()) {
-            BodyStream.Bytes().resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
-            BodyStream.Bytes().resize(
-                SourceStream.Read(BodyStream.Bytes().data(), BodyStream.Bytes().size()));
-        } else if (header.LzwPacked()) {
-            window.AddLine("LZW depacking.");
-            DecodeLzw(SourceStream, BodyStream);
-        } else {
-            window.AddLine("LZSS depacking.");
-            LzhDecode(ReadSourceBytes{SourceStream}, WriteBodyBytes{BodyStream});
-        }
+        header = ReadHeader(context, SourceStream);
+        if (!header) return;
+        ReadDataArea(context, SourceStream, *header, BodyStream);
     }
-    BodyStream.Seek(0);
-    if (header.Packed()) {
-        window.AddLine(header.LzwPacked() ? "LZW depacking complete." : "LZSS depacking complete.");
-        window.AddLine("");
-    }
+    if (header->HasComment()) AddComment(context, BodyStream);
 
-    if (header.HasComment()) AddComment(context, BodyStream);
-
-    window.AddLine("Tracks analyze:");
-    context.RealDataSize = 0;
-    context.ExpectedDataSize = 0;
-    std::uint64_t exactExpected = 0;
+    window.AddLine(TracksLine);
     SectorStream sectors(BodyStream);
-    BulkUpdate bulk(window);
-    window.SetProgressPosition(0);
-    window.SetProgressMin(static_cast<std::int32_t>(BodyStream.Position()));
-    window.SetProgressMax(static_cast<std::int32_t>(BodyStream.Size()) - 1);
-    window.ShowProgress();
+    DataSizes sizes;
+    if (!WalkTracks(context, BodyStream, sectors, sizes)) return;
+    context.RealDataSize = sizes.Real;
 
-    const auto mismatch = [&window] {
-        window.ShowMessage("Несовпадение длины данных и размера сектора");
-    };
-    const auto countOnly = [](const std::uint8_t*, std::size_t) {};
-    // An item cut short by the end of the data area ends the walk like the end record.
-    bool walking = true;
-    while (walking && BodyStream.Position() < BodyStream.Size()) {
-        TTD0Track track;
-        if (!BodyStream.TryRead(track.Bytes.data(), TrackRecordSize) || track.IsEnd()) break;
-        if (!track.CrcMatches()) {
-            bulk.End();
-            StopAnalysis(context, "Attention! Track Checksum - Wrong!");
-            return;
-        }
-        window.AddLine(TrackLine(track));
-        window.AddLine("");
-        window.SetProgressPosition(static_cast<std::int32_t>(BodyStream.Position()));
-        if (context.DumpWanted) {
-            context.SectorIds.emplace_back();
-            context.SectorSizes.emplace_back();
-        }
-        window.AddLine("Sectors analyze:");
-        for (int record = 0; record < track.SecCount(); ++record) {
-            std::uint8_t bytes[SectorRecordSize];
-            if (!BodyStream.TryRead(bytes, SectorRecordSize)) {
-                walking = false;
-                break;
-            }
-            const auto sector = TTD0Sector::From(bytes);
-            if (sector.EndsTrack()) break;
-            if (!sector.HasData()) continue;
-            window.AddLine(SectorLine(sector));
-            AddWrapping(context.ExpectedDataSize, sector.Size());
-            exactExpected += static_cast<std::uint64_t>(sector.Size());
-            if (context.DumpWanted) {
-                context.SectorIds.back().push_back(sector.R);
-                context.SectorSizes.back().push_back(sector.Size());
-            }
-            const std::size_t blockPosition = BodyStream.Position();
-            const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), countOnly, mismatch);
-            AddWrapping(context.RealDataSize, expanded.Produced);
-            sectors.Add(blockPosition, sector.Size(), expanded.Produced);
-            if (expanded.CutShort) {
-                walking = false;
-                break;
-            }
-        }
-        window.AddLine("");
-    }
-    bulk.End();
-
-    window.AddLine("Data Size (Calculating by Num of Trk, Secs and SecSize)-#" +
-                   Hex8(context.ExpectedDataSize));
-    window.AddLine("Data Size (Calculating by Real Data Size)-#" + Hex8(context.RealDataSize));
+    window.AddLine(std::string(ExpectedSizeLabel) + Hex8(sizes.Expected));
+    window.AddLine(std::string(RealSizeLabel) + Hex8(sizes.Real));
     // The report compares the 32-bit sums; the dump also needs the exact ones to agree,
     // or wrapped sums could pass off gigabytes of expanded blocks as a match.
-    const bool equal = context.ExpectedDataSize == context.RealDataSize;
-    window.AddLine(equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!");
-    bool dumpAllowed = equal && exactExpected == sectors.Length();
+    const bool equal = sizes.Expected == sizes.Real;
+    window.AddLine(SizesVerdictLine(equal));
+    bool dumpAllowed = equal && sizes.ExactExpected == sectors.Length();
     if (dumpAllowed && context.DumpWanted &&
         sectors.Length() > DumpLimit(common::FileSize(context.FileName))) {
         window.AddLine("");

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "sectorscope/report/number_text.h"
+
 namespace sectorscope::teledisk {
 
 void Crc16Update(std::uint16_t& Crc, const std::uint8_t* Data, std::uint16_t Count) {
@@ -16,6 +18,18 @@ std::uint16_t Crc16(const std::uint8_t* Data, std::uint16_t Count) {
     std::uint16_t crc = 0;
     Crc16Update(crc, Data, Count);
     return crc;
+}
+
+bool Recognise(std::span<const std::uint8_t> bytes) {
+    return SignatureMatches(bytes, PlainSignature) || SignatureMatches(bytes, PackedSignature);
+}
+
+bool TTD0Header::Plain() const {
+    return SignatureMatches(Bytes, PlainSignature);
+}
+
+bool TTD0Header::Packed() const {
+    return SignatureMatches(Bytes, PackedSignature);
 }
 
 TTD0CommentHeader TTD0CommentHeader::From(const std::uint8_t* bytes) {

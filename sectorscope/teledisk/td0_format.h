@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/file_layer.h"
@@ -35,6 +37,12 @@ inline constexpr Crc16Tables Crc16Table = MakeCrc16Tables();
 void Crc16Update(std::uint16_t& Crc, const std::uint8_t* Data, std::uint16_t Count);
 std::uint16_t Crc16(const std::uint8_t* Data, std::uint16_t Count);
 
+inline constexpr std::string_view PlainSignature = "TD";
+inline constexpr std::string_view PackedSignature = "td";
+
+// Either signature at the start of `bytes`: stored plainly or compressed.
+bool Recognise(std::span<const std::uint8_t> bytes);
+
 inline constexpr std::size_t HeaderSize = 12;
 inline constexpr std::size_t CommentHeaderSize = 10;
 inline constexpr std::size_t TrackRecordSize = 4;
@@ -56,8 +64,8 @@ struct TTD0Header {
     std::uint8_t Heads() const { return Bytes[9]; }
     std::uint16_t Crc() const { return static_cast<std::uint16_t>(Bytes[10] | Bytes[11] << 8); }
 
-    bool Plain() const { return Bytes[0] == 'T' && Bytes[1] == 'D'; }
-    bool Packed() const { return Bytes[0] == 't' && Bytes[1] == 'd'; }
+    bool Plain() const;
+    bool Packed() const;
     // Teledisk 1.x packed with LZW, later versions with LZHUF.
     bool LzwPacked() const { return Packed() && Version() < 20; }
     bool HasComment() const { return (Flags() & 0x80) != 0; }

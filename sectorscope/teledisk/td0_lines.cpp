@@ -1,0 +1,63 @@
+#include "td0_lines.h"
+
+#include "sectorscope/report/number_text.h"
+
+namespace sectorscope::teledisk {
+
+namespace {
+
+std::string Dec2(int value) {
+    return (value < 10 ? "0" : "") + std::to_string(value);
+}
+
+std::string DriveTypeLine(std::uint8_t type) {
+    switch (type) {
+    case 1:
+        return "DiskDrive Type - 360K.";
+    case 2:
+        return "DiskDrive Type - 1.2M.";
+    case 3:
+        return "DiskDrive Type - 720K.";
+    case 4:
+        return "DiskDrive Type - 1.44M.";
+    default:
+        return "DiskDrive Type - unknown.";
+    }
+}
+
+} // namespace
+
+std::vector<std::string> HeaderLines(const TTD0Header& header) {
+    return {
+        "Teledisk signature - OK!",
+        !header.Packed()     ? "LZSS pack - Off."
+        : header.LzwPacked() ? "LZW pack - On."
+                             : "LZSS pack - On.",
+        "Volume Number - #" + Hex2(header.Volume()),
+        "Volume Signature - #" + Hex2(header.VolumeSig()),
+        header.Version() == 21 ? "Teledisk Version - 2.11 - 2.16" : "Teledisk Version - unknown.",
+        "Disk Density - #" + Hex2(header.Density()),
+        DriveTypeLine(header.DriveType()),
+        header.HasComment() ? "Comment - Present." : "Comment - Absent.",
+        "DOS mode - #" + Hex2(header.DosMode()),
+        "Heads num - #" + Hex2(header.Heads()),
+    };
+}
+
+std::string CommentDateLine(const TTD0CommentHeader& comment) {
+    return "Comment Date/Time - " + std::to_string(comment.Year + 1900) + "." +
+           Dec2(comment.Month + 1) + "." + Dec2(comment.Day) + " " + Dec2(comment.Hour) + ":" +
+           Dec2(comment.Minute) + ":" + Dec2(comment.Second);
+}
+
+std::string TrackLine(const TTD0Track& track) {
+    return "C-#" + Hex2(track.Cyl()) + " H-#" + Hex2(track.Head()) + " SecNum-#" +
+           Hex2(track.SecCount());
+}
+
+std::string SectorLine(const TTD0Sector& sector) {
+    return "C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " S-#" + Hex2(sector.R) +
+           " SecLen-#" + Hex6(sector.Size()) + " Data Type: Real";
+}
+
+} // namespace sectorscope::teledisk

@@ -1,7 +1,7 @@
 #include "fdi_analysis.h"
 
-#include <algorithm>
-#include <cstring>
+#include <optional>
+#include <span>
 
 #include "common/file_layer.h"
 #include "fdi_format.h"
@@ -29,47 +29,29 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t
     for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
         auto& ids = context.SectorIds[track];
         const auto& sizes = context.SectorSizes[track];
-        context.SectorData.assign(ids.size(), {});
+        std::vector<std::vector<std::uint8_t>> rows(ids.size());
         for (std::size_t i = 0; i < ids.size(); ++i) {
-            auto& row = context.SectorData[i];
-            row.resize(static_cast<std::uint32_t>(sizes[i]));
-            SourceStream.ReadZeroFilled(row.data(), row.size());
+            rows[i].resize(static_cast<std::uint32_t>(sizes[i]));
+            SourceStream.ReadZeroFilled(rows[i].data(), rows[i].size());
         }
         const auto order = DumpOrder(ids);
-        for (const auto position : order) TargetStream.Write(context.SectorData[position]);
+        for (const auto position : order) TargetStream.Write(rows[position]);
         ids = Reordered(ids, order);
     }
-    context.SectorData.clear();
 }
 
-} // namespace
-
-void AnalyzeImage(DropContext& context) {
+// Signature, header values and comment; none when the signature is wrong.
+std::optional<FDIHeader> ReadHeader(DropContext& context, common::InFile& SourceStream) {
     WindowOps& window = context.Window;
-    TakeDumpChoice(context);
-    if (!common::FileExists(context.FileName) ||
-        common::FileSize(context.FileName) <= FixedHeaderSize) {
-        StopAnalysis(context, context.FileName + " - Not found!");
-        return;
-    }
-
-    BeginAnalysis(context);
-    context.RealDataSize = 0;
-    window.AddLine(DetectedLine);
-    window.AddLine("");
-
-    common::InFile SourceStream(context.FileName);
     std::uint8_t headerBytes[FixedHeaderSize];
     SourceStream.ReadZeroFilled(headerBytes, Signature.size());
-    const auto* signature = reinterpret_cast<const char*>(headerBytes);
-    if (std::string_view(signature, strnlen(signature, Signature.size())) != Signature) {
-        StopAnalysis(context, "Not Full Disk Image file - FDI signature wrong!");
-        return;
+    if (!Recognise(headerBytes)) {
+        StopAnalysis(context, SignatureWrongLine);
+        return std::nullopt;
     }
-    window.AddLine("FDI signature - OK!");
+    window.AddLine(SignatureOkLine);
     SourceStream.ReadZeroFilled(headerBytes + Signature.size(), FixedHeaderSize - Signature.size());
     const FDIHeader header = DecodeHeader(headerBytes);
-    context.CurrentByte = header.WriteProtect;
     window.AddLine(ProtectLine(header.WriteProtect != 0));
     window.AddLine(std::string(CylindersLabel) + Hex4(header.Cylinders));
     window.AddLine(std::string(HeadsLabel) + Hex4(header.Heads));
@@ -79,79 +61,100 @@ void AnalyzeImage(DropContext& context) {
 
     // The comment ends at its zero byte, at the limit, or at the end of the file.
     SourceStream.Seek(header.CommentOffset);
-    char comment[CommentLimit];
+    std::uint8_t comment[CommentLimit];
     const std::size_t got = SourceStream.Read(comment, CommentLimit);
-    context.LineText.assign(comment, strnlen(comment, got));
-    window.AddLine(std::string(CommentLabel) + context.LineText);
+    window.AddLine(std::string(CommentLabel) + TextUpToZero(std::span(comment, got)));
+    return header;
+}
 
-    SourceStream.Seek(FixedHeaderSize + header.ExtraInfoLength);
-    window.AddLine("");
-    window.AddLine(TrackHeadersLine);
+// The sum of the sector lengths, 32-bit as the report shows it and exact, so
+// that a wrapped sum cannot pass for a match.
+struct DataSizes {
+    std::uint32_t Shown = 0;
+    std::int64_t Exact = 0;
+};
 
+// The track and sector headers, up to the end of the file at the latest.
+DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const FDIHeader& header) {
+    WindowOps& window = context.Window;
     const std::uint32_t cylinders = header.Cylinders;
     const std::uint32_t heads = header.Heads;
-    // The 32-bit sum is what the report shows; the exact one keeps a wrapped
-    // sum from passing for a match.
-    std::uint32_t realDataSize = 0;
-    std::int64_t exactDataSize = 0;
-    {
-        BulkUpdate bulkUpdate(window);
-        StartTrackProgress(window, std::int64_t{cylinders} * heads);
-
-        bool cutOff = false;
-        for (std::uint32_t cylinder = 0; cylinder < cylinders && !cutOff; ++cylinder) {
-            for (std::uint32_t head = 0; head < heads; ++head) {
-                // A header may promise billions of tracks; only the file holds them.
-                if (SourceStream.AtEnd()) {
-                    cutOff = true;
-                    break;
-                }
-                context.TrackIndex = ProgressValue(std::int64_t{cylinder} * heads + head);
-                window.SetProgressPosition(context.TrackIndex);
-                if (context.DumpWanted) {
-                    context.SectorIds.emplace_back();
-                    context.SectorSizes.emplace_back();
-                }
-                std::uint8_t trackBytes[TrackHeaderSize];
-                SourceStream.ReadZeroFilled(trackBytes, TrackHeaderSize);
-                const TFDITrack track = DecodeTrack(trackBytes);
-                window.AddLine(TrackLine(cylinder, head, track));
-                window.AddLine("");
-                if (track.SecCount > 0) window.AddLine(SectorsLine);
-
-                for (unsigned i = 0; i < track.SecCount; ++i) {
-                    std::uint8_t sectorBytes[SectorHeaderSize];
-                    SourceStream.ReadZeroFilled(sectorBytes, SectorHeaderSize);
-                    const TFDISector sector = DecodeSector(sectorBytes);
-                    context.CurrentByte = sector.Flags;
-                    const std::int32_t length = SectorLength(sector.N);
-                    realDataSize += static_cast<std::uint32_t>(length);
-                    exactDataSize += static_cast<std::uint32_t>(length);
-                    if (context.DumpWanted) {
-                        context.SectorIds.back().push_back(sector.R);
-                        context.SectorSizes.back().push_back(length);
-                    }
-                    window.AddLine(SectorLine(sector, length));
-                }
-                if (track.SecCount > 0) window.AddLine("");
+    DataSizes sizes;
+    BulkUpdate bulkUpdate(window);
+    StartTrackProgress(window, std::int64_t{cylinders} * heads);
+    for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
+        for (std::uint32_t head = 0; head < heads; ++head) {
+            // A header may promise billions of tracks; only the file holds them.
+            if (SourceStream.AtEnd()) {
+                window.AddLine(CutOffLine);
+                return sizes;
             }
-        }
-        if (cutOff) window.AddLine("ATTENTION! Track headers are cut off by the end of the file!");
-    }
-    context.RealDataSize = static_cast<std::int32_t>(realDataSize);
+            window.SetProgressPosition(ProgressValue(std::int64_t{cylinder} * heads + head));
+            if (context.DumpWanted) {
+                context.SectorIds.emplace_back();
+                context.SectorSizes.emplace_back();
+            }
+            std::uint8_t trackBytes[TrackHeaderSize];
+            SourceStream.ReadZeroFilled(trackBytes, TrackHeaderSize);
+            const TFDITrack track = DecodeTrack(trackBytes);
+            window.AddLine(TrackLine(cylinder, head, track));
+            window.AddLine("");
+            if (track.SecCount > 0) window.AddLine(SectorsLine);
 
-    const std::int64_t sizeByFile = SourceStream.Size() - header.DataOffset;
+            for (unsigned i = 0; i < track.SecCount; ++i) {
+                std::uint8_t sectorBytes[SectorHeaderSize];
+                SourceStream.ReadZeroFilled(sectorBytes, SectorHeaderSize);
+                const TFDISector sector = DecodeSector(sectorBytes);
+                const std::int32_t length = SectorLength(sector.N);
+                sizes.Shown += static_cast<std::uint32_t>(length);
+                sizes.Exact += static_cast<std::uint32_t>(length);
+                if (context.DumpWanted) {
+                    context.SectorIds.back().push_back(sector.R);
+                    context.SectorSizes.back().push_back(length);
+                }
+                window.AddLine(SectorLine(sector, length));
+            }
+            if (track.SecCount > 0) window.AddLine("");
+        }
+    }
+    return sizes;
+}
+
+} // namespace
+
+void AnalyzeImage(DropContext& context) {
+    WindowOps& window = context.Window;
+    TakeDumpChoice(context);
+    if (!common::FileExists(context.FileName) ||
+        common::FileSize(context.FileName) <= FixedHeaderSize) {
+        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
+        return;
+    }
+
+    BeginAnalysis(context);
+    context.RealDataSize = 0;
+    window.AddLine(DetectedLine);
+    window.AddLine("");
+
+    common::InFile SourceStream(context.FileName);
+    const auto header = ReadHeader(context, SourceStream);
+    if (!header) return;
+    SourceStream.Seek(FixedHeaderSize + header->ExtraInfoLength);
+    window.AddLine("");
+    window.AddLine(TrackHeadersLine);
+    const DataSizes sizes = WalkTracks(context, SourceStream, *header);
+    context.RealDataSize = static_cast<std::int32_t>(sizes.Shown);
+
+    const std::int64_t sizeByFile = SourceStream.Size() - header->DataOffset;
     // 64-bit: a data offset past the end shows the whole negative pattern.
-    window.AddLine("Data Size (Calculating by File Size and Data Offset)-#" +
-                   Hex(sizeByFile, 8, 64));
-    window.AddLine("Data Size (Calculating by Sectors Data Size)-#" + Hex8(context.RealDataSize));
+    window.AddLine(std::string(SizeByFileLabel) + Hex(sizeByFile, 8, 64));
+    window.AddLine(std::string(SizeBySectorsLabel) + Hex8(context.RealDataSize));
     const bool sizesEqual =
-        sizeByFile == std::int64_t{context.RealDataSize} && sizeByFile == exactDataSize;
-    window.AddLine(sizesEqual ? "Data Sizes are equal. OK."
-                              : "ATTENTION! Data Sizes ARE NOT EQUAL!");
+        sizeByFile == std::int64_t{context.RealDataSize} && sizeByFile == sizes.Exact;
+    window.AddLine(SizesVerdictLine(sizesEqual));
 
     FinishAnalysis(context, sizesEqual, [&](common::SafeOutFile& TargetStream) {
-        WriteDump(context, SourceStream, header.DataOffset, TargetStream);
+        WriteDump(context, SourceStream, header->DataOffset, TargetStream);
     });
 }
 

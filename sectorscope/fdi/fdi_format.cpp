@@ -1,5 +1,7 @@
 #include "fdi_format.h"
 
+#include "sectorscope/report/number_text.h"
+
 namespace sectorscope::fdi {
 
 namespace {
@@ -23,6 +25,10 @@ void PutU32(std::uint8_t* at, std::uint32_t value) {
 }
 
 } // namespace
+
+bool Recognise(std::span<const std::uint8_t> bytes) {
+    return SignatureMatches(bytes, Signature);
+}
 
 FDIHeader DecodeHeader(const std::uint8_t (&bytes)[FixedHeaderSize]) {
     FDIHeader header;

@@ -3,11 +3,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace sectorscope::fdi {
 
 inline constexpr std::string_view Signature = "FDI";
+// `bytes` starts with the signature.
+bool Recognise(std::span<const std::uint8_t> bytes);
+
 inline constexpr std::int64_t FixedHeaderSize = 14;
 inline constexpr std::int64_t TrackHeaderSize = 7;
 inline constexpr std::int64_t SectorHeaderSize = 7;

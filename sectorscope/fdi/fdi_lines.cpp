@@ -39,10 +39,12 @@ std::int32_t ProgressValue(std::int64_t trackIndex) {
                                  std::numeric_limits<std::int32_t>::max()));
 }
 
+std::string ContactLine() {
+    return "Please write to me on: " + std::string(ContactAddress) + " and attach your files!";
+}
+
 std::string_view TextAfter(std::string_view line, std::string_view label, std::size_t width) {
-    const auto at = line.find(label);
-    const std::size_t start = at == std::string_view::npos ? 0 : at + label.size();
-    return line.substr(start, width);
+    return TextAfterLabel(line, label, width, 0);
 }
 
 } // namespace sectorscope::fdi

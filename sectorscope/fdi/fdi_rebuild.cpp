@@ -1,6 +1,8 @@
-// An FDI image rebuilt from a saved report and the data file beside it.
+// An FDI image rebuilt from a saved report and the data file beside it: the
+// log is read back whole first, then the headers and the data are put.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "common/file_layer.h"
 #include "fdi_analysis.h"
@@ -12,15 +14,11 @@
 
 namespace sectorscope::fdi {
 
-// Where users send logs the rebuild cannot read.
-inline constexpr std::string_view ContactAddress = "sectorscope@users.noreply.example";
-
 namespace {
 
+// The log lacks a line the rebuild needs, or holds one it cannot write.
 void StopBrokenLog(DropContext& context) {
-    const std::string contact =
-        "Please write to me on: " + std::string(ContactAddress) + " and attach your files!";
-    Stop(context, {"SOMETHING WRONG!", contact, StoppedLine});
+    Stop(context, {SomethingWrongLine, ContactLine(), StoppedLine});
 }
 
 template <typename T> T HexField(std::string_view line, std::string_view label, std::size_t width) {
@@ -38,14 +36,24 @@ constexpr HeaderField HeaderFields[] = {
     {ExtraInfoLabel, &FDIHeader::ExtraInfoLength},
 };
 
-} // namespace
+// Everything the image is made of, as the log gives it. The sector lists of
+// the context hold each track's IDs and lengths in header order.
+struct FdiLog {
+    FDIHeader Header;
+    // Cut to the room before the data area.
+    std::string Comment;
+    std::vector<TFDITrack> Tracks;
+    std::vector<std::vector<TFDISector>> Sectors;
+    // Per track: the header positions of its sectors in the data file's order.
+    std::vector<std::vector<std::size_t>> DumpOrders;
+    std::int64_t DataSize = 0;
+};
 
-void RebuildImage(DropContext& context) {
+// Header values and the comment, read by position; false when no track
+// headers follow the comment.
+bool ReadHeaderLines(DropContext& context, FdiLog& log) {
     WindowOps& window = context.Window;
-    const auto& lines = context.LogLines;
-
-    // Header values and the comment, read by position.
-    FDIHeader header;
+    FDIHeader& header = log.Header;
     context.LogLineIndex = 4;
     header.WriteProtect = context.CurrentLogLine() == ProtectOnLine ? 1 : 0;
     window.AddLine(ProtectLine(header.WriteProtect != 0));
@@ -57,11 +65,11 @@ void RebuildImage(DropContext& context) {
     }
 
     context.LogLineIndex = 10;
-    std::string& comment = context.LineText;
+    std::string& comment = log.Comment;
     comment = TextAfter(context.CurrentLogLine(), CommentLabel);
     bool tracksFound = false;
-    while (static_cast<std::size_t>(++context.LogLineIndex) < lines.size()) {
-        const std::string& line = lines[static_cast<std::size_t>(context.LogLineIndex)];
+    while (static_cast<std::size_t>(++context.LogLineIndex) < context.LogLines.size()) {
+        const std::string& line = context.CurrentLogLine();
         if (line == TrackHeadersLine) {
             tracksFound = true;
             break;
@@ -75,110 +83,105 @@ void RebuildImage(DropContext& context) {
         comment.resize(static_cast<std::size_t>(commentRoom));
     window.AddLine(std::string(CommentLabel) + comment);
     window.AddLine("");
-    if (!tracksFound) {
-        StopBrokenLog(context);
-        return;
-    }
+    return tracksFound;
+}
 
-    // Track and sector headers, echoed as they are read.
-    const std::uint32_t cylinders = header.Cylinders;
-    const std::uint32_t heads = header.Heads;
-    std::vector<TFDITrack> trackTable;
-    std::vector<std::vector<TFDISector>> sectorTable;
+// One sector line; none when its length has no size code.
+std::optional<TFDISector> ReadSectorLine(std::string_view line, std::int32_t& length) {
+    TFDISector sector;
+    sector.C = HexField<std::uint8_t>(line, CylinderLabel, 2);
+    sector.H = HexField<std::uint8_t>(line, HeadLabel, 2);
+    sector.R = HexField<std::uint8_t>(line, SecNumLabel, 2);
+    length = HexField<std::int32_t>(line, SecLenLabel, 4);
+    sector.Flags = static_cast<std::uint8_t>(BinToInt(TextAfter(line, FlagsLabel, 8)));
+    sector.SecOffset = HexField<std::uint16_t>(line, SecOffsetLabel, 4);
+    // No size code exists below 128 bytes: nothing sound can be written.
+    const auto code = SizeCode(length);
+    if (!code) return std::nullopt;
+    sector.N = *code;
+    return sector;
+}
+
+// Track and sector headers, echoed as they are read; false when a sector
+// line cannot be written.
+bool ReadTrackLines(DropContext& context, FdiLog& log) {
+    WindowOps& window = context.Window;
+    const std::uint32_t cylinders = log.Header.Cylinders;
+    const std::uint32_t heads = log.Header.Heads;
     context.SectorIds.clear();
     context.SectorSizes.clear();
-    {
-        BulkUpdate bulkUpdate(window);
-        window.AddLine(TrackHeadersLine);
-        StartTrackProgress(window, std::int64_t{cylinders} * heads);
+    BulkUpdate bulkUpdate(window);
+    window.AddLine(TrackHeadersLine);
+    StartTrackProgress(window, std::int64_t{cylinders} * heads);
 
-        for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
-            for (std::uint32_t head = 0; head < heads; ++head) {
-                context.TrackIndex = ProgressValue(std::int64_t{cylinder} * heads + head);
-                window.SetProgressPosition(context.TrackIndex);
-                auto& track = trackTable.emplace_back();
-                auto& sectors = sectorTable.emplace_back();
-                auto& ids = context.SectorIds.emplace_back();
-                auto& sizes = context.SectorSizes.emplace_back();
+    for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
+        for (std::uint32_t head = 0; head < heads; ++head) {
+            window.SetProgressPosition(ProgressValue(std::int64_t{cylinder} * heads + head));
+            auto& track = log.Tracks.emplace_back();
+            auto& sectors = log.Sectors.emplace_back();
+            auto& ids = context.SectorIds.emplace_back();
+            auto& sizes = context.SectorSizes.emplace_back();
 
-                ++context.LogLineIndex;
-                const std::string& trackLine = context.CurrentLogLine();
-                track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
-                track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
-                window.AddLine(TrackLine(cylinder, head, track));
-                window.AddLine("");
-                ++context.LogLineIndex;
-                if (track.SecCount > 0) context.LogLineIndex += 2;
-                window.AddLine(SectorsLine);
+            ++context.LogLineIndex;
+            const std::string& trackLine = context.CurrentLogLine();
+            track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
+            track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
+            window.AddLine(TrackLine(cylinder, head, track));
+            window.AddLine("");
+            ++context.LogLineIndex;
+            if (track.SecCount > 0) context.LogLineIndex += 2;
+            window.AddLine(SectorsLine);
 
-                for (unsigned i = 0; i < track.SecCount; ++i) {
-                    const std::string& line = context.CurrentLogLine();
-                    TFDISector sector;
-                    sector.C = HexField<std::uint8_t>(line, CylinderLabel, 2);
-                    sector.H = HexField<std::uint8_t>(line, HeadLabel, 2);
-                    sector.R = HexField<std::uint8_t>(line, SecNumLabel, 2);
-                    const auto length = HexField<std::int32_t>(line, SecLenLabel, 4);
-                    sector.Flags =
-                        static_cast<std::uint8_t>(BinToInt(TextAfter(line, FlagsLabel, 8)));
-                    sector.SecOffset = HexField<std::uint16_t>(line, SecOffsetLabel, 4);
-                    // No size code exists below 128 bytes: nothing sound can be written.
-                    const auto code = SizeCode(length);
-                    if (!code) {
-                        bulkUpdate.End();
-                        StopBrokenLog(context);
-                        return;
-                    }
-                    sector.N = *code;
-                    sectors.push_back(sector);
-                    ids.push_back(sector.R);
-                    sizes.push_back(length);
-                    window.AddLine(SectorLine(sector, length));
-                    ++context.LogLineIndex;
+            for (unsigned i = 0; i < track.SecCount; ++i) {
+                std::int32_t length = 0;
+                const auto sector = ReadSectorLine(context.CurrentLogLine(), length);
+                if (!sector) {
+                    bulkUpdate.End();
+                    StopBrokenLog(context);
+                    return false;
                 }
-                window.AddLine("");
+                sectors.push_back(*sector);
+                ids.push_back(sector->R);
+                sizes.push_back(length);
+                window.AddLine(SectorLine(*sector, length));
+                ++context.LogLineIndex;
             }
+            window.AddLine("");
         }
     }
+    return true;
+}
 
-    // Lengths into the order of the data file.
-    context.SortedSectorIds.clear();
-    std::vector<std::vector<std::size_t>> dumpOrders;
-    dumpOrders.reserve(context.SectorIds.size());
-    std::int64_t dataSize = 0;
+// Every value the image needs, read back from the log and echoed; none when
+// the log is broken (the rebuild has stopped).
+std::optional<FdiLog> ReadLog(DropContext& context) {
+    FdiLog log;
+    if (!ReadHeaderLines(context, log)) {
+        StopBrokenLog(context);
+        return std::nullopt;
+    }
+    if (!ReadTrackLines(context, log)) return std::nullopt;
     for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
-        const auto& ids = context.SectorIds[track];
-        auto& sizes = context.SectorSizes[track];
-        auto order = DumpOrder(ids);
-        auto& sortedIds = context.SortedSectorIds.emplace_back(ids.size());
-        std::vector<std::int32_t> sortedSizes(sizes.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            sortedIds[i] = ids[order[i]];
-            sortedSizes[i] = sizes[order[i]];
-            dataSize += sortedSizes[i];
-        }
-        sizes = std::move(sortedSizes);
-        dumpOrders.push_back(std::move(order));
+        log.DumpOrders.push_back(DumpOrder(context.SectorIds[track]));
+        for (const auto size : context.SectorSizes[track]) log.DataSize += size;
     }
-    window.AddLine("Track Header analyze complete.");
+    context.Window.AddLine(TrackHeadersCompleteLine);
+    return log;
+}
 
-    // Everything before the data area is assembled in memory, in the order the
-    // parts overwrite each other when they overlap in a damaged log.
-    window.AddLine("Saving FDI Header.");
-    const std::string dataName =
-        context.DskCompanionFound ? DskFileName(context.FileName) : DumpFileName(context.FileName);
-    // Opened before the image exists, so a missing data file leaves no trace.
-    common::InFile SourceStream(dataName);
-
-    const std::int64_t imageSize = header.DataOffset + dataSize;
-    context.RealDataSize = static_cast<std::int32_t>(static_cast<std::uint32_t>(imageSize));
+// Everything before the data area, assembled in memory in the order in which
+// the parts overwrite each other when they overlap in a damaged log.
+std::vector<std::uint8_t> PutHeaders(WindowOps& window, const FdiLog& log) {
+    const FDIHeader& header = log.Header;
     std::int64_t headerCount = 0;
-    for (const auto& sectors : sectorTable)
+    for (const auto& sectors : log.Sectors)
         headerCount += 1 + static_cast<std::int64_t>(sectors.size());
     const std::int64_t tracksEnd =
         FixedHeaderSize + header.ExtraInfoLength + headerCount * TrackHeaderSize;
     const bool commentZero = header.CommentOffset != header.DataOffset;
-    const std::int64_t commentEnd =
-        header.CommentOffset + static_cast<std::int64_t>(comment.size()) + (commentZero ? 1 : 0);
+    const std::int64_t commentEnd = header.CommentOffset +
+                                    static_cast<std::int64_t>(log.Comment.size()) +
+                                    (commentZero ? 1 : 0);
     std::vector<std::uint8_t> front(static_cast<std::size_t>(
         std::max({std::int64_t{header.DataOffset}, tracksEnd, commentEnd})));
 
@@ -186,14 +189,14 @@ void RebuildImage(DropContext& context) {
     EncodeHeader(header, headerBytes);
     std::memcpy(front.data(), headerBytes, sizeof headerBytes);
 
-    window.AddLine("Saving Track Headers.");
+    window.AddLine(SavingTracksLine);
     std::size_t at = static_cast<std::size_t>(FixedHeaderSize + header.ExtraInfoLength);
-    for (std::size_t track = 0; track < trackTable.size(); ++track) {
+    for (std::size_t track = 0; track < log.Tracks.size(); ++track) {
         std::uint8_t trackBytes[TrackHeaderSize];
-        EncodeTrack(trackTable[track], trackBytes);
+        EncodeTrack(log.Tracks[track], trackBytes);
         std::memcpy(front.data() + at, trackBytes, sizeof trackBytes);
         at += sizeof trackBytes;
-        for (const auto& sector : sectorTable[track]) {
+        for (const auto& sector : log.Sectors[track]) {
             std::uint8_t sectorBytes[SectorHeaderSize];
             EncodeSector(sector, sectorBytes);
             std::memcpy(front.data() + at, sectorBytes, sizeof sectorBytes);
@@ -201,43 +204,60 @@ void RebuildImage(DropContext& context) {
         }
     }
 
-    window.AddLine("Saving Disk Comment.");
-    std::copy(comment.begin(), comment.end(), front.begin() + header.CommentOffset);
-    if (commentZero) front[header.CommentOffset + comment.size()] = 0;
+    window.AddLine(SavingCommentLine);
+    std::copy(log.Comment.begin(), log.Comment.end(), front.begin() + header.CommentOffset);
+    if (commentZero) front[header.CommentOffset + log.Comment.size()] = 0;
+    return front;
+}
 
-    window.AddLine("Saving sector data.");
-    const std::string imageName = FdiFileName(context.FileName);
-    common::SafeOutFile TargetStream(imageName, {context.FileName, dataName});
-    TargetStream.Write(front.data(), header.DataOffset);
-    for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
+// The data area from the data file, each track's sectors back in header order.
+// A data file shorter than the log says leaves the rest of the sectors zeros.
+void PutData(const DropContext& context, const FdiLog& log, common::InFile& SourceStream,
+             common::SafeOutFile& TargetStream) {
+    for (std::size_t track = 0; track < context.SectorSizes.size(); ++track) {
         const auto& sizes = context.SectorSizes[track];
-        const auto& order = dumpOrders[track];
-        auto& rows = context.SectorData;
-        rows.assign(sizes.size(), {});
-        std::vector<std::int32_t> rowLengths(sizes.size());
-        // A data file shorter than the log says leaves the rest of the rows as zeros.
-        for (std::size_t i = 0; i < sizes.size(); ++i) {
-            auto& row = rows[order[i]];
-            rowLengths[order[i]] = sizes[i];
+        std::vector<std::vector<std::uint8_t>> rows(sizes.size());
+        for (const auto j : log.DumpOrders[track]) {
             const std::int64_t left = SourceStream.Size() - SourceStream.Position();
-            row.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, sizes[i])));
-            row.resize(SourceStream.Read(row.data(), row.size()));
+            rows[j].resize(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, sizes[j])));
+            rows[j].resize(SourceStream.Read(rows[j].data(), rows[j].size()));
         }
-        for (std::size_t position = 0; position < rows.size(); ++position) {
-            TargetStream.Write(rows[position]);
-            TargetStream.WriteZeros(static_cast<std::uint64_t>(rowLengths[position]) -
-                                    rows[position].size());
+        for (std::size_t j = 0; j < rows.size(); ++j) {
+            TargetStream.Write(rows[j]);
+            TargetStream.WriteZeros(static_cast<std::uint64_t>(sizes[j]) - rows[j].size());
         }
     }
-    context.SectorData.clear();
+}
+
+} // namespace
+
+void RebuildImage(DropContext& context) {
+    WindowOps& window = context.Window;
+    const auto log = ReadLog(context);
+    if (!log) return;
+
+    window.AddLine(SavingHeaderLine);
+    const std::string dataName =
+        context.DskCompanionFound ? DskFileName(context.FileName) : DumpFileName(context.FileName);
+    // Opened before the image exists, so a missing data file leaves no trace.
+    common::InFile SourceStream(dataName);
+    const auto front = PutHeaders(window, *log);
+
+    window.AddLine(SavingDataLine);
+    const std::string imageName = FdiFileName(context.FileName);
+    common::SafeOutFile TargetStream(imageName, {context.FileName, dataName});
+    TargetStream.Write(front.data(), log->Header.DataOffset);
+    PutData(context, *log, SourceStream, TargetStream);
+    // Headers or a comment that reach past the data run on after it.
+    const std::int64_t imageSize = log->Header.DataOffset + log->DataSize;
     if (static_cast<std::int64_t>(front.size()) > imageSize)
         TargetStream.Write(front.data() + imageSize,
                            front.size() - static_cast<std::size_t>(imageSize));
     TargetStream.Commit();
 
-    window.AddLine("FDI file recovering complete!");
+    window.AddLine(RecoveredLine);
     window.AddLine("");
-    window.AddLine("FDI file saved as: \r\n" + imageName);
+    window.AddLine(std::string(SavedAsLabel) + imageName);
 }
 
 } // namespace sectorscope::fdi

@@ -1,9 +1,8 @@
 #include "dispatch.h"
 
-#include <cstring>
-
 #include "common/file_layer.h"
 #include "common/report_text.h"
+#include "formats.h"
 #include "report/analysis_frame.h"
 
 namespace sectorscope {
@@ -17,9 +16,7 @@ const std::string& DropContext::LogLine(std::int32_t index) const {
 
 namespace {
 
-bool Starts(const std::array<std::uint8_t, 12>& bytes, const char* signature) {
-    return std::memcmp(bytes.data(), signature, std::strlen(signature)) == 0;
-}
+constexpr std::string_view RecoveringLine = "Image file recovering from .xdi file.";
 
 void UnknownFormat(DropContext& context) {
     context.Window.ClearReport();
@@ -28,15 +25,27 @@ void UnknownFormat(DropContext& context) {
 }
 
 void AnalyzeImage(DropContext& context, const Analyzers& analyzers) {
-    const auto& bytes = context.HeaderBytes;
-    if (Starts(bytes, "FDI"))
-        analyzers.FDI(context);
-    else if (Starts(bytes, "td") || Starts(bytes, "TD"))
-        analyzers.TD0(context);
-    else if (Starts(bytes, "MV - CPCEMU") || Starts(bytes, "EXTENDED CPC"))
-        analyzers.DSK(context);
+    if (const FormatRow* format = FormatOfImage(context.HeaderBytes))
+        (analyzers.*format->Run)(context);
     else
         UnknownFormat(context);
+}
+
+// The report's companions: a raw ".dsk" data file, or else the dump. False
+// when neither is there (the drop has stopped).
+bool FindDataFile(DropContext& context, const std::string& xdiName) {
+    WindowOps& window = context.Window;
+    const std::string dskName = DskFileName(context.FileName);
+    context.DskCompanionFound = common::FileExists(dskName);
+    if (context.DskCompanionFound) {
+        window.AddLine(dskName + std::string(FileFoundSuffix));
+    } else if (common::FileExists(xdiName)) {
+        window.AddLine(xdiName + std::string(FileFoundSuffix));
+    } else {
+        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
+        return false;
+    }
+    return true;
 }
 
 void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
@@ -45,52 +54,32 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     ShowFileInStatusBar(window, name);
     window.ClearReport();
     window.HideProgress();
-    window.AddLine("Image file recovering from .xdi file.");
+    window.AddLine(RecoveringLine);
     window.AddLine("");
-    window.AddLine(name + " - OK!");
-
-    const std::string dskName = DskFileName(name);
+    window.AddLine(name + std::string(FileFoundSuffix));
     const std::string xdiName = DumpFileName(name);
-    context.DskCompanionFound = common::FileExists(dskName);
-    if (context.DskCompanionFound) {
-        window.AddLine(dskName + " - OK!");
-    } else if (common::FileExists(xdiName)) {
-        window.AddLine(xdiName + " - OK!");
-    } else {
-        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
-        return;
-    }
+    if (!FindDataFile(context, xdiName)) return;
     window.AddLine("");
-    window.AddLine("Analyze file: " + name);
+    window.AddLine(std::string(AnalyzeFileLabel) + name);
 
     context.LogLines = common::LoadLines(name);
     context.LogLineIndex = 1;
-    const std::string& second = context.LogLine(1);
-
-    const auto rebuildDsk = [&](bool emptyLineFirst) {
-        if (emptyLineFirst) window.AddLine("");
-        if (!common::FileExists(xdiName)) {
-            StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
-            return;
-        }
-        analyzers.DSK(context);
-    };
-
-    if (second == "Teledisk file detected.") {
-        StopAnalysis(context, "Teledisk file recovering a not realised!");
-    } else if (second == "FDI file detected.") {
-        window.AddLine("FDI information found. Continue analyze.");
-        window.AddLine("");
-        analyzers.FDI(context);
-    } else if (second == "DSK file detected.") {
-        window.AddLine("DSK information found. Continue analyze.");
-        rebuildDsk(false);
-    } else if (second == "Extended DSK file detected.") {
-        window.AddLine("Extended DSK information found. Continue analyze.");
-        rebuildDsk(true);
-    } else {
+    const FormatRow* format = FormatOfReport(context.LogLine(1));
+    if (!format) {
         StopAnalysis(context, UnknownFormatLine);
+        return;
     }
+    if (format->Rebuild == RebuildData::None) {
+        StopAnalysis(context, format->RebuildLine);
+        return;
+    }
+    window.AddLine(format->RebuildLine);
+    if (format->EmptyLineBeforeRebuild) window.AddLine("");
+    if (format->Rebuild == RebuildData::Dump && !common::FileExists(xdiName)) {
+        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
+        return;
+    }
+    (analyzers.*format->Run)(context);
 }
 
 } // namespace
@@ -110,7 +99,7 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             common::InFile SourceStream(name);
             SourceStream.ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
-        if (common::ExtractFileExt(name) == ".log")
+        if (IsSavedReport(name))
             RebuildFromLog(context, analyzers);
         else
             AnalyzeImage(context, analyzers);

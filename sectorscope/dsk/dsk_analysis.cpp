@@ -206,7 +206,7 @@ void AnalyzeImage(DropContext& context) {
 } // namespace dsk
 
 void AnalyzeDSK(DropContext& context) {
-    if (common::ExtractFileExt(context.FileName) == ".log")
+    if (IsSavedReport(context.FileName))
         dsk::RebuildImage(context);
     else
         dsk::AnalyzeImage(context);

@@ -13,7 +13,7 @@
 namespace sectorscope {
 
 void AnalyzeFDI(DropContext& context) {
-    if (common::ExtractFileExt(context.FileName) == ".log")
+    if (IsSavedReport(context.FileName))
         fdi::RebuildImage(context);
     else
         fdi::AnalyzeImage(context);

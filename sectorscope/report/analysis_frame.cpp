@@ -9,6 +9,10 @@ std::string_view SizesVerdictLine(bool equal) {
     return equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!";
 }
 
+bool IsSavedReport(const std::string& fileName) {
+    return common::ExtractFileExt(fileName) == ".log";
+}
+
 std::string DumpFileName(const std::string& fileName) {
     return common::ChangeFileExt(fileName, ".xdi");
 }

@@ -24,6 +24,10 @@ inline constexpr std::string_view LogSavedLabel = "Log saved to file: \r\n";
 // FDI and Teledisk compare two data sizes before they dump.
 std::string_view SizesVerdictLine(bool equal);
 
+// A saved report, which is rebuilt from rather than analysed: the extension is
+// exactly ".log".
+bool IsSavedReport(const std::string& fileName);
+
 std::string DumpFileName(const std::string& fileName); // ".xdi"
 std::string LogFileName(const std::string& fileName);  // ".log"
 std::string FdiFileName(const std::string& fileName);  // ".fdi"

@@ -4,6 +4,7 @@
 
 #include "fuzz_support.h"
 #include "sectorscope/fdi/fdi_analysis.h"
+#include "sectorscope/report/number_text.h"
 #include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -28,11 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string dump = fuzzing::PathOf("input.xdi");
     if (common::FileExists(dump)) {
         const auto& lines = window.Lines();
-        if (std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK.") == lines.end())
-            __builtin_trap();
-        if (common::FileSize(dump) !=
-            static_cast<std::int64_t>(static_cast<std::uint32_t>(context.RealDataSize)))
-            __builtin_trap();
+        const auto equal = std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK.");
+        if (equal == lines.end()) __builtin_trap();
+        // The line before the verdict: the sum of the sector lengths.
+        const std::int64_t sectorsSize =
+            static_cast<std::uint32_t>(sectorscope::HexToInt(equal[-1]));
+        if (common::FileSize(dump) != sectorsSize) __builtin_trap();
     }
     return 0;
 }

@@ -10,6 +10,13 @@
 
 namespace sectorscope {
 
+void AnalyzeDSK(DropContext& context) {
+    if (IsSavedReport(context.FileName))
+        dsk::RebuildImage(context);
+    else
+        dsk::AnalyzeImage(context);
+}
+
 namespace dsk {
 
 std::uint64_t HeaderLimit(std::int64_t imageSize) {
@@ -204,12 +211,5 @@ void AnalyzeImage(DropContext& context) {
 }
 
 } // namespace dsk
-
-void AnalyzeDSK(DropContext& context) {
-    if (IsSavedReport(context.FileName))
-        dsk::RebuildImage(context);
-    else
-        dsk::AnalyzeImage(context);
-}
 
 } // namespace sectorscope

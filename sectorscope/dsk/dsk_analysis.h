@@ -1,3 +1,5 @@
+// DSK and Extended DSK images: the analysis report with its dump, or, for a
+// saved report (".log"), the rebuild of the image from that report and its dump.
 #pragma once
 
 #include <cstdint>
@@ -6,7 +8,6 @@
 
 namespace sectorscope {
 
-// Analyses a DSK or EDSK image, or rebuilds one when FileName ends in ".log".
 void AnalyzeDSK(DropContext& context);
 
 namespace dsk {
@@ -17,7 +18,6 @@ std::uint64_t HeaderLimit(std::int64_t imageSize);
 
 // The two modes of AnalyzeDSK, reachable on their own for tests and tools.
 void AnalyzeImage(DropContext& context);
-// The rebuild of an image from a saved report and its dump.
 void RebuildImage(DropContext& context);
 
 } // namespace dsk

@@ -256,8 +256,7 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& dis
     for (std::size_t g = 0; g < context.SectorIds.size(); ++g) {
         const auto& sizes = context.SectorSizes[g];
         // Rows hold what the dump supplies; the rest of each row is zeros.
-        auto& rows = context.SectorData;
-        rows.assign(sizes.size(), {});
+        std::vector<std::vector<std::uint8_t>> rows(sizes.size());
         for (const auto j : DumpOrder(context.SectorIds[g])) {
             const std::int64_t left = SourceStream.Size() - SourceStream.Position();
             rows[j].resize(static_cast<std::size_t>(
@@ -273,7 +272,6 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& dis
         }
         position += disk.Table[g / sides][g % sides].TrackSize;
     }
-    context.SectorData.clear();
 }
 
 } // namespace

@@ -132,7 +132,6 @@ void AnalyzeImage(DropContext& context) {
     }
 
     BeginAnalysis(context);
-    context.RealDataSize = 0;
     window.AddLine(DetectedLine);
     window.AddLine("");
 
@@ -143,14 +142,14 @@ void AnalyzeImage(DropContext& context) {
     window.AddLine("");
     window.AddLine(TrackHeadersLine);
     const DataSizes sizes = WalkTracks(context, SourceStream, *header);
-    context.RealDataSize = static_cast<std::int32_t>(sizes.Shown);
 
     const std::int64_t sizeByFile = SourceStream.Size() - header->DataOffset;
     // 64-bit: a data offset past the end shows the whole negative pattern.
     window.AddLine(std::string(SizeByFileLabel) + Hex(sizeByFile, 8, 64));
-    window.AddLine(std::string(SizeBySectorsLabel) + Hex8(context.RealDataSize));
-    const bool sizesEqual =
-        sizeByFile == std::int64_t{context.RealDataSize} && sizeByFile == sizes.Exact;
+    // The report's sum is a signed 32-bit number.
+    const auto shown = static_cast<std::int32_t>(sizes.Shown);
+    window.AddLine(std::string(SizeBySectorsLabel) + Hex8(shown));
+    const bool sizesEqual = sizeByFile == shown && sizeByFile == sizes.Exact;
     window.AddLine(SizesVerdictLine(sizesEqual));
 
     FinishAnalysis(context, sizesEqual, [&](common::SafeOutFile& TargetStream) {

@@ -296,7 +296,6 @@ void AnalyzeImage(DropContext& context) {
     SectorStream sectors(BodyStream);
     DataSizes sizes;
     if (!WalkTracks(context, BodyStream, sectors, sizes)) return;
-    context.RealDataSize = sizes.Real;
 
     window.AddLine(std::string(ExpectedSizeLabel) + Hex8(sizes.Expected));
     window.AddLine(std::string(RealSizeLabel) + Hex8(sizes.Real));

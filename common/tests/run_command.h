@@ -1,7 +1,10 @@
 // Runs a program through the shell and captures its output, for end-to-end tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -47,4 +50,25 @@ inline bool PeersRequired() {
     return std::getenv("REQUIRE_PEERS") != nullptr;
 }
 
+// The programs that cannot be found, separated by spaces; empty when all are there.
+inline std::string MissingPrograms(std::initializer_list<std::string> names) {
+    std::string missing;
+    for (const auto& name : names)
+        if (!ProgramAvailable(name)) missing += (missing.empty() ? "" : " ") + name;
+    return missing;
+}
+
 } // namespace common::testing
+
+// A test that compares with programs from outside the project: skipped when
+// one is missing, failed instead when REQUIRE_PEERS is set (as CI sets it).
+// `package` names where the programs come from.
+#define REQUIRE_PEER_PROGRAMS(package, ...)                                                        \
+    do {                                                                                           \
+        const std::string missingPeers = ::common::testing::MissingPrograms({__VA_ARGS__});        \
+        if (!missingPeers.empty()) {                                                               \
+            if (::common::testing::PeersRequired())                                                \
+                FAIL() << missingPeers << " required (" << package << ")";                         \
+            GTEST_SKIP() << missingPeers << " not installed (" << package << ")";                  \
+        }                                                                                          \
+    } while (0)

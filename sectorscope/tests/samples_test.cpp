@@ -5,10 +5,10 @@
 #include <set>
 
 #include "common/file_layer.h"
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
-#include "sectorscope/testing/run_command.h"
 #include "tools/imagebuilder/generators.h"
 
 using common::testing::TempFolder;
@@ -30,7 +30,7 @@ TEST(Samples, DistinctStemsAndEveryDiskImageAnalysesToTheEnd) {
     ASSERT_FALSE(images.empty());
     std::vector<std::string> arguments = {"--log", "--dump"};
     arguments.insert(arguments.end(), images.begin(), images.end());
-    const auto result = sectorscope::testing::RunCommand(SECTORSCOPE_CLI, arguments);
+    const auto result = common::testing::RunCommand(SECTORSCOPE_CLI, arguments);
     EXPECT_EQ(result.status, 0) << result.err;
     for (const auto& image : images) {
         EXPECT_TRUE(common::FileExists(common::ChangeFileExt(image, ".log"))) << image;

@@ -1,19 +1,19 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
+#include "common/tests/run_command.h"
 #include "headwarden/tests/fixtures.h"
-#include "headwarden/tests/run_command.h"
 
 namespace headwarden {
 namespace {
 
+using common::testing::CommandResult;
 using common::testing::ReadBytes;
+using common::testing::RunCommand;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
-using testing::CommandResult;
 using testing::DefaultReport;
 using testing::KorvetImage;
-using testing::RunCommand;
 
 std::string Text(const std::vector<std::string>& lines) {
     std::string text;
@@ -110,11 +110,7 @@ TEST(HeadwardenCli, DiskdefFollowsTheReport) {
 
 // cpmtools reads ./diskdefs before its own, and skips the report lines around the block.
 TEST(HeadwardenCli, CpmtoolsListsAndCopiesFilesWithTheDiskdef) {
-    for (const char* tool : {"cpmls", "cpmcp"})
-        if (!testing::ProgramAvailable(tool)) {
-            if (testing::PeersRequired()) FAIL() << tool << " is missing";
-            GTEST_SKIP() << tool << " is missing (Debian package cpmtools)";
-        }
+    REQUIRE_PEER_PROGRAMS("Debian package cpmtools", "cpmls", "cpmcp");
     struct Case {
         const char* what;
         std::map<std::string, std::string> params;

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
-#include "sectorscope/testing/run_command.h"
 
 using common::testing::ReadBytes;
+using common::testing::RunCommand;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
-using sectorscope::testing::RunCommand;
 
 namespace {
 

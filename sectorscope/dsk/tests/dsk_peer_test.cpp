@@ -2,32 +2,18 @@
 // of the geometry and of every sector must be ours.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
+#include "common/tests/run_command.h"
 #include "dsk_test_support.h"
-#include "sectorscope/testing/run_command.h"
 
 using namespace dsktest;
 using common::testing::ReadBytes;
+using common::testing::RunCommand;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
-using sectorscope::testing::RunCommand;
 
 namespace {
-
-bool PeersPresent() {
-    return std::system("command -v dskid >/dev/null 2>&1 && command -v dsktrans >/dev/null 2>&1") ==
-           0;
-}
-
-#define REQUIRE_LIBDSK_TOOLS()                                                                     \
-    do {                                                                                           \
-        if (!PeersPresent()) {                                                                     \
-            if (std::getenv("REQUIRE_PEERS")) FAIL() << "dskid and dsktrans are required";         \
-            GTEST_SKIP() << "libdsk-utils (dskid, dsktrans) not installed";                        \
-        }                                                                                          \
-    } while (0)
 
 // dskid's description of the image, without the line naming the file.
 std::string PeerView(const std::string& type, const std::string& image) {
@@ -50,7 +36,7 @@ std::string PeerSectors(const std::string& type, const std::string& image,
 } // namespace
 
 TEST(DskPeer, LibdskReadsBuiltAndRebuiltImagesAsWeDo) {
-    REQUIRE_LIBDSK_TOOLS();
+    REQUIRE_PEER_PROGRAMS("libdsk-utils", "dskid", "dsktrans");
     const struct {
         const char* what;
         bool extended;

@@ -2,13 +2,11 @@
 // a Teledisk reader we did not write.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/teledisk/td0_analysis.h"
 #include "sectorscope/testing/recording_window.h"
-#include "sectorscope/testing/run_command.h"
 #include "tools/imagebuilder/lzhuf_encoder.h"
 #include "tools/imagebuilder/td0.h"
 
@@ -16,10 +14,6 @@ namespace sectorscope {
 namespace {
 
 namespace td0 = imagebuilder::td0;
-
-bool DsktransAvailable() {
-    return std::system("command -v dsktrans >/dev/null 2>&1") == 0;
-}
 
 struct PeerCase {
     const char* name;
@@ -29,10 +23,7 @@ struct PeerCase {
 };
 
 TEST(Td0PeerTest, DumpMatchesDsktransRawOutput) {
-    if (!DsktransAvailable()) {
-        if (std::getenv("REQUIRE_PEERS")) FAIL() << "dsktrans (libdsk-utils) is not installed";
-        GTEST_SKIP() << "dsktrans (libdsk-utils) is not installed";
-    }
+    REQUIRE_PEER_PROGRAMS("libdsk-utils", "dsktrans");
     const std::vector<PeerCase> cases = {
         {"plain", false, false, -1},
         {"plain-comment", false, true, 2},
@@ -73,7 +64,7 @@ TEST(Td0PeerTest, DumpMatchesDsktransRawOutput) {
         EXPECT_TRUE(ours == std::string(expected.begin(), expected.end()));
 
         const std::string raw = folder.File("peer.raw");
-        const auto result = testing::RunCommand(
+        const auto result = common::testing::RunCommand(
             "dsktrans", {"-itype", "tele", name, "-otype", "raw", raw, "-format", "ibm360"});
         ASSERT_EQ(result.status, 0) << result.err;
         const std::string theirs = common::testing::ReadBytes(raw);

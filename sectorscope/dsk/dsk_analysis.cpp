@@ -11,10 +11,7 @@
 namespace sectorscope {
 
 void AnalyzeDSK(DropContext& context) {
-    if (IsSavedReport(context.FileName))
-        dsk::RebuildImage(context);
-    else
-        dsk::AnalyzeImage(context);
+    AnalyseOrRebuild(context, dsk::AnalyzeImage, dsk::RebuildImage);
 }
 
 namespace dsk {

@@ -13,10 +13,7 @@
 namespace sectorscope {
 
 void AnalyzeFDI(DropContext& context) {
-    if (IsSavedReport(context.FileName))
-        fdi::RebuildImage(context);
-    else
-        fdi::AnalyzeImage(context);
+    AnalyseOrRebuild(context, fdi::AnalyzeImage, fdi::RebuildImage);
 }
 
 namespace fdi {

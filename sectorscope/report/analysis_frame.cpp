@@ -13,6 +13,11 @@ bool IsSavedReport(const std::string& fileName) {
     return common::ExtractFileExt(fileName) == ".log";
 }
 
+void AnalyseOrRebuild(DropContext& context, void (*analyse)(DropContext&),
+                      void (*rebuild)(DropContext&)) {
+    (IsSavedReport(context.FileName) ? rebuild : analyse)(context);
+}
+
 std::string DumpFileName(const std::string& fileName) {
     return common::ChangeFileExt(fileName, ".xdi");
 }

@@ -27,6 +27,10 @@ std::string_view SizesVerdictLine(bool equal);
 // A saved report, which is rebuilt from rather than analysed: the extension is
 // exactly ".log".
 bool IsSavedReport(const std::string& fileName);
+// The entry of a format that is rebuilt too: a saved report goes to `rebuild`,
+// an image to `analyse`.
+void AnalyseOrRebuild(DropContext& context, void (*analyse)(DropContext&),
+                      void (*rebuild)(DropContext&));
 
 std::string DumpFileName(const std::string& fileName); // ".xdi"
 std::string LogFileName(const std::string& fileName);  // ".log"

@@ -54,13 +54,7 @@ TEST(FdiBuilder, BundledFdiSamplesAnalyseCleanAndRebuildExactly) {
         TempFolder folder;
         const auto name = folder.File(sample.fileName);
         const auto bytes = imagebuilder::FindGenerator("fdi")->build(sample.params);
-        Write(name, bytes);
-        Drop analysis(name, true, true);
-        EXPECT_NE(std::find(analysis.lines().begin(), analysis.lines().end(),
-                            "Data Sizes are equal. OK."),
-                  analysis.lines().end());
-        std::filesystem::remove(common::ToPath(name));
-        Drop rebuild(common::ChangeFileExt(name, ".log"), false, false);
+        AnalyseAndRebuild(name, bytes);
         EXPECT_EQ(Read(name), bytes);
     }
     EXPECT_GE(fdiSamples, 1);

@@ -230,14 +230,7 @@ TEST(FdiRebuild, AnalysisThenRebuildGivesBackWhatLogAndDumpCarry) {
         const auto name = folder.File("disk.fdi");
         auto original = imagebuilder::BuildFdi(c.original);
         if (c.poke) c.poke(original);
-        Write(name, original);
-        Drop analysis(name, true, true);
-        ASSERT_NE(std::find(analysis.lines().begin(), analysis.lines().end(),
-                            "Data Sizes are equal. OK."),
-                  analysis.lines().end());
-        std::filesystem::remove(common::ToPath(name));
-
-        Drop rebuild(folder.File("disk.log"), false, false);
+        const Drop rebuild = AnalyseAndRebuild(name, original);
         ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;
         EXPECT_EQ(rebuild.lines().back(), name);
         FdiImage expected = c.original;

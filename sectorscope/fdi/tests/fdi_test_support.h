@@ -1,6 +1,9 @@
 // Shared pieces of the FDI tests: building images, dropping files, reading results.
 #pragma once
 
+#include <algorithm>
+#include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -40,6 +43,19 @@ struct Drop {
     }
     const Lines& lines() const { return window.Lines(); }
 };
+
+// Writes `bytes` as the image `name`, analyses it with dump and log (its data
+// sizes must agree, or there is no dump), removes it and rebuilds it from the log.
+inline Drop AnalyseAndRebuild(const std::string& name, const Bytes& bytes) {
+    Write(name, bytes);
+    {
+        const Drop analysis(name, true, true);
+        const auto& lines = analysis.lines();
+        EXPECT_NE(std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK."), lines.end());
+    }
+    std::filesystem::remove(common::ToPath(name));
+    return Drop(common::ChangeFileExt(name, ".log"), false, false);
+}
 
 // A plain geometry with every sector of size code n numbered from 1.
 inline imagebuilder::FdiImage Regular(int cylinders, int heads, int sectors, int n = 1) {

@@ -47,7 +47,28 @@ struct FdiLog {
     // Per track: the header positions of its sectors in the data file's order.
     std::vector<std::vector<std::size_t>> DumpOrders;
     std::int64_t DataSize = 0;
+    // The headers and the comment: at least up to the data offset, further
+    // when a damaged log makes them run past it.
+    std::int64_t FrontSize = 0;
 };
+
+// A comment offset equal to the data offset leaves no room for the comment's zero byte.
+bool CommentZero(const FDIHeader& header) {
+    return header.CommentOffset != header.DataOffset;
+}
+
+std::int64_t FrontSize(const FdiLog& log) {
+    const FDIHeader& header = log.Header;
+    std::int64_t headerCount = 0;
+    for (const auto& sectors : log.Sectors)
+        headerCount += 1 + static_cast<std::int64_t>(sectors.size());
+    const std::int64_t tracksEnd =
+        FixedHeaderSize + header.ExtraInfoLength + headerCount * TrackHeaderSize;
+    const std::int64_t commentEnd = header.CommentOffset +
+                                    static_cast<std::int64_t>(log.Comment.size()) +
+                                    (CommentZero(header) ? 1 : 0);
+    return std::max({std::int64_t{header.DataOffset}, tracksEnd, commentEnd});
+}
 
 // Header values and the comment, read by position; false when no track
 // headers follow the comment.
@@ -165,6 +186,7 @@ std::optional<FdiLog> ReadLog(DropContext& context) {
         log.DumpOrders.push_back(DumpOrder(context.SectorIds[track]));
         for (const auto size : context.SectorSizes[track]) log.DataSize += size;
     }
+    log.FrontSize = FrontSize(log);
     context.Window.AddLine(TrackHeadersCompleteLine);
     return log;
 }
@@ -173,17 +195,7 @@ std::optional<FdiLog> ReadLog(DropContext& context) {
 // the parts overwrite each other when they overlap in a damaged log.
 std::vector<std::uint8_t> PutHeaders(WindowOps& window, const FdiLog& log) {
     const FDIHeader& header = log.Header;
-    std::int64_t headerCount = 0;
-    for (const auto& sectors : log.Sectors)
-        headerCount += 1 + static_cast<std::int64_t>(sectors.size());
-    const std::int64_t tracksEnd =
-        FixedHeaderSize + header.ExtraInfoLength + headerCount * TrackHeaderSize;
-    const bool commentZero = header.CommentOffset != header.DataOffset;
-    const std::int64_t commentEnd = header.CommentOffset +
-                                    static_cast<std::int64_t>(log.Comment.size()) +
-                                    (commentZero ? 1 : 0);
-    std::vector<std::uint8_t> front(static_cast<std::size_t>(
-        std::max({std::int64_t{header.DataOffset}, tracksEnd, commentEnd})));
+    std::vector<std::uint8_t> front(static_cast<std::size_t>(log.FrontSize));
 
     std::uint8_t headerBytes[FixedHeaderSize];
     EncodeHeader(header, headerBytes);
@@ -206,7 +218,7 @@ std::vector<std::uint8_t> PutHeaders(WindowOps& window, const FdiLog& log) {
 
     window.AddLine(SavingCommentLine);
     std::copy(log.Comment.begin(), log.Comment.end(), front.begin() + header.CommentOffset);
-    if (commentZero) front[header.CommentOffset + log.Comment.size()] = 0;
+    if (CommentZero(header)) front[header.CommentOffset + log.Comment.size()] = 0;
     return front;
 }
 

@@ -1,5 +1,6 @@
-// What every analysis shares: its opening lines, derived file names, and the
-// common tail that writes the dump and saves the log.
+// What every analysis and rebuild shares: the common lines, derived file
+// names, the opening, the tail that writes the dump and saves the log, and the
+// early stop.
 #pragma once
 
 #include <functional>

@@ -53,11 +53,17 @@ struct WriteBodyBytes {
     }
 };
 
+// The image file from just after its header, as it is.
+void ReadRest(common::InFile& SourceStream, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
+    bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
+}
+
 // Damaged LZW ends the data area where the damage begins; the track walk then
 // shows how far the data go. Memory running out fails as for LZHUF.
 void DecodeLzw(common::InFile& SourceStream, MemoryStream& BodyStream) {
-    std::vector<std::uint8_t> packed(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
-    packed.resize(SourceStream.Read(packed.data(), packed.size()));
+    std::vector<std::uint8_t> packed;
+    ReadRest(SourceStream, packed);
     try {
         LzwDecode(packed, BodyStream.Bytes());
     } catch (const std::bad_alloc&) {
@@ -151,10 +157,8 @@ std::optional<TTD0Header> ReadHeader(DropContext& context, common::InFile& Sourc
 // copied as it is, or decoded by the method the header's version names.
 void ReadDataArea(DropContext& context, common::InFile& SourceStream, const TTD0Header& header,
                   MemoryStream& BodyStream) {
-    auto& bytes = BodyStream.Bytes();
     if (header.Plain()) {
-        bytes.resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
-        bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
+        ReadRest(SourceStream, BodyStream.Bytes());
         return;
     }
     const bool lzw = header.LzwPacked();

@@ -1,5 +1,6 @@
 #include "td0_analysis.h"
 
+#include <algorithm>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -23,40 +24,66 @@ namespace teledisk {
 
 namespace {
 
-// The decoder's input: the image file from just after its header.
+// The decoder's input: the image file from just after its header, in memory.
 struct ReadSourceBytes {
-    common::InFile& SourceStream;
+    const std::uint8_t* Next;
+    const std::uint8_t* End;
 
-    void operator()(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Actual) const {
-        const std::int64_t position = SourceStream.Position();
-        const std::int64_t size = SourceStream.Size();
-        Actual = position + Count < size ? Count : static_cast<std::uint16_t>(size - position);
-        SourceStream.ReadExact(Buffer, Actual);
+    void operator()(std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Actual) {
+        const auto left = static_cast<std::size_t>(End - Next);
+        Actual = Count < left ? Count : static_cast<std::uint16_t>(left);
+        std::copy_n(Next, Actual, Buffer);
+        Next += Actual;
     }
 };
 
-// The decoder's output: the data area in memory.
-struct WriteBodyBytes {
-    MemoryStream& BodyStream;
+// The decoder's output: the data area in memory, grown a block at a time.
+class WriteBodyBytes {
+  public:
+    explicit WriteBodyBytes(MemoryStream& BodyStream) : bytes_(BodyStream.Bytes()) {
+        bytes_.clear();
+    }
 
-    void operator()(const std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Actual) const {
+    void operator()(const std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Actual) {
         Actual = Count;
+        if (static_cast<std::size_t>(end_ - next_) < Count) Grow(Count);
+        next_ = std::copy_n(Buffer, Count, next_);
+    }
+    // Drops the unwritten rest of the last block.
+    void Finish() { bytes_.resize(static_cast<std::size_t>(next_ - bytes_.data())); }
+
+  private:
+    [[gnu::noinline]] void Grow(std::size_t count) {
+        const std::size_t written = static_cast<std::size_t>(next_ - bytes_.data());
         try {
-            auto& bytes = BodyStream.Bytes();
-            if (Count == 1)
-                bytes.push_back(*Buffer);
-            else
-                bytes.insert(bytes.end(), Buffer, Buffer + Count);
+            bytes_.resize(written + std::max({count, written / 2, std::size_t{1} << 16}));
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Stream write error");
+        } catch (const std::length_error&) {
+            throw std::runtime_error("Stream write error");
         }
+        next_ = bytes_.data() + written;
+        end_ = bytes_.data() + bytes_.size();
     }
+
+    std::vector<std::uint8_t>& bytes_;
+    std::uint8_t* next_ = nullptr;
+    std::uint8_t* end_ = nullptr;
 };
 
 // The image file from just after its header, as it is.
 void ReadRest(common::InFile& SourceStream, std::vector<std::uint8_t>& bytes) {
     bytes.resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
     bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
+}
+
+// The packed source is read in one go and decoded from memory.
+void DecodeLzh(common::InFile& SourceStream, MemoryStream& BodyStream) {
+    std::vector<std::uint8_t> packed;
+    ReadRest(SourceStream, packed);
+    WriteBodyBytes body(BodyStream);
+    LzhDecode(ReadSourceBytes{packed.data(), packed.data() + packed.size()}, body);
+    body.Finish();
 }
 
 // Damaged LZW ends the data area where the damage begins; the track walk then
@@ -166,7 +193,7 @@ void ReadDataArea(DropContext& context, common::InFile& SourceStream, const TTD0
     if (lzw)
         DecodeLzw(SourceStream, BodyStream);
     else
-        LzhDecode(ReadSourceBytes{SourceStream}, WriteBodyBytes{BodyStream});
+        DecodeLzh(SourceStream, BodyStream);
     context.Window.AddLine(lzw ? LzwDepackedLine : LzssDepackedLine);
     context.Window.AddLine("");
 }

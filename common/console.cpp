@@ -36,11 +36,23 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments
     return parsed;
 }
 
-void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
-    for (const auto& line : lines) {
+namespace {
+
+template <class Lines> void PrintRange(std::ostream& out, const Lines& lines) {
+    for (const std::string_view line : lines) {
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         out.put('\n');
     }
+}
+
+} // namespace
+
+void PrintLines(std::ostream& out, const ReportBuffer& lines) {
+    PrintRange(out, lines);
+}
+
+void PrintLines(std::ostream& out, const std::vector<std::string>& lines) {
+    PrintRange(out, lines);
 }
 
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
@@ -66,7 +78,7 @@ int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& progr
     return -1;
 }
 
-void ReportPrinter::Print(const std::string& file, const std::vector<std::string>& lines) {
+void ReportPrinter::Print(const std::string& file, const ReportBuffer& lines) {
     if (several_) {
         if (!first_) out_ << '\n';
         out_ << "==> " << file << " <==\n";

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "report_text.h"
+
 namespace common {
 
 struct ConsoleOption {
@@ -26,6 +28,7 @@ struct ConsoleArguments {
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments,
                                        const std::vector<ConsoleOption>& options);
 
+void PrintLines(std::ostream& out, const ReportBuffer& lines);
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines);
 
 // Answers --help and --version, and refuses unknown options or a missing file.
@@ -37,7 +40,7 @@ int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& progr
 class ReportPrinter {
   public:
     ReportPrinter(std::ostream& out, bool several) : out_(out), several_(several) {}
-    void Print(const std::string& file, const std::vector<std::string>& lines);
+    void Print(const std::string& file, const ReportBuffer& lines);
 
   private:
     std::ostream& out_;

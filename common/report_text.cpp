@@ -1,5 +1,8 @@
 #include "report_text.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include "file_layer.h"
 
 namespace common {
@@ -42,24 +45,96 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
-void ReportBuffer::Add(std::string_view text) {
-    for (auto& piece : SplitCrLf(text)) lines_.push_back(std::move(piece));
-}
+namespace {
 
-std::int64_t ReportBuffer::TextLength() const {
-    std::int64_t length = 0;
-    for (const auto& line : lines_) length += static_cast<std::int64_t>(line.size()) + 1;
-    return length ? length - 1 : 0;
-}
+constexpr std::size_t BlockSize = std::size_t{1} << 16;
+constexpr std::size_t EntriesPerPage = std::size_t{1} << 13;
 
-void SaveLines(const std::string& fileName, const std::vector<std::string>& lines,
+// Writes each line and CR LF, without a string per line.
+template <class Lines>
+void SaveRange(const std::string& fileName, const Lines& lines,
                const std::vector<std::string>& protect) {
     SafeOutFile out(fileName, protect);
-    for (const auto& line : lines) {
+    for (std::string_view line : lines) {
         out.Write(line);
         out.Write("\r\n");
     }
     out.Commit();
+}
+
+} // namespace
+
+void ReportBuffer::Clear() {
+    *this = ReportBuffer();
+}
+
+void ReportBuffer::Add(std::string_view text) {
+    std::size_t start = 0;
+    for (;;) {
+        const auto at = text.find("\r\n", start);
+        if (at == std::string_view::npos) break;
+        AddLine(text.substr(start, at - start));
+        start = at + 2;
+    }
+    AddLine(text.substr(start));
+}
+
+// A line never spans two blocks; one longer than a block gets a block of its own.
+void ReportBuffer::AddLine(std::string_view line) {
+    if (line.size() > 0xFFFFFFFF) throw std::length_error("report line too long");
+    if (blocks_.empty() || blockSizes_.back() - used_ < line.size()) {
+        const std::size_t size = std::max(BlockSize, line.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        blockSizes_.push_back(size);
+        used_ = 0;
+    }
+    std::copy(line.begin(), line.end(), blocks_.back().get() + used_);
+    used_ += line.size();
+    if (count_ % EntriesPerPage == 0)
+        entries_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(EntriesPerPage));
+    entries_.back()[count_ % EntriesPerPage] =
+        static_cast<std::uint64_t>(blocks_.size() - 1) << 32 | used_;
+    ++count_;
+    lineBytes_ += line.size();
+}
+
+std::uint64_t ReportBuffer::Entry(std::size_t index) const {
+    return entries_[index / EntriesPerPage][index % EntriesPerPage];
+}
+
+std::string_view ReportBuffer::Line(std::size_t index) const {
+    const std::uint64_t entry = Entry(index);
+    const std::size_t block = entry >> 32;
+    const std::size_t end = entry & 0xFFFFFFFF;
+    std::size_t start = 0;
+    if (index > 0) {
+        const std::uint64_t before = Entry(index - 1);
+        if (before >> 32 == block) start = before & 0xFFFFFFFF;
+    }
+    return {blocks_[block].get() + start, end - start};
+}
+
+std::int64_t ReportBuffer::TextLength() const {
+    return count_ ? static_cast<std::int64_t>(lineBytes_ + count_ - 1) : 0;
+}
+
+std::size_t ReportBuffer::Footprint() const {
+    std::size_t bytes = sizeof(*this);
+    for (const std::size_t size : blockSizes_) bytes += size;
+    bytes += entries_.size() * EntriesPerPage * sizeof(std::uint64_t);
+    bytes += blocks_.capacity() * (sizeof(blocks_[0]) + sizeof(blockSizes_[0]));
+    bytes += entries_.capacity() * sizeof(entries_[0]);
+    return bytes;
+}
+
+void SaveLines(const std::string& fileName, const ReportBuffer& lines,
+               const std::vector<std::string>& protect) {
+    SaveRange(fileName, lines, protect);
+}
+
+void SaveLines(const std::string& fileName, const std::vector<std::string>& lines,
+               const std::vector<std::string>& protect) {
+    SaveRange(fileName, lines, protect);
 }
 
 std::vector<std::string> LoadLines(const std::string& fileName) {

@@ -2,7 +2,10 @@
 // unchanged into logs and console output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,22 +22,70 @@ std::vector<std::string> SplitCrLf(std::string_view text);
 // break.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// The lines of a report as a window or console holds them.
+// The lines of a report as a window or console holds them: the bytes of all
+// lines back to back in blocks, and one entry per line saying where it ends,
+// so a report of millions of lines costs little more than its bytes.
 class ReportBuffer {
   public:
-    void Clear() { lines_.clear(); }
+    class Iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = std::string_view;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = std::string_view;
+
+        Iterator() = default;
+        Iterator(const ReportBuffer* buffer, std::size_t index) : buffer_(buffer), index_(index) {}
+        std::string_view operator*() const { return buffer_->Line(index_); }
+        Iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        Iterator operator++(int) {
+            Iterator before = *this;
+            ++index_;
+            return before;
+        }
+        bool operator==(const Iterator& other) const { return index_ == other.index_; }
+
+      private:
+        const ReportBuffer* buffer_ = nullptr;
+        std::size_t index_ = 0;
+    };
+
+    ReportBuffer() = default;
+    ReportBuffer(ReportBuffer&&) noexcept = default;
+    ReportBuffer& operator=(ReportBuffer&&) noexcept = default;
+
+    void Clear();
+    // One line per piece of the text between CR LF pairs.
     void Add(std::string_view text);
-    const std::vector<std::string>& Lines() const { return lines_; }
-    std::size_t Count() const { return lines_.size(); }
-    std::string_view Line(std::size_t index) const { return lines_[index]; }
+    std::size_t Count() const { return count_; }
+    std::string_view Line(std::size_t index) const;
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, count_}; }
     // Characters of the whole text as a view joins it with line breaks.
     std::int64_t TextLength() const;
+    // The memory the buffer holds, for the benchmarks.
+    std::size_t Footprint() const;
 
   private:
-    std::vector<std::string> lines_;
+    void AddLine(std::string_view line);
+    std::uint64_t Entry(std::size_t index) const;
+
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<std::size_t> blockSizes_;
+    std::size_t used_ = 0; // in the last block
+    // Per line: its block (high 32 bits) and where it ends there, in pages of entries.
+    std::vector<std::unique_ptr<std::uint64_t[]>> entries_;
+    std::size_t count_ = 0;
+    std::uint64_t lineBytes_ = 0;
 };
 
 // Writes lines joined and ended by CR LF, through a temporary file.
+void SaveLines(const std::string& fileName, const ReportBuffer& lines,
+               const std::vector<std::string>& protect = {});
 void SaveLines(const std::string& fileName, const std::vector<std::string>& lines,
                const std::vector<std::string>& protect = {});
 std::vector<std::string> LoadLines(const std::string& fileName);

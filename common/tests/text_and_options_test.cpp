@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/console.h"
 #include "common/options.h"
 #include "common/report_text.h"
@@ -25,8 +27,40 @@ TEST(ReportBuffer, AddSplitsAtCrLfOnly) {
     report.Add("a\r\nb");
     report.Add("tail\r\n");
     report.Add("lone\rcr and \n lf");
-    EXPECT_EQ(report.Lines(),
+    EXPECT_EQ(std::vector<std::string>(report.begin(), report.end()),
               (std::vector<std::string>{"", "a", "b", "tail", "", "lone\rcr and \n lf"}));
+    EXPECT_EQ(report.Count(), 6u);
+    EXPECT_EQ(report.Line(3), "tail");
+    EXPECT_EQ(report.TextLength(), 0 + 1 + 1 + 4 + 0 + 16 + 5);
+}
+
+// Lines are packed into blocks: every line must come back whole, whichever
+// block it landed in, including lines longer than a block and empty ones at
+// a block's end; a cleared buffer starts anew.
+TEST(ReportBuffer, KeepsEveryLineAcrossBlocksAndPages) {
+    std::vector<std::string> expected;
+    for (int i = 0; i < 30000; ++i) {
+        std::string line = "line " + std::to_string(i) + std::string(i % 37, 'x');
+        if (i % 5000 == 7) line = std::string(200000 + i, static_cast<char>('a' + i % 26));
+        if (i % 1000 == 3) line.clear();
+        expected.push_back(std::move(line));
+    }
+    ReportBuffer report;
+    report.Add("stale");
+    report.Clear();
+    EXPECT_EQ(report.Count(), 0u);
+    EXPECT_EQ(report.TextLength(), 0);
+    std::int64_t length = -1;
+    for (const auto& line : expected) {
+        report.Add(line);
+        length += static_cast<std::int64_t>(line.size()) + 1;
+    }
+    ASSERT_EQ(report.Count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) ASSERT_EQ(report.Line(i), expected[i]) << i;
+    EXPECT_TRUE(std::equal(report.begin(), report.end(), expected.begin(), expected.end()));
+    EXPECT_EQ(report.TextLength(), length);
+    // Little more than the bytes themselves: no string per line.
+    EXPECT_LT(report.Footprint(), static_cast<std::size_t>(length) * 3 / 2);
 }
 
 TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
@@ -36,6 +70,11 @@ TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
     SaveLines(name, lines);
     EXPECT_EQ(common::testing::ReadBytes(name),
               "Analyze file: x\r\n\r\n\x8F\xE0\xA8\xA2\xA5\xE2 866\r\n");
+    EXPECT_EQ(LoadLines(name), lines);
+    ReportBuffer report;
+    for (const auto& line : lines) report.Add(line);
+    common::testing::WriteBytes(name, "old");
+    SaveLines(name, report);
     EXPECT_EQ(LoadLines(name), lines);
 
     common::testing::WriteBytes(name, "a\rb\nc\r\n\r\nd");

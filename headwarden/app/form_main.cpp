@@ -128,7 +128,7 @@ void TFormMain::AddLine(std::string_view text) {
 }
 
 void TFormMain::SaveReport(const std::string& fileName, const std::string& input) {
-    common::SaveLines(fileName, report_.Lines(), {input});
+    common::SaveLines(fileName, report_, {input});
 }
 
 bool TFormMain::IsLogWanted() const {

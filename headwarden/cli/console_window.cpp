@@ -6,7 +6,7 @@ ConsoleWindow::ConsoleWindow(std::ostream& diagnostics, std::string programName,
     : diagnostics_(diagnostics), programName_(std::move(programName)), logWanted_(logWanted) {}
 
 void ConsoleWindow::SaveReport(const std::string& fileName, const std::string& input) {
-    common::SaveLines(fileName, report_.Lines(), {input});
+    common::SaveLines(fileName, report_, {input});
 }
 
 void ConsoleWindow::ShowMessage(std::string_view text) {

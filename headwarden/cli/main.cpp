@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
             status = common::WorseExit(status, common::ExitStopped);
             continue;
         }
-        printer.Print(file, window.Report().Lines());
+        printer.Print(file, window.Report());
         if (result.Outcome == headwarden::DropOutcome::Failed) {
             status = common::WorseExit(status, common::ExitFileError);
         } else if (result.Outcome == headwarden::DropOutcome::ChecksumWrong) {

@@ -16,22 +16,24 @@ class RecordingWindow : public WindowOps {
     bool logWanted = false;
     bool buttonEnabled = false;
     bool buttonVisible = false;
-    common::ReportBuffer report;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::vector<std::string> savedReports;
     int clears = 0;
     enum class Caret { Untouched, Start, End } caret = Caret::Untouched;
 
-    const std::vector<std::string>& Lines() const { return report.Lines(); }
+    // Lines as the report holds them, one per piece between CR LF pairs.
+    const std::vector<std::string>& Lines() const { return lines_; }
 
     void ClearReport() override {
-        report.Clear();
+        lines_.clear();
         ++clears;
     }
-    void AddLine(std::string_view text) override { report.Add(text); }
+    void AddLine(std::string_view text) override {
+        for (auto& piece : common::SplitCrLf(text)) lines_.push_back(std::move(piece));
+    }
     void SaveReport(const std::string& fileName, const std::string& input) override {
-        common::SaveLines(fileName, report.Lines(), {input});
+        common::SaveLines(fileName, lines_, {input});
         savedReports.push_back(fileName);
     }
     bool IsLogWanted() const override { return logWanted; }
@@ -42,6 +44,9 @@ class RecordingWindow : public WindowOps {
     void MoveCaretToEnd() override { caret = Caret::End; }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
+
+  private:
+    std::vector<std::string> lines_;
 };
 
 class FakeCompanion : public Companion {

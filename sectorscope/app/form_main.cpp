@@ -207,18 +207,17 @@ void TFormMain::EndUpdate() {
 // The view follows the report in one edit: appended lines go in as one text,
 // a cleared report is set anew.
 void TFormMain::SyncView() {
-    const auto& lines = report_.Lines();
     if (viewStale_) {
-        Memo1->setPlainText(JoinedLines(lines));
+        Memo1->setPlainText(JoinedLines(report_));
         viewStale_ = false;
-    } else if (shownLines_ < lines.size()) {
-        QString added = JoinedLines(lines, shownLines_);
+    } else if (shownLines_ < report_.Count()) {
+        QString added = JoinedLines(report_, shownLines_);
         if (shownLines_ > 0) added.prepend(u'\n');
         QTextCursor end(Memo1->document());
         end.movePosition(QTextCursor::End);
         end.insertText(added);
     }
-    shownLines_ = lines.size();
+    shownLines_ = report_.Count();
     if (pendingCaret_ >= 0) {
         const auto caret = pendingCaret_;
         pendingCaret_ = -1;
@@ -289,7 +288,7 @@ void TFormMain::ShowBox(MessageKind kind, const QString& text) {
 }
 
 void TFormMain::SaveReport(const std::string& fileName) {
-    common::SaveLines(fileName, report_.Lines());
+    common::SaveLines(fileName, report_);
 }
 
 bool TFormMain::IsDumpWanted() const {

@@ -30,11 +30,11 @@ QString LineText(std::string_view bytes) {
     return text;
 }
 
-QString JoinedLines(const std::vector<std::string>& lines, std::size_t first) {
+QString JoinedLines(const common::ReportBuffer& lines, std::size_t first) {
     QString text;
-    for (std::size_t i = first; i < lines.size(); ++i) {
+    for (std::size_t i = first; i < lines.Count(); ++i) {
         if (i > first) text += u'\n';
-        text += LineText(lines[i]);
+        text += LineText(lines.Line(i));
     }
     return text;
 }

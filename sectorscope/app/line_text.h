@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/report_text.h"
+
 namespace sectorscope::app {
 
 // Control characters become their visible pictures: a stray CR or LF in a
@@ -15,6 +17,6 @@ namespace sectorscope::app {
 QString LineText(std::string_view bytes);
 
 // Lines [first, end) joined by '\n', as the view holds them.
-QString JoinedLines(const std::vector<std::string>& lines, std::size_t first = 0);
+QString JoinedLines(const common::ReportBuffer& lines, std::size_t first = 0);
 
 } // namespace sectorscope::app

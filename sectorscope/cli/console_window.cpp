@@ -16,7 +16,7 @@ void ConsoleWindow::ShowError(std::string_view text) {
 }
 
 void ConsoleWindow::SaveReport(const std::string& fileName) {
-    common::SaveLines(fileName, report_.Lines());
+    common::SaveLines(fileName, report_);
 }
 
 } // namespace sectorscope

@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
             status = common::WorseExit(status, common::ExitStopped);
             continue;
         }
-        printer.Print(file, window.Report().Lines());
+        printer.Print(file, window.Report());
         std::cout.flush();
         if (result.Outcome == sectorscope::DropOutcome::Failed)
             status = common::WorseExit(status, common::ExitFileError);

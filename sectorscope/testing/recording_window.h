@@ -15,7 +15,6 @@ class RecordingWindow : public WindowOps {
     bool dumpWanted = false;
     bool logWanted = false;
 
-    common::ReportBuffer report;
     std::vector<std::string> messages;
     std::vector<std::string> errors;
     std::vector<std::string> savedReports;
@@ -32,13 +31,16 @@ class RecordingWindow : public WindowOps {
     int clears = 0;
     std::int64_t caret = -1;
 
-    const std::vector<std::string>& Lines() const { return report.Lines(); }
+    // Lines as the report holds them, one per piece between CR LF pairs.
+    const std::vector<std::string>& Lines() const { return lines_; }
 
     void ClearReport() override {
-        report.Clear();
+        lines_.clear();
         ++clears;
     }
-    void AddLine(std::string_view text) override { report.Add(text); }
+    void AddLine(std::string_view text) override {
+        for (auto& piece : common::SplitCrLf(text)) lines_.push_back(std::move(piece));
+    }
     void BeginUpdate() override {
         ++updateDepth;
         if (updateDepth > maxUpdateDepth) maxUpdateDepth = updateDepth;
@@ -61,12 +63,15 @@ class RecordingWindow : public WindowOps {
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
     void SaveReport(const std::string& fileName) override {
-        common::SaveLines(fileName, report.Lines());
+        common::SaveLines(fileName, lines_);
         savedReports.push_back(fileName);
     }
     bool IsDumpWanted() const override { return dumpWanted; }
     bool IsLogWanted() const override { return logWanted; }
     void MoveCaret(std::int64_t characterIndex) override { caret = characterIndex; }
+
+  private:
+    std::vector<std::string> lines_;
 };
 
 } // namespace sectorscope::testing

@@ -88,6 +88,10 @@ QStringList ViewLines(const TFormMain& form) {
     return form.Memo1->toPlainText().split(u'\n');
 }
 
+std::vector<std::string> ReportLines(const TFormMain& form) {
+    return {form.Report().begin(), form.Report().end()};
+}
+
 QStringList Lines(const std::vector<std::string>& lines) {
     QStringList out;
     for (const auto& line : lines) out << QString::fromStdString(line);
@@ -232,7 +236,7 @@ void FormMainTest::DropFillsReportStatusAndProgress() {
 
     // A drop lands on the report view, which fills most of the window.
     QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
-    const auto& report = form->Report().Lines();
+    const auto& report = ReportLines(*form);
     QCOMPARE(report.front(), "Analyze file: " + image);
     QCOMPARE(report.back(), std::string("Analyze file complete."));
     QCOMPARE(ViewLines(*form), Lines(report));
@@ -248,7 +252,7 @@ void FormMainTest::DropFillsReportStatusAndProgress() {
     // The window itself takes drops too.
     const auto other = WriteRaw(folder, "other.fdi", "FDI", 40);
     QVERIFY(DropFiles(form.get(), {other}));
-    QCOMPARE(form->Report().Lines().front(), "Analyze file: " + other);
+    QCOMPARE(ReportLines(*form).front(), "Analyze file: " + other);
 }
 
 void FormMainTest::DropOfUnknownFileWithRealAnalysers() {
@@ -275,7 +279,7 @@ void FormMainTest::OnlyFirstDroppedFileIsHandled() {
     form->FormCreate({});
 
     QVERIFY(DropFiles(form->Memo1->viewport(), {first, second}));
-    QCOMPARE(form->Report().Lines().front(), "Analyze file: " + first);
+    QCOMPARE(ReportLines(*form).front(), "Analyze file: " + first);
     QCOMPARE(form->Report().Count(), 3u);
 
     // A first file too small for an image leaves everything as it was.
@@ -308,7 +312,7 @@ void FormMainTest::CommandLineFileIsAnalysedBeforeShow() {
     QVERIFY(!form->isVisible());
     QVERIFY(form->CheckBox1->isChecked());
     QVERIFY(form->CheckBox2->isChecked());
-    const auto& report = form->Report().Lines();
+    const auto& report = ReportLines(*form);
     QCOMPARE(report.back(), folder.File("disk.log"));
     QCOMPARE(ViewLines(*form), Lines(report));
     QCOMPARE(ReadBytes(folder.File("disk.xdi")), std::string("SECTORS"));
@@ -391,7 +395,7 @@ void FormMainTest::WarningDoesNotBlock() {
     QCOMPARE(viewDuringMessage,
              QString::fromStdString("Analyze file: " + image + "\nTeledisk file detected."));
     QVERIFY(messages.errors.isEmpty());
-    QCOMPARE(form->Report().Lines().back(), std::string("Analyze file complete."));
+    QCOMPARE(ReportLines(*form).back(), std::string("Analyze file complete."));
     QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("after the warning")));
 }
 
@@ -463,7 +467,7 @@ void FormMainTest::ReportBytesShownAndSavedFaithfully() {
         ViewLines(*form),
         (QStringList{QString(), QStringLiteral("Диск"), QString::fromLatin1("\x84\xA8\xE1\xAA 866"),
                      QStringLiteral("a\u240Db\u2400c"), QStringLiteral("\uFEFFmark"), QString()}));
-    QCOMPARE(form->Report().Lines(), lines);
+    QCOMPARE(ReportLines(*form), lines);
 
     const std::string log = folder.File("saved.log");
     form->SaveReport(log);

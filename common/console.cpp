@@ -38,11 +38,20 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments
 
 namespace {
 
+// Lines gathered into blocks: a stream call per line costs more than the copy.
 template <class Lines> void PrintRange(std::ostream& out, const Lines& lines) {
+    constexpr std::size_t BlockSize = std::size_t{1} << 16;
+    std::string block;
+    block.reserve(BlockSize);
+    const auto flush = [&] {
+        out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        block.clear();
+    };
     for (const std::string_view line : lines) {
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out.put('\n');
+        if (block.size() + line.size() + 1 > BlockSize) flush();
+        block.append(line).push_back('\n');
     }
+    flush();
 }
 
 } // namespace

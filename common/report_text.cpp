@@ -50,15 +50,22 @@ namespace {
 constexpr std::size_t BlockSize = std::size_t{1} << 16;
 constexpr std::size_t EntriesPerPage = std::size_t{1} << 13;
 
-// Writes each line and CR LF, without a string per line.
+// Writes each line and CR LF, gathered into blocks: one write call per line
+// would cost more than the copy.
 template <class Lines>
 void SaveRange(const std::string& fileName, const Lines& lines,
                const std::vector<std::string>& protect) {
     SafeOutFile out(fileName, protect);
+    std::string block;
+    block.reserve(BlockSize);
     for (std::string_view line : lines) {
-        out.Write(line);
-        out.Write("\r\n");
+        if (block.size() + line.size() + 2 > BlockSize) {
+            out.Write(block);
+            block.clear();
+        }
+        block.append(line).append("\r\n");
     }
+    out.Write(block);
     out.Commit();
 }
 

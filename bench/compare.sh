@@ -43,32 +43,45 @@ geometry=(cylinders=80 heads=2 sectors=9 n=2)
 "$bin/imagebuilder" edsk "$work/extended.dsk" tracks=80 sides=2 sectors=9 size=2
 decoded=$((80 * 2 * 9 * 512))
 
-# Mean wall time in ms of each command, in the order given.
-means() {
+# Per command, in the order given: median wall time and mean CPU time (user +
+# system) in ms. The CPU time suffers less when other work shares the machine.
+times() {
   hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/times.csv" "$@" >/dev/null 2>&1
-  awk -F, 'NR > 1 { printf "%.2f\n", $2 * 1000 }' "$work/times.csv"
+  awk -F, 'NR > 1 { printf "%.2f %.2f\n", $4 * 1000, ($5 + $6) * 1000 }' "$work/times.csv"
 }
 
-echo "Wall time, mean of $runs runs (ms)"
-printf '%-22s %16s %10s %10s %8s\n' image "sectorscope-cli" peer "peer ms" ratio
+echo "Median wall time and mean CPU time of $runs runs (ms); ratio = ours / peer"
+printf '%-14s %9s %9s %6s %9s %9s %10s %10s\n' image wall cpu peer wall cpu "wall ratio" "cpu ratio"
 for image in packed.td0 plain.td0 disk.fdi disk.dsk extended.dsk; do
   file="$work/$image"
   # dskid knows no FDI: the copy is the yardstick for every image.
   peers=("cp $file $work/copy")
   dskid "$file" >/dev/null 2>&1 && peers=("dskid $file" "${peers[@]}")
-  mapfile -t times < <(means "$cli -l -d $file" "${peers[@]}")
+  mapfile -t rows < <(times "$cli -l -d $file" "${peers[@]}")
   for i in "${!peers[@]}"; do
-    peer="${peers[$i]%% *}"
-    awk -v n="$image" -v o="${times[0]}" -v p="$peer" -v t="${times[$((i + 1))]}" \
-      'BEGIN { printf "%-22s %16.2f %10s %10.2f %8.2f\n", n, o, p, t, o / t }'
+    read -r ours_wall ours_cpu <<<"${rows[0]}"
+    read -r peer_wall peer_cpu <<<"${rows[$((i + 1))]}"
+    awk -v n="$image" -v p="${peers[$i]%% *}" -v ow="$ours_wall" -v oc="$ours_cpu" \
+      -v pw="$peer_wall" -v pc="$peer_cpu" 'BEGIN {
+        printf "%-14s %9.2f %9.2f %6s %9.2f %9.2f %10.2f %10.2f\n", n, ow, oc, p, pw, pc, ow / pw, oc / pc }'
   done
 done
-echo "(goals: packed Teledisk ratio to dskid <= 1; FDI, DSK, extended DSK and plain Teledisk ratio to cp <= 2)"
+echo "(goals: packed Teledisk no slower than dskid; FDI, DSK, extended DSK and plain Teledisk"
+echo " within 2 x the copy)"
 
 echo
 echo "Peak resident size (KB)"
-printf '%-22s %10s %10s\n' image peak bound
+peak() {
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -1
+  else
+    python3 -c 'import resource, subprocess, sys
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)
+print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)' "$@"
+  fi
+}
+printf '%-14s %10s %10s\n' image peak bound
 for image in packed.td0 plain.td0 disk.fdi disk.dsk extended.dsk; do
-  peak=$(/usr/bin/time -f %M "$cli" -l -d "$work/$image" 2>&1 >/dev/null | tail -1)
-  printf '%-22s %10d %10d\n' "$image" "$peak" $((3 * decoded / 1024 + 4096))
+  printf '%-14s %10d %10d\n' "$image" "$(peak "$cli" -l -d "$work/$image")" $((3 * decoded / 1024 + 4096))
 done
+echo "(bound: 3 x the 720 KB of decoded sector data + 4 MB)"

@@ -135,6 +135,17 @@ TEST(LzhDecodeTest, LastBitsWithoutAByteAfterThemAreDropped) {
     // Without the closing byte the last symbol's bits never count as available.
     stream.pop_back();
     EXPECT_EQ(Text(Decode(stream).out), "A");
+
+    // A distance code is 9 to 14 bits: the end cuts it, not the match symbol
+    // before it, and the whole match is dropped, whatever the bit alignment.
+    for (int literals = 1; literals <= 8; ++literals) {
+        imagebuilder::LzhEncoder match;
+        for (int i = 0; i < literals; ++i) match.Literal(static_cast<std::uint8_t>('a' + i));
+        match.Match(3, literals - 1);
+        Bytes cut = match.Finish();
+        cut.pop_back();
+        EXPECT_EQ(Text(Decode(cut).out), std::string("abcdefgh", literals)) << literals;
+    }
 }
 
 Bytes VariedData(std::size_t size, std::uint32_t seed) {

@@ -43,14 +43,15 @@ geometry=(cylinders=80 heads=2 sectors=9 n=2)
 "$bin/imagebuilder" edsk "$work/extended.dsk" tracks=80 sides=2 sectors=9 size=2
 decoded=$((80 * 2 * 9 * 512))
 
-# Per command, in the order given: median wall time and mean CPU time (user +
-# system) in ms. The CPU time suffers less when other work shares the machine.
+# Per command, in the order given: the shortest wall time and the mean CPU time
+# (user + system) in ms; both suffer less than a mean wall time when other work
+# shares the machine.
 times() {
   hyperfine -N --warmup 3 --runs "$runs" --export-csv "$work/times.csv" "$@" >/dev/null 2>&1
-  awk -F, 'NR > 1 { printf "%.2f %.2f\n", $4 * 1000, ($5 + $6) * 1000 }' "$work/times.csv"
+  awk -F, 'NR > 1 { printf "%.2f %.2f\n", $7 * 1000, ($5 + $6) * 1000 }' "$work/times.csv"
 }
 
-echo "Median wall time and mean CPU time of $runs runs (ms); ratio = ours / peer"
+echo "Shortest wall time and mean CPU time of $runs runs (ms); ratio = ours / peer"
 printf '%-14s %9s %9s %6s %9s %9s %10s %10s\n' image wall cpu peer wall cpu "wall ratio" "cpu ratio"
 for image in packed.td0 plain.td0 disk.fdi disk.dsk extended.dsk; do
   file="$work/$image"

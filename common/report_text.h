@@ -67,7 +67,7 @@ class ReportBuffer {
     Iterator end() const { return {this, count_}; }
     // Characters of the whole text as a view joins it with line breaks.
     std::int64_t TextLength() const;
-    // The memory the buffer holds, for the benchmarks.
+    // The memory the buffer holds.
     std::size_t Footprint() const;
 
   private:

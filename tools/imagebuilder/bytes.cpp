@@ -4,6 +4,27 @@
 
 namespace imagebuilder {
 
+std::string Unescape(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 == text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char kind = text[++i];
+        if (kind == 'r')
+            out += '\r';
+        else if (kind == 'n')
+            out += '\n';
+        else if (kind == 'x' && i + 2 < text.size()) {
+            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else
+            out += kind;
+    }
+    return out;
+}
+
 ByteWriter& ByteWriter::U8(std::uint32_t value) {
     bytes_.push_back(static_cast<std::uint8_t>(value));
     return *this;

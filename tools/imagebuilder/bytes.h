@@ -30,6 +30,10 @@ class ByteWriter {
     Bytes bytes_;
 };
 
+// Text given on a command line: \r, \n and \xHH stand for their bytes, a
+// backslash before any other character for that character.
+std::string Unescape(const std::string& text);
+
 // Deterministic filler so each sector's data is recognisable.
 Bytes PatternBytes(std::size_t count, std::uint32_t seed);
 

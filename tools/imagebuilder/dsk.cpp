@@ -122,8 +122,8 @@ Bytes DiskInfo(const Params& params, bool extended, std::uint16_t trackSize,
     ByteWriter out;
     const std::string standard = extended ? "EXTENDED CPC DSK File\r\nDisk-Info\r\n"
                                           : "MV - CPCEMU Disk-File\r\nDisk-Info\r\n";
-    out.FixedText(params.Text("signature", standard), 34);
-    out.FixedText(params.Text("creator", "imagebuilder"), 14);
+    out.FixedText(Unescape(params.Text("signature", standard)), 34);
+    out.FixedText(Unescape(params.Text("creator", "imagebuilder")), 14);
     out.U8(params.Int("tracks", 40)).U8(params.Int("sides", 1));
     out.U16(extended ? 0 : trackSize);
     if (extended)

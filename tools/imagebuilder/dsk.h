@@ -10,7 +10,10 @@ namespace imagebuilder {
 //   tracks=40 sides=1 sectors=9 side1sectors=<sectors> size=2 codes=N,N,..
 //   ids=C1,C6,.. (hex) first=0xC1 unformatted=g,g,.. badsig=g,g,..
 //   rate=1 mode=2 gap3=0x4E filler=0xE5 reallen=<size> tracksize=<fitting>
-//   creator=TEXT signature=TEXT (34 bytes, replaces the standard one) seed=0
+//   creator=TEXT signature=TEXT seed=0
+// A signature given replaces the standard one (other tools write e.g.
+// "MV - CPC Disk-File\r\nCNGSOFT's LZ3P"); it and the creator take \r \n
+// \xHH escapes and are cut or zero-padded to their 34 and 14 bytes.
 // g is a track position, side count times track plus side. Tracks beyond the
 // size table's room and sector lists beyond a block's room are overlaid the
 // way a real file overlays them.

@@ -60,31 +60,6 @@ Bytes BuildFdi(const FdiImage& image) {
     return bytes;
 }
 
-namespace {
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char kind = text[++i];
-        if (kind == 'r')
-            out += '\r';
-        else if (kind == 'n')
-            out += '\n';
-        else if (kind == 'x' && i + 2 < text.size()) {
-            out += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else
-            out += kind;
-    }
-    return out;
-}
-
-} // namespace
-
 FdiImage FdiFromParams(const Params& params) {
     FdiImage image;
     image.cylinders = static_cast<std::uint16_t>(params.Int("cylinders", 2));

@@ -71,7 +71,8 @@ const std::vector<Generator>& Generators() {
          BuildFdiFromParams},
         {"dsk",
          "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
-         "badsig=g,.. gap3= filler= tracksize= creator= signature= seed=: plain CPCEMU image",
+         "badsig=g,.. gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH escapes) seed=: "
+         "plain CPCEMU image",
          BuildDsk},
         {"edsk",
          "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "

@@ -11,7 +11,9 @@
 namespace sectorscope::dsk {
 
 inline constexpr std::string_view EdskSignature = "EXTENDED CPC";
-inline constexpr std::string_view DskSignature = "MV - CPCEMU";
+// Tools write various texts after it ("MV - CPCEMU Disk-File", "MV - CPC
+// Disk-File" with their own name): its first 8 bytes make a plain image.
+inline constexpr std::string_view DskSignature = "MV - CPC";
 inline constexpr std::string_view TrackSignature = "Track-Info\r\n";
 
 // Disk Information Block: the fields follow each other from offset 0.

@@ -16,7 +16,7 @@ DskKind Recognise(const std::string& head) {
 
 } // namespace
 
-TEST(DskFormat, RecognitionIsExtendedFirstAndExactUpToAZeroByte) {
+TEST(DskFormat, RecognitionIsExtendedFirstThenThe8BytesOfAPlainImage) {
     const struct {
         std::string head;
         DskKind kind;
@@ -24,13 +24,19 @@ TEST(DskFormat, RecognitionIsExtendedFirstAndExactUpToAZeroByte) {
         {"EXTENDED CPC DSK File\r\nDisk-Info\r\n", DskKind::Extended},
         {"EXTENDED CPCxxxx", DskKind::Extended},
         {"MV - CPCEMU Disk-File\r\nDisk-Info\r\n", DskKind::Plain},
-        {"MV - CPCEMUxyz", DskKind::Plain},
+        {"MV - CPC Disk-File\r\nCNGSOFT's LZ3P", DskKind::Plain},
+        {"MV - CPCEMX", DskKind::Plain},
+        {std::string("MV - CPC\0MU", 11), DskKind::Plain},
+        {"MV - CPC", DskKind::Plain},
+        {"MV - CPCEXTENDED CPC", DskKind::Plain},
         {"EXTENDED CPX", DskKind::None},
-        {std::string("MV - CPCEM\0", 11), DskKind::None},
-        {std::string("MV - CPC\0MU", 11), DskKind::None},
+        {"EXTENDED CP", DskKind::None},
+        {"MV - CP", DskKind::None},
+        {"MV - CPc Disk-File", DskKind::None},
+        {std::string("MV - CP\0C", 9), DskKind::None},
+        {" MV - CPC", DskKind::None},
         {"mv - cpcemu", DskKind::None},
         {"extended cpc", DskKind::None},
-        {"MV - CPCEMX", DskKind::None},
     };
     for (const auto& c : cases) EXPECT_EQ(Recognise(c.head), c.kind) << c.head;
 }

@@ -92,6 +92,63 @@ TEST(DskRebuild, RoundTripsGiveBackTheSameValuesAndData) {
     }
 }
 
+TEST(DskRebuild, SignatureVariantsAreReportedAndGivenBackByteForByte) {
+    const struct {
+        std::string signature; // the image's 34 bytes, zero-padded
+        Lines shown;           // the analysis' signature lines; none: not a DSK image
+    } cases[] = {
+        {"MV - CPCEMU Disk-File\r\nDisk-Info\r\n",
+         {"Signature: MV - CPCEMU Disk-File", "Disk-Info", ""}},
+        {"MV - CPC Disk-File\r\nCNGSOFT's LZ3P",
+         {"Signature: MV - CPC Disk-File", "CNGSOFT's LZ3P"}},
+        {"MV - CPC", {"Signature: MV - CPC"}},
+        {"MV - CPC disk image without breaks", {"Signature: MV - CPC disk image without breaks"}},
+        {"MV - CP", {}},
+        {"MV - CPc Disk-File\r\nDisk-Info\r\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signature);
+        const std::string bytes =
+            Build(false, {{"tracks", "2"}, {"sectors", "2"}, {"signature", c.signature}});
+        std::string signature = c.signature;
+        signature.resize(34, '\0');
+        ASSERT_EQ(bytes.substr(0, 34), signature);
+        if (c.shown.empty()) {
+            TempFolder folder;
+            const auto image = folder.File("x.dsk");
+            WriteBytes(image, bytes);
+            const auto drop = DropFile(image);
+            EXPECT_EQ(drop.Report(), (Lines{"Analyze file: " + image, "Unknown file format!",
+                                            "Analyze file stopped."}));
+            EXPECT_EQ(folder.Entries(), Lines{"x.dsk"});
+            continue;
+        }
+        Analysed a;
+        Analyse(a, bytes);
+        const Lines log = common::LoadLines(a.log);
+        ASSERT_GE(log.size(), 3 + c.shown.size());
+        EXPECT_EQ(log[1], "DSK file detected.");
+        EXPECT_EQ(
+            Lines(log.begin() + 3, log.begin() + 3 + static_cast<std::ptrdiff_t>(c.shown.size())),
+            c.shown);
+        EXPECT_EQ(log[3 + c.shown.size()], "Creator: imagebuilder");
+
+        const auto drop = DropFile(a.log);
+        ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled) << drop.result.Detail;
+        const Lines& report = drop.Report();
+        const auto echo =
+            std::find(report.begin(), report.end(), "Signature:=" + c.shown[0].substr(11));
+        ASSERT_NE(echo, report.end());
+        EXPECT_TRUE(std::equal(c.shown.begin() + 1, c.shown.end(), echo + 1));
+        const std::string rebuilt = ReadBytes(a.image);
+        EXPECT_EQ(rebuilt.substr(0, 34), signature);
+        ExpectSameImage(rebuilt, a.original);
+    }
+    // The builder's escapes, as a signature is given on a command line.
+    EXPECT_EQ(Build(false, {{"signature", "MV - CPC\\r\\n\\x41\\\\"}}).substr(0, 13),
+              std::string("MV - CPC\r\nA\\\0", 13));
+}
+
 TEST(DskRebuild, ExtendedReportEchoesEveryValueInTheAnalysisForm) {
     Analysed a;
     Analyse(a, Build(true, {{"tracks", "3"},

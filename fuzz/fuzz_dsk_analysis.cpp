@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::uint8_t mode = data[0];
-    std::string image = mode & 1 ? "EXTENDED CPC" : "MV - CPCEMU ";
+    // A plain image's signature goes on as the fuzz bytes say after its 8 bytes.
+    std::string image = mode & 1 ? "EXTENDED CPC" : "MV - CPC";
     image.append(reinterpret_cast<const char*>(data + 1), size - 1);
     if (image.size() < 34) image.resize(34, '\0');
     for (const char* name : {"dsk.dsk", "dsk.xdi", "dsk.log"}) fuzzing::Remove(name);
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (window.updateDepth != 0) __builtin_trap();
     const auto dumpSize = common::FileSize(fuzzing::PathOf("dsk.xdi"));
     if (dumpSize > 0 &&
-        static_cast<std::uint64_t>(dumpSize) > sectorscope::DumpLimit(std::int64_t(image.size())))
+        static_cast<std::uint64_t>(dumpSize) > sectorscope::OutputLimit(std::int64_t(image.size())))
         __builtin_trap();
     if (!(mode & 2) && dumpSize >= 0) __builtin_trap();
     return 0;

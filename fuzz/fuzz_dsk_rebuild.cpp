@@ -5,6 +5,7 @@
 
 #include "fuzz_support.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/dsk.h"
 
@@ -25,6 +26,7 @@ std::vector<Seed> MakeSeeds() {
     using imagebuilder::Params;
     const std::vector<std::pair<bool, Params>> images = {
         {false, Params({{"tracks", "2"}, {"sectors", "4"}, {"ids", "C1,C6,C2,C7"}})},
+        {false, Params({{"tracks", "1"}, {"signature", "MV - CPC Disk-File\r\nCNGSOFT's LZ3P"}})},
         {true, Params({{"tracks", "3"},
                        {"sides", "2"},
                        {"sectors", "3"},
@@ -97,5 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto imageSize = common::FileSize(fuzzing::PathOf("r.dsk"));
     const std::int64_t lines = std::int64_t(window.Lines().size()) + 2;
     if (imageSize > 0x10000 + lines * 0x10000) __builtin_trap();
+    if (imageSize > 0 && std::uint64_t(imageSize) > sectorscope::OutputLimit(log.size() + dumpSize))
+        __builtin_trap();
     return 0;
 }

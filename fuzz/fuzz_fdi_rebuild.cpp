@@ -7,6 +7,7 @@
 #include "fuzz_support.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/fdi/fdi_analysis.h"
+#include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 
 namespace {
@@ -71,12 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     fuzzing::Remove("input.fdi");
+    const std::int64_t inputSize =
+        common::FileSize(log) +
+        std::max<std::int64_t>(
+            common::FileSize(fuzzing::PathOf(mode & 2 ? "input.dsk" : "input.xdi")), 0);
     sectorscope::testing::RecordingWindow window;
     sectorscope::FormDropFiles(window, {log});
     if (window.updateDepth != 0) __builtin_trap();
-    // A rebuild that did not finish leaves no image behind.
+    // A rebuild that did not finish leaves no image behind; one that did stays in bounds.
     const auto& lines = window.Lines();
     const bool finished = !lines.empty() && lines.back() == fuzzing::PathOf("input.fdi");
-    if (!finished && common::FileExists(fuzzing::PathOf("input.fdi"))) __builtin_trap();
+    const auto imageSize = common::FileSize(fuzzing::PathOf("input.fdi"));
+    if (!finished && imageSize >= 0) __builtin_trap();
+    if (imageSize > 0 && std::uint64_t(imageSize) > sectorscope::OutputLimit(inputSize))
+        __builtin_trap();
     return 0;
 }

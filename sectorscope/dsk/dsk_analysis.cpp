@@ -197,7 +197,7 @@ void AnalyzeImage(DropContext& context) {
     }
 
     bool dumpAllowed = true;
-    if (context.DumpWanted && DumpSize(context) > DumpLimit(SourceStream.Size())) {
+    if (context.DumpWanted && DumpSize(context) > OutputLimit(SourceStream.Size())) {
         window.AddLine("");
         window.AddLine(DumpTooLarge);
         dumpAllowed = false;

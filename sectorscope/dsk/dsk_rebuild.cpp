@@ -237,22 +237,60 @@ class ImageCanvas {
     std::uint64_t end_ = 0;
 };
 
-void PutTrackInformation(ImageCanvas& image, const TDSKDisk& disk) {
+// Where each track position's block begins: behind the Disk Information Block,
+// each track after the sizes of those before it (an unformatted one takes none).
+std::vector<std::uint64_t> BlockStarts(const TDSKDisk& disk) {
+    std::vector<std::uint64_t> starts;
     std::uint64_t position = DiskInfoSize;
     for (const auto& sides : disk.Table) {
         for (const auto& track : sides) {
-            if (track.TrackSize == 0) continue;
-            const auto block = EncodeTrackInfo(track, disk.Extended);
-            image.Write(position, block.data(), block.size());
+            starts.push_back(position);
             position += track.TrackSize;
+        }
+    }
+    return starts;
+}
+
+std::uint64_t DataSize(const std::vector<std::int32_t>& sizes) {
+    std::uint64_t total = 0;
+    for (const auto size : sizes) total += static_cast<std::uint64_t>(std::max(size, 0));
+    return total;
+}
+
+// The image's size, up to the last byte the put steps below write: known from
+// the log alone, before the dump is read or the image created.
+std::uint64_t ImageSize(const DropContext& context, const TDSKDisk& disk,
+                        const std::vector<std::uint64_t>& starts) {
+    std::uint64_t end = EncodeDiskInfo(disk).size();
+    std::size_t g = 0;
+    for (const auto& sides : disk.Table) {
+        for (const auto& track : sides) {
+            if (track.TrackSize != 0)
+                end = std::max(end, starts[g] + EncodeTrackInfo(track, disk.Extended).size());
+            if (!context.SectorSizes[g].empty())
+                end = std::max(end, starts[g] + TrackInfoSize + DataSize(context.SectorSizes[g]));
+            ++g;
+        }
+    }
+    return end;
+}
+
+void PutTrackInformation(ImageCanvas& image, const TDSKDisk& disk,
+                         const std::vector<std::uint64_t>& starts) {
+    std::size_t g = 0;
+    for (const auto& sides : disk.Table) {
+        for (const auto& track : sides) {
+            if (track.TrackSize != 0) {
+                const auto block = EncodeTrackInfo(track, disk.Extended);
+                image.Write(starts[g], block.data(), block.size());
+            }
+            ++g;
         }
     }
 }
 
-void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& disk,
-                   common::InFile& SourceStream) {
-    const int sides = std::max<int>(disk.Sides, 1);
-    std::uint64_t position = DiskInfoSize + TrackInfoSize;
+void PutSectorData(DropContext& context, ImageCanvas& image,
+                   const std::vector<std::uint64_t>& starts, common::InFile& SourceStream) {
     for (std::size_t g = 0; g < context.SectorIds.size(); ++g) {
         const auto& sizes = context.SectorSizes[g];
         // Rows hold what the dump supplies; the rest of each row is zeros.
@@ -263,14 +301,13 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& dis
                 std::clamp<std::int64_t>(std::min<std::int64_t>(sizes[j], left), 0, INT32_MAX)));
             rows[j].resize(SourceStream.Read(rows[j].data(), rows[j].size()));
         }
-        std::uint64_t at = position;
+        std::uint64_t at = starts[g] + TrackInfoSize;
         for (std::size_t j = 0; j < rows.size(); ++j) {
             image.Write(at, rows[j].data(), rows[j].size());
             const std::uint64_t size = static_cast<std::uint64_t>(std::max(sizes[j], 0));
             image.WriteZeros(at + rows[j].size(), size - rows[j].size());
             at += size;
         }
-        position += disk.Table[g / sides][g % sides].TrackSize;
     }
 }
 
@@ -279,17 +316,19 @@ void PutSectorData(DropContext& context, ImageCanvas& image, const TDSKDisk& dis
 void RebuildImage(DropContext& context) {
     const auto disk = ReadLog(context);
     if (!disk) return;
+    const std::string dumpName = DumpFileName(context.FileName);
+    const auto starts = BlockStarts(*disk);
+    if (!RebuiltImageFits(context, dumpName, ImageSize(context, *disk, starts))) return;
 
     ImageCanvas image;
     {
-        const std::string dumpName = DumpFileName(context.FileName);
         common::InFile SourceStream(dumpName);
         common::SafeOutFile TargetStream(DskFileName(context.FileName),
                                          {context.FileName, dumpName});
         const auto diskInfo = EncodeDiskInfo(*disk);
         image.Write(0, diskInfo.data(), diskInfo.size());
-        PutTrackInformation(image, *disk);
-        PutSectorData(context, image, *disk, SourceStream);
+        PutTrackInformation(image, *disk, starts);
+        PutSectorData(context, image, starts, SourceStream);
         image.WriteTo(TargetStream);
         TargetStream.Commit();
     }

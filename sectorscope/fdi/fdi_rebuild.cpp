@@ -50,6 +50,10 @@ struct FdiLog {
     // The headers and the comment: at least up to the data offset, further
     // when a damaged log makes them run past it.
     std::int64_t FrontSize = 0;
+
+    std::int64_t DataEnd() const { return Header.DataOffset + DataSize; }
+    // Headers or a comment that reach past the data run on after it.
+    std::int64_t ImageSize() const { return std::max(FrontSize, DataEnd()); }
 };
 
 // A comment offset equal to the data offset leaves no room for the comment's zero byte.
@@ -247,10 +251,11 @@ void RebuildImage(DropContext& context) {
     WindowOps& window = context.Window;
     const auto log = ReadLog(context);
     if (!log) return;
-
-    window.AddLine(SavingHeaderLine);
     const std::string dataName =
         context.DskCompanionFound ? DskFileName(context.FileName) : DumpFileName(context.FileName);
+    if (!RebuiltImageFits(context, dataName, static_cast<std::uint64_t>(log->ImageSize()))) return;
+
+    window.AddLine(SavingHeaderLine);
     // Opened before the image exists, so a missing data file leaves no trace.
     common::InFile SourceStream(dataName);
     const auto front = PutHeaders(window, *log);
@@ -260,11 +265,10 @@ void RebuildImage(DropContext& context) {
     common::SafeOutFile TargetStream(imageName, {context.FileName, dataName});
     TargetStream.Write(front.data(), log->Header.DataOffset);
     PutData(context, *log, SourceStream, TargetStream);
-    // Headers or a comment that reach past the data run on after it.
-    const std::int64_t imageSize = log->Header.DataOffset + log->DataSize;
-    if (static_cast<std::int64_t>(front.size()) > imageSize)
-        TargetStream.Write(front.data() + imageSize,
-                           front.size() - static_cast<std::size_t>(imageSize));
+    const std::int64_t dataEnd = log->DataEnd();
+    if (log->ImageSize() > dataEnd)
+        TargetStream.Write(front.data() + dataEnd,
+                           front.size() - static_cast<std::size_t>(dataEnd));
     TargetStream.Commit();
 
     window.AddLine(RecoveredLine);

@@ -86,9 +86,18 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
     }
 }
 
-std::uint64_t DumpLimit(std::int64_t imageSize) {
+std::uint64_t OutputLimit(std::int64_t inputSize) {
     const std::uint64_t floor = std::uint64_t{64} << 20;
-    return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(imageSize, 0)));
+    return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(inputSize, 0)));
+}
+
+bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::uint64_t imageSize) {
+    // A file that cannot be examined counts as empty; opening it fails later.
+    const std::int64_t inputSize = std::max<std::int64_t>(common::FileSize(context.FileName), 0) +
+                                   std::max<std::int64_t>(common::FileSize(dataName), 0);
+    if (imageSize <= OutputLimit(inputSize)) return true;
+    StopAnalysis(context, RebuiltTooLarge);
+    return false;
 }
 
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines) {

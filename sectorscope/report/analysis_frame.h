@@ -58,10 +58,18 @@ using DumpWriter = std::function<void(common::SafeOutFile& dump)>;
 // complete.", and the log when its check box is ticked.
 void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump);
 
-// A crafted image can claim far more sector data than any disk holds; a dump
-// beyond this many bytes is not written.
-std::uint64_t DumpLimit(std::int64_t imageSize);
+// A crafted image or log can claim far more bytes than any disk holds. An
+// output made from inputs of `inputSize` bytes in all (a dump from its image,
+// a rebuilt image from its log and data file) is not written beyond this.
+std::uint64_t OutputLimit(std::int64_t inputSize);
 inline constexpr const char* DumpTooLarge = "ATTENTION! Data dump too large - not written!";
+inline constexpr std::string_view RebuiltTooLarge =
+    "ATTENTION! Rebuilt image too large - not written!";
+
+// Whether a rebuild may write an image of `imageSize` bytes from the log being
+// dropped and `dataName`. When not, the rebuild stops with RebuiltTooLarge; it
+// is asked before the image is created, so nothing is written.
+bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::uint64_t imageSize);
 
 // Ends the operation early with `lines`, the last of which says that it
 // stopped; the drop's outcome becomes Stopped. Nothing is saved after it.

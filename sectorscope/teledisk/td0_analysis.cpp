@@ -336,7 +336,7 @@ void AnalyzeImage(DropContext& context) {
     window.AddLine(SizesVerdictLine(equal));
     bool dumpAllowed = equal && sizes.ExactExpected == sectors.Length();
     if (dumpAllowed && context.DumpWanted &&
-        sectors.Length() > DumpLimit(common::FileSize(context.FileName))) {
+        sectors.Length() > OutputLimit(common::FileSize(context.FileName))) {
         window.AddLine("");
         window.AddLine(DumpTooLarge);
         dumpAllowed = false;

@@ -302,8 +302,8 @@ TEST(DskAnalysis, DumpTooLargeIsNotWrittenButTheLogIs) {
     EXPECT_TRUE(Contains(drop.Report(), "ATTENTION! Data dump too large - not written!"));
     EXPECT_EQ(common::FileSize(folder.File("h.xdi")), std::int64_t{64} << 20);
 
-    EXPECT_EQ(sectorscope::DumpLimit(1000), std::uint64_t{64} << 20);
-    EXPECT_EQ(sectorscope::DumpLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
+    EXPECT_EQ(sectorscope::OutputLimit(1000), std::uint64_t{64} << 20);
+    EXPECT_EQ(sectorscope::OutputLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
 }
 
 TEST(DskAnalysis, BundledSamplesAnalyseToTheEnd) {

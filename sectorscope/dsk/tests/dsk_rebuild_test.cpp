@@ -407,3 +407,70 @@ TEST(DskRebuild, SectorListPastItsBlockIsOverwrittenByTheDataAgain) {
     EXPECT_EQ(image.size(), a.original.size() - 0x80) << "the last track ends with its data";
     ExpectSameImage(image, a.original);
 }
+
+TEST(DskRebuild, ImageBeyondTheBoundIsNotWritten) {
+    // 1025 tracks of one 512-byte sector; with the track size edited to #FFFF
+    // the last track's data ends at exactly 64 MiB, the bound for small inputs.
+    Analysed a;
+    Analyse(a, Build(false, {{"tracks", "205"}, {"sides", "5"}, {"sectors", "1"}}));
+    Lines lines = common::LoadLines(a.log);
+    const auto size = std::find(lines.begin(), lines.end(),
+                                "Size of a Track: #0300 (incl. the #100 byte Track Info Block)");
+    ASSERT_NE(size, lines.end());
+    *size = "Size of a Track: #FFFF (incl. the #100 byte Track Info Block)";
+    const auto last = std::find_if(lines.rbegin(), lines.rend(),
+                                   [](const std::string& line) {
+                                       return line.find("Len-#0200") != std::string::npos;
+                                   })
+                          .base() -
+                      1;
+    const std::string lastLine = *last;
+    const auto withLength = [&](const std::string& length) {
+        std::string line = lastLine;
+        line.replace(line.find("Len-#0200") + 5, 4, length);
+        *last = line;
+        std::string text;
+        for (const auto& l : lines) text += l + "\r\n";
+        return text;
+    };
+    const std::string dump = ReadBytes(a.dump);
+    const std::int64_t mib64 = std::int64_t{64} << 20;
+    // 16 bytes over the floor: allowed when the log and the dump hold a
+    // sixteenth of it, one byte less is not enough.
+    const std::int64_t raised =
+        (mib64 + 16) / 16 - static_cast<std::int64_t>(withLength("0210").size());
+    const struct {
+        const char* what;
+        std::string length;
+        std::int64_t dumpSize;
+        bool written;
+    } cases[] = {
+        {"exactly 64 MiB", "0200", 0, true},
+        {"one byte more", "0201", 0, false},
+        {"raised by the log and the dump", "0210", raised, true},
+        {"raised one byte too little", "0210", raised - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(a.log, withLength(c.length));
+        std::string padded = dump;
+        padded.resize(std::max<std::size_t>(dump.size(), static_cast<std::size_t>(c.dumpSize)));
+        WriteBytes(a.dump, padded);
+        WriteBytes(a.image, "OLD IMAGE");
+        const auto drop = DropFile(a.log);
+        if (c.written) {
+            ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled) << drop.result.Detail;
+            EXPECT_EQ(common::FileSize(a.image), mib64 + (c.length == "0210" ? 16 : 0));
+            continue;
+        }
+        EXPECT_EQ(drop.result.Outcome, DropOutcome::Stopped);
+        const Lines& report = drop.Report();
+        ASSERT_GE(report.size(), 3u);
+        // The echo shows the length of the size code, as before the edit.
+        EXPECT_EQ(Lines(report.end() - 3, report.end()),
+                  (Lines{lastLine, "ATTENTION! Rebuilt image too large - not written!",
+                         "Analyze file stopped."}));
+        EXPECT_EQ(ReadBytes(a.image), "OLD IMAGE");
+        EXPECT_EQ(a.folder.Entries(), (Lines{"x.dsk", "x.log", "x.orig", "x.xdi"}));
+    }
+}

@@ -414,3 +414,63 @@ TEST(FdiRebuild, DskCompanionIsTheDataFile) {
     EXPECT_EQ(Bytes(image.begin() + 0x100, image.end()), Filled(128, 0xD5));
     EXPECT_EQ(run.folder.Entries(), (Lines{"disk.dsk", "disk.fdi", "disk.log"}));
 }
+
+TEST(FdiRebuild, ImageBeyondTheBoundIsNotWritten) {
+    // 1023 sectors of #FFFF and one of `last` behind a data offset of #2000:
+    // #E3FF makes exactly 64 MiB, the bound for small inputs.
+    const auto log = [](const std::string& last) {
+        Lines lines =
+            LogHead(8, 1, 0x2000, 0x2000) + Lines{"Disk Comment: ", "", "Track Header analyze:"};
+        for (int cylinder = 0; cylinder < 8; ++cylinder) {
+            std::vector<LoggedSector> sectors;
+            for (int r = 0; r < 128; ++r)
+                sectors.push_back({r, cylinder == 7 && r == 127 ? last : "FFFF"});
+            lines = lines + TrackLines(cylinder, 0, sectors);
+        }
+        return lines;
+    };
+    const auto sizeOf = [](const Lines& lines) {
+        std::int64_t size = 0;
+        for (const auto& line : lines) size += static_cast<std::int64_t>(line.size()) + 2;
+        return size;
+    };
+    const std::int64_t mib64 = std::int64_t{64} << 20;
+    // 16 bytes over the floor: allowed when the log and the data file hold a
+    // sixteenth of it, one byte less is not enough.
+    const std::int64_t raised = (mib64 + 16) / 16 - sizeOf(log("E40F"));
+    const struct {
+        const char* what;
+        std::string last;
+        std::int64_t dataSize;
+        bool asDsk;
+        bool written;
+    } cases[] = {
+        {"exactly 64 MiB", "E3FF", 128, false, true},
+        {"one byte more", "E400", 128, false, false},
+        {"raised by the log and the .dsk data file", "E40F", raised, true, true},
+        {"raised one byte too little", "E40F", raised - 1, true, false},
+        {"raised by the log and the dump", "E40F", raised, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rebuilt run(log(c.last), Filled(static_cast<std::size_t>(c.dataSize), 0x5A), c.asDsk,
+                    "OLD IMAGE");
+        const Lines& lines = run.lines();
+        if (c.written) {
+            ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
+            EXPECT_EQ(common::FileSize(run.image), mib64 + (c.last == "E40F" ? 16 : 0));
+            continue;
+        }
+        EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Stopped);
+        ASSERT_GE(lines.size(), 4u);
+        EXPECT_EQ(
+            Lines(lines.end() - 4, lines.end()),
+            (Lines{"", "Track Header analyze complete.",
+                   "ATTENTION! Rebuilt image too large - not written!", "Analyze file stopped."}));
+        EXPECT_EQ(common::testing::ReadBytes(run.image), "OLD IMAGE");
+        Lines entries = {"disk.fdi", "disk.log", c.asDsk ? "disk.dsk" : "disk.xdi"};
+        std::sort(entries.begin(), entries.end());
+        EXPECT_EQ(run.folder.Entries(), entries);
+        EXPECT_EQ(run.drop->window.updateDepth, 0);
+    }
+}

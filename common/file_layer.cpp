@@ -5,6 +5,8 @@
 #include <random>
 #include <system_error>
 
+#include "count_text.h"
+
 #ifdef _WIN32
 #include <io.h>
 #else
@@ -77,8 +79,8 @@ std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::s
     }
     const auto size = FileSize(name);
     if (size >= minimumSize) return {};
-    return "too small for " + std::string(what) + " (" + std::to_string(size) +
-           " bytes, at least " + std::to_string(minimumSize) + " needed)";
+    return "too small for " + std::string(what) + " (" + Bytes(size) + ", at least " +
+           std::to_string(minimumSize) + " needed)";
 }
 
 namespace {
@@ -141,8 +143,9 @@ std::size_t InFile::ReadZeroFilled(void* buffer, std::size_t count) {
 void InFile::ReadExact(void* buffer, std::size_t count) {
     const auto at = position_;
     if (Read(buffer, count) != count)
-        throw FileError(name_, "unexpected end of file: " + std::to_string(count) +
-                                   " bytes needed at offset " + std::to_string(at));
+        throw FileError(name_,
+                        "unexpected end of file: " + Bytes(static_cast<std::int64_t>(count)) +
+                            " needed at offset " + std::to_string(at));
 }
 
 std::uint8_t InFile::ReadByte() {

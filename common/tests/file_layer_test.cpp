@@ -52,8 +52,21 @@ TEST(InFile, PlainReadsStopAtTheEndAndCompleteReadsFailWithTheName) {
         FAIL() << "reading past the end must fail";
     } catch (const FileError& error) {
         EXPECT_EQ(error.FileName(), name);
-        EXPECT_NE(std::string(error.what()).find("end of file"), std::string::npos);
+        EXPECT_EQ(error.Reason(), "unexpected end of file: 1 byte needed at offset 3");
     }
+    in.Seek(2);
+    try {
+        in.ReadU32();
+        FAIL() << "reading past the end must fail";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Reason(), "unexpected end of file: 4 bytes needed at offset 2");
+    }
+    EXPECT_EQ(IgnoreReason(name, 34, "an image"),
+              "too small for an image (3 bytes, at least 34 needed)");
+    WriteBytes(name, "A");
+    EXPECT_EQ(IgnoreReason(name, 32, "a header"),
+              "too small for a header (1 byte, at least 32 needed)");
+    EXPECT_EQ(IgnoreReason(folder.Path(), 32, "a header"), "is a folder");
 }
 
 TEST(InFile, MissingFilesAndFoldersAreErrorsNotFiles) {

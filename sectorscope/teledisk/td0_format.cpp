@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/count_text.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::teledisk {
@@ -61,8 +62,10 @@ bool MemoryStream::TryRead(std::uint8_t* buffer, std::size_t count) {
 
 const std::uint8_t* MemoryStream::ReadExact(std::size_t count) {
     if (Remaining() < count)
-        Fail("the data area ends inside an item (" + std::to_string(count) + " bytes needed at " +
-             std::to_string(position_) + ", " + std::to_string(Remaining()) + " left)");
+        Fail("the data area ends inside an item (" +
+             common::Bytes(static_cast<std::int64_t>(count)) + " needed at offset " +
+             std::to_string(position_) + " of the unpacked data, " +
+             common::Bytes(static_cast<std::int64_t>(Remaining())) + " left)");
     const std::uint8_t* start = bytes_.data() + position_;
     position_ += count;
     return start;

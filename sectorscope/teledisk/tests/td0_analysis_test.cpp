@@ -477,6 +477,7 @@ TEST_F(Td0Analysis, DataAreaEndingInsideAnItem) {
         const char* name;
         Bytes area;
         bool completes;
+        const char* error = ""; // its reason; offsets count in the unpacked data
     };
     const std::vector<Case> cases = {
         {"track record", {2, 0}, true},
@@ -485,11 +486,18 @@ TEST_F(Td0Analysis, DataAreaEndingInsideAnItem) {
         {"encoding byte", Join({trackHead(1), sector, {0x10, 0}}), true},
         {"repeat count and pattern", Join({trackHead(1), sector, {5, 0, 1, 0, 1}}), true},
         {"run head", Join({trackHead(1), sector, {0x10, 0, 2, 0, 1, 9, 0}}), true},
-        {"raw payload", Join({trackHead(1), sector, {0x10, 0, 0, 1, 2}}), false},
-        {"raw block of length 0", Join({trackHead(1), sector, {0, 0, 0, 1, 2}}), false},
-        {"literal run", Join({trackHead(1), sector, {0x10, 0, 2, 0, 9, 1}}), false},
-        {"pattern run", Join({trackHead(1), sector, {0x10, 0, 2, 3, 9, 1}}), false},
-        {"comment text", {}, false},
+        {"raw payload", Join({trackHead(1), sector, {0x10, 0, 0, 1, 2}}), false,
+         "(15 bytes needed at offset 13 of the unpacked data, 2 bytes left)"},
+        {"raw block of length 0", Join({trackHead(1), sector, {0, 0, 0, 1, 2}}), false,
+         "a raw data block of length 0"},
+        {"literal run", Join({trackHead(1), sector, {0x10, 0, 2, 0, 9, 1}}), false,
+         "(9 bytes needed at offset 15 of the unpacked data, 1 byte left)"},
+        {"pattern run", Join({trackHead(1), sector, {0x10, 0, 2, 3, 9, 1}}), false,
+         "(8 bytes needed at offset 15 of the unpacked data, 1 byte left)"},
+        {"comment text",
+         {},
+         false,
+         "(1 byte needed at offset 12 of the unpacked data, 0 bytes left)"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -510,6 +518,8 @@ TEST_F(Td0Analysis, DataAreaEndingInsideAnItem) {
         EXPECT_EQ(HasLog(), test.completes);
         if (!test.completes) {
             EXPECT_FALSE(HasDump());
+            ASSERT_EQ(window.errors.size(), 1u);
+            EXPECT_NE(window.errors[0].find(test.error), std::string::npos) << window.errors[0];
         }
     }
 }

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
 namespace sectorscope {
+
+// A caret index past any report: MoveCaret puts the caret at the report's end.
+inline constexpr std::int64_t ReportEnd = std::numeric_limits<std::int64_t>::max();
 
 class WindowOps {
   public:
@@ -37,6 +41,10 @@ class WindowOps {
     virtual void SaveReport(const std::string& fileName) = 0;
     virtual bool IsDumpWanted() const = 0;
     virtual bool IsLogWanted() const = 0;
+    // The command line ticks the boxes; nothing unticks them.
+    virtual void SetDumpWanted(bool wanted) = 0;
+    virtual void SetLogWanted(bool wanted) = 0;
+    // 0 is the start of the report; an index past its text is the end.
     virtual void MoveCaret(std::int64_t characterIndex) = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QMimeData>
@@ -18,9 +19,8 @@
 #include <algorithm>
 
 #include "common/file_layer.h"
-#include "common/options.h"
+#include "common/view_text.h"
 #include "help_text.h"
-#include "line_text.h"
 
 namespace sectorscope::app {
 
@@ -53,8 +53,13 @@ QFont ReportFont() {
     return font;
 }
 
+// Taken as it is: a byte-order mark at the start is content here.
+QString FromUtf16(const std::u16string& text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
 QString Text(std::string_view bytes) {
-    return LineText(bytes);
+    return FromUtf16(common::ViewText(bytes));
 }
 
 std::vector<std::string> LocalFiles(const QMimeData* data) {
@@ -74,7 +79,7 @@ int ShownPercent(const QProgressBar* bar) {
 } // namespace
 
 TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
-    : QMainWindow(parent), analyzers_(analyzers) {
+    : QMainWindow(parent), events_(*this, HelpText().toStdString(), analyzers) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sectorscope"));
     setAcceptDrops(true);
@@ -113,6 +118,8 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Memo1 = new QPlainTextEdit(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
+    // Read-only still lets the keyboard move, select and copy.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setUndoRedoEnabled(false);
     Memo1->setFont(ReportFont());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -146,87 +153,73 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
 
     messageSink_ = [this](MessageKind kind, const QString& text) { ShowBox(kind, text); };
     resize(ClientWidth, ClientHeight);
+    SetMinimumClientSize();
     PlaceProgressBar();
 }
 
+// Below this "( ? )" would cover the centred label, or the report would vanish.
+void TFormMain::SetMinimumClientSize() {
+    const int labels = Label1->sizeHint().width() + 2 * (Label2->sizeHint().width() + Spacing);
+    const int width = std::max(labels, ProgressLeft + ProgressRightGap + 50) + 2 * Spacing;
+    const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
+    const int height = Label1->sizeHint().height() + CheckBox2->sizeHint().height() +
+                       CheckBox1->sizeHint().height() + reportLines + StatusBarHeight + 6 * Spacing;
+    setMinimumSize(width, height);
+}
+
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
-    Label2Click();
-    if (arguments.empty()) return;
-    if (common::HasOption(arguments, 'l', "log")) CheckBox2->setChecked(true);
-    if (common::HasOption(arguments, 'd', "dump")) CheckBox1->setChecked(true);
-    if (common::FileExists(arguments.front())) FormDropFiles({arguments.front()});
-    // Never shorter than the view's text, so this is its end.
-    MoveCaret(report_.TextLength());
+    events_.FormCreate(arguments);
 }
 
 void TFormMain::Label2Click() {
-    SetStatusText("");
-    SetStatusHint("");
-    HideProgress();
-    ClearReport();
-    AddLine(HelpText().toStdString());
-    MoveCaret(0);
+    events_.Label2Click();
 }
 
 // Nothing is painted while an operation runs, so the view takes its lines in
 // one go when the operation returns, or before a message box shows them.
 DropResult TFormMain::FormDropFiles(const std::vector<std::string>& FileNames) {
-    struct WholeOperation {
-        TFormMain& form;
-        int depth;
-        ~WholeOperation() {
-            // Also ends any update that the operation left open.
-            form.updateDepth_ = depth;
-            if (depth == 0) form.SyncView();
-        }
-    } operation{*this, updateDepth_};
-    ++updateDepth_;
-    return sectorscope::FormDropFiles(*this, FileNames, analyzers_);
+    common::ReportFeed::Operation operation(feed_);
+    return events_.FormDropFiles(FileNames);
 }
 
 void TFormMain::ClearReport() {
-    report_.Clear();
-    viewStale_ = true;
-    if (updateDepth_ == 0) SyncView();
+    feed_.Clear();
 }
 
 void TFormMain::AddLine(std::string_view text) {
-    report_.Add(text);
-    if (updateDepth_ == 0) SyncView();
+    feed_.Add(text);
 }
 
 void TFormMain::BeginUpdate() {
-    ++updateDepth_;
+    feed_.BeginUpdate();
 }
 
 void TFormMain::EndUpdate() {
-    if (updateDepth_ == 0) return;
-    if (--updateDepth_ == 0) SyncView();
+    feed_.EndUpdate();
 }
 
-// The view follows the report in one edit: appended lines go in as one text,
-// a cleared report is set anew.
-void TFormMain::SyncView() {
-    if (viewStale_) {
-        Memo1->setPlainText(JoinedLines(report_));
-        viewStale_ = false;
-    } else if (shownLines_ < report_.Count()) {
-        QString added = JoinedLines(report_, shownLines_);
-        if (shownLines_ > 0) added.prepend(u'\n');
-        QTextCursor end(Memo1->document());
-        end.movePosition(QTextCursor::End);
-        end.insertText(added);
-    }
-    shownLines_ = report_.Count();
-    if (pendingCaret_ >= 0) {
-        const auto caret = pendingCaret_;
-        pendingCaret_ = -1;
-        ApplyCaret(caret);
-    }
+void TFormMain::ShowAll(const common::ReportBuffer& report) {
+    Memo1->setPlainText(FromUtf16(common::JoinedViewText(report, 0, u"\n")));
+}
+
+void TFormMain::Append(const common::ReportBuffer& report, std::size_t first) {
+    QString added = FromUtf16(common::JoinedViewText(report, first, u"\n"));
+    if (first > 0) added.prepend(u'\n');
+    QTextCursor end(Memo1->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(added);
 }
 
 void TFormMain::SetStatusText(std::string_view text) {
-    StatusPanel0->setText(Text(text));
+    statusText_ = Text(text);
+    ShowElidedStatus();
+}
+
+// The hint keeps the whole name.
+void TFormMain::ShowElidedStatus() {
+    const int width = StatusPanel0->contentsRect().width() - 2 * StatusPanel0->margin();
+    StatusPanel0->setText(
+        StatusPanel0->fontMetrics().elidedText(statusText_, Qt::ElideMiddle, width));
 }
 
 void TFormMain::SetStatusHint(std::string_view text) {
@@ -272,23 +265,25 @@ void TFormMain::RepaintProgressWhenMoved(int before) {
 
 // The view shows the lines that led to the message while it is up.
 void TFormMain::ShowMessage(std::string_view text) {
-    SyncView();
+    feed_.Sync();
     messageSink_(MessageKind::Message, Text(text));
 }
 
 void TFormMain::ShowError(std::string_view text) {
-    SyncView();
+    feed_.Sync();
     messageSink_(MessageKind::Error, Text(text));
 }
 
+// Before the window first shows (the command line's file), a box over it would stand alone at
+// the screen's corner: it goes to the screen's centre, where the window then appears.
 void TFormMain::ShowBox(MessageKind kind, const QString& text) {
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
-                    windowTitle(), text, QMessageBox::Ok, this);
+                    windowTitle(), text, QMessageBox::Ok, isVisible() ? this : nullptr);
     box.exec();
 }
 
 void TFormMain::SaveReport(const std::string& fileName) {
-    common::SaveLines(fileName, report_);
+    common::SaveLines(fileName, Report());
 }
 
 bool TFormMain::IsDumpWanted() const {
@@ -299,14 +294,19 @@ bool TFormMain::IsLogWanted() const {
     return CheckBox2->isChecked();
 }
 
-void TFormMain::MoveCaret(std::int64_t characterIndex) {
-    if (updateDepth_ != 0 || viewStale_ || shownLines_ != report_.Count())
-        pendingCaret_ = characterIndex;
-    else
-        ApplyCaret(characterIndex);
+void TFormMain::SetDumpWanted(bool wanted) {
+    CheckBox1->setChecked(wanted);
 }
 
-void TFormMain::ApplyCaret(std::int64_t characterIndex) {
+void TFormMain::SetLogWanted(bool wanted) {
+    CheckBox2->setChecked(wanted);
+}
+
+void TFormMain::MoveCaret(std::int64_t characterIndex) {
+    feed_.MoveCaret(characterIndex);
+}
+
+void TFormMain::PlaceCaret(std::int64_t characterIndex) {
     const std::int64_t end = Memo1->document()->characterCount() - 1;
     QTextCursor caret = Memo1->textCursor();
     caret.setPosition(static_cast<int>(std::clamp<std::int64_t>(characterIndex, 0, end)));

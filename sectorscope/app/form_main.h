@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "common/report_text.h"
+#include "common/report_feed.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/form_events.h"
 #include "sectorscope/window_ops.h"
 
 class QCheckBox;
@@ -36,20 +37,19 @@ enum class MessageKind { Message, Error };
 // Shows a modal box by default; tests put a sink here that never waits.
 using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
 
-class TFormMain : public QMainWindow, public WindowOps {
+class TFormMain : public QMainWindow, public WindowOps, private common::ReportView {
     Q_OBJECT
   public:
     explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
 
-    // Help text, then the options and the file of the command line (without
-    // the program's name); runs before the window is first shown.
+    // Runs before the window is first shown; `arguments` without the program's name.
     void FormCreate(const std::vector<std::string>& arguments);
     void Label2Click();
     DropResult FormDropFiles(const std::vector<std::string>& FileNames);
 
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     // The report as the core wrote it: the saved log comes from here, not from the view.
-    const common::ReportBuffer& Report() const { return report_; }
+    const common::ReportBuffer& Report() const { return feed_.Report(); }
 
     void ClearReport() override;
     void AddLine(std::string_view text) override;
@@ -68,6 +68,8 @@ class TFormMain : public QMainWindow, public WindowOps {
     void SaveReport(const std::string& fileName) override;
     bool IsDumpWanted() const override;
     bool IsLogWanted() const override;
+    void SetDumpWanted(bool wanted) override;
+    void SetLogWanted(bool wanted) override;
     void MoveCaret(std::int64_t characterIndex) override;
 
     QLabel* Label1;
@@ -88,21 +90,22 @@ class TFormMain : public QMainWindow, public WindowOps {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void SyncView();
-    void ApplyCaret(std::int64_t characterIndex);
+    // common::ReportView: the report view itself.
+    void ShowAll(const common::ReportBuffer& report) override;
+    void Append(const common::ReportBuffer& report, std::size_t first) override;
+    void PlaceCaret(std::int64_t index) override;
+
     void PlaceProgressBar();
+    void ShowElidedStatus();
+    void SetMinimumClientSize();
     void RepaintProgressWhenMoved(int before);
     bool DropEvent(QEvent* event);
     void ShowBox(MessageKind kind, const QString& text);
 
-    const Analyzers& analyzers_;
     MessageSink messageSink_;
-    common::ReportBuffer report_;
-    int updateDepth_ = 0;
-    // Lines of report_ that the view holds; a clear makes the whole view stale.
-    std::size_t shownLines_ = 0;
-    bool viewStale_ = false;
-    std::int64_t pendingCaret_ = -1;
+    common::ReportFeed feed_{*this};
+    FormEvents events_;
+    QString statusText_; // panel 0 shows it elided in the middle
     bool shownOnce_ = false;
 };
 

@@ -5,23 +5,12 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "sectorscope/help_text.h"
+
 namespace sectorscope::app {
 
 QString HelpText() {
-    // One resource so translators see the whole text; the double spaces belong to it.
-    return QCoreApplication::translate(
-        "TFormMain",
-        "Sectorscope\r\n"
-        "--------------------------------------------------------------------\r\n"
-        "\r\n"
-        "Written by the Sectorscope developers\r\n"
-        "Contact: sectorscope@users.noreply.example\r\n"
-        "--------------------------------------------------------------------\r\n"
-        "This little utility designed to  analyze of Disk Image files in FDI\r\n"
-        "(Full Disk Image) format, a sector-by-sector disk image, and in TD0\r\n"
-        "format (Teledisk by Sydex)  and  Amstrad DSK  (and EDSK) image file\r\n"
-        "format.",
-        "helptext");
+    return QCoreApplication::translate("TFormMain", sectorscope::helptext);
 }
 
 bool InstallTranslation(QCoreApplication& application, const QLocale& locale) {

@@ -8,7 +8,7 @@ class QLocale;
 
 namespace sectorscope::app {
 
-// `helptext`: ten lines joined by CR LF, in the installed translation.
+// `helptext` in the installed translation.
 QString HelpText();
 
 // Installs the translation for `locale` (the system's at start); false when

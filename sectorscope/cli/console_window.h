@@ -35,6 +35,8 @@ class ConsoleWindow : public WindowOps {
     void SaveReport(const std::string& fileName) override;
     bool IsDumpWanted() const override { return dumpWanted_; }
     bool IsLogWanted() const override { return logWanted_; }
+    void SetDumpWanted(bool wanted) override { dumpWanted_ = wanted; }
+    void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     void MoveCaret(std::int64_t) override {}
 
   private:

@@ -68,6 +68,8 @@ class RecordingWindow : public WindowOps {
     }
     bool IsDumpWanted() const override { return dumpWanted; }
     bool IsLogWanted() const override { return logWanted; }
+    void SetDumpWanted(bool wanted) override { dumpWanted = wanted; }
+    void SetLogWanted(bool wanted) override { logWanted = wanted; }
     void MoveCaret(std::int64_t characterIndex) override { caret = characterIndex; }
 
   private:

@@ -2,16 +2,20 @@
 // text and the window operations as the core uses them.
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLocale>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 
@@ -19,7 +23,6 @@
 #include "common/tests/temp_folder.h"
 #include "form_main.h"
 #include "help_text.h"
-#include "line_text.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "tools/imagebuilder/generators.h"
 
@@ -159,6 +162,11 @@ class FormMainTest : public QObject {
     void ErrorBoxKeepsReport();
     void BulkUpdateRedrawsOnceAtItsEnd();
     void ReportBytesShownAndSavedFaithfully();
+    void DropLeavesTheReportsEndInView();
+    void MinimumSizeKeepsTheLabelsApart();
+    void ErrorBoxBeforeTheWindowShowsIsCentred();
+    void KeyboardMovesSelectsAndCopies();
+    void LongNameIsElidedInTheMiddle();
     void Screenshot();
 };
 
@@ -480,6 +488,104 @@ void FormMainTest::ReportBytesShownAndSavedFaithfully() {
     QCOMPARE(form->StatusPanel0->text(), QString::fromLatin1("   \x8F\xE0\xA8"));
 }
 
+void FormMainTest::DropLeavesTheReportsEndInView() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
+    QCoreApplication::processEvents();
+    const QScrollBar* scroll = form->Memo1->verticalScrollBar();
+    QVERIFY(scroll->maximum() > 0);
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QCOMPARE(Caret(*form), ViewEnd(*form));
+}
+
+void FormMainTest::MinimumSizeKeepsTheLabelsApart() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->resize(100, 100);
+    QCoreApplication::processEvents();
+    QCOMPARE(form->size(), form->minimumSize());
+    QVERIFY(form->width() < 580);
+    QVERIFY(!form->Label1->geometry().intersects(form->Label2->geometry()));
+    QVERIFY(form->Memo1->height() > 0);
+    QVERIFY(form->ProgressBar1->geometry().width() > 0);
+}
+
+void FormMainTest::ErrorBoxBeforeTheWindowShowsIsCentred() {
+    TempFolder folder;
+    const auto image = WriteRaw(folder, "disk.dsk", "MV - CPCEMU", 64);
+    auto form = std::make_unique<TFormMain>(FakeAnalyzers());
+    QRect box;
+    QString text;
+    // The real box: looked at and closed once it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible()) return;
+        box = shown->frameGeometry();
+        text = shown->text();
+        shown->accept();
+    });
+    closer.start(10);
+    form->FormCreate({image});
+    closer.stop();
+    QVERIFY(text.contains(QStringLiteral("read past the end")));
+    const QPoint centre = form->screen()->availableGeometry().center();
+    QVERIFY2((box.center() - centre).manhattanLength() <= 2,
+             qPrintable(QStringLiteral("box at %1,%2").arg(box.x()).arg(box.y())));
+}
+
+void FormMainTest::KeyboardMovesSelectsAndCopies() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->ClearReport();
+    for (int i = 0; i < 200; ++i) form->AddLine("line " + std::to_string(i));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->Memo1->setFocus();
+    form->MoveCaret(0);
+    QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ControlModifier);
+    QCOMPARE(Caret(*form), ViewEnd(*form));
+    QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(Caret(*form), 0);
+    QTest::keyClick(form->Memo1, Qt::Key_PageDown);
+    QVERIFY(Caret(*form) > 0);
+    QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(form->Memo1, Qt::Key_Down, Qt::ShiftModifier);
+    QTest::keyClick(form->Memo1, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1"));
+    QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), form->Memo1->toPlainText());
+    QCOMPARE(form->Report().Line(0), std::string_view("line 0")); // still read-only
+}
+
+void FormMainTest::LongNameIsElidedInTheMiddle() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    const std::string name = "a-rather-long-image-name-from-some-archive-of-disks-1987-side-b.fdi";
+    form->SetStatusText("   " + name);
+    form->SetStatusHint(name);
+    const QString shown = form->StatusPanel0->text();
+    QVERIFY(shown.contains(QChar(0x2026)));
+    QVERIFY(shown.startsWith(QStringLiteral("   a-")));
+    QVERIFY(shown.endsWith(QStringLiteral("b.fdi")));
+    QVERIFY(form->StatusPanel0->fontMetrics().horizontalAdvance(shown) <=
+            form->StatusPanel0->contentsRect().width());
+    QCOMPARE(form->StatusBar1->toolTip(), QString::fromStdString(name));
+}
+
 // Set SECTORSCOPE_SCREENSHOT to a PNG name to look at the window after an analysis.
 void FormMainTest::Screenshot() {
     const QString target = qEnvironmentVariable("SECTORSCOPE_SCREENSHOT");
@@ -501,10 +607,13 @@ void FormMainTest::Screenshot() {
     QTest::qWait(100);
     QVERIFY(form->grab().save(QString(target).replace(".png", "-help.png")));
     QVERIFY(sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian)));
-    form->Label2Click();
+    auto russian = MakeForm(messages, sectorscope::DefaultAnalyzers());
     qDeleteAll(qApp->findChildren<QTranslator*>());
+    russian->FormCreate({});
+    russian->show();
+    QVERIFY(QTest::qWaitForWindowExposed(russian.get()));
     QTest::qWait(100);
-    QVERIFY(form->grab().save(QString(target).replace(".png", "-ru.png")));
+    QVERIFY(russian->grab().save(QString(target).replace(".png", "-ru.png")));
 }
 
 QTEST_MAIN(FormMainTest)

@@ -4,7 +4,7 @@
 <context>
     <name>TFormMain</name>
     <message>
-        <location filename="../help_text.cpp" line="12"/>
+        <location filename="../../help_text.h" line="13"/>
         <source>Sectorscope<byte value="xd"/>
 --------------------------------------------------------------------<byte value="xd"/>
 <byte value="xd"/>
@@ -15,7 +15,6 @@ This little utility designed to  analyze of Disk Image files in FDI<byte value="
 (Full Disk Image) format, a sector-by-sector disk image, and in TD0<byte value="xd"/>
 format (Teledisk by Sydex)  and  Amstrad DSK  (and EDSK) image file<byte value="xd"/>
 format.</source>
-        <comment>helptext</comment>
         <translation>Sectorscope<byte value="xd"/>
 --------------------------------------------------------------------<byte value="xd"/>
 <byte value="xd"/>

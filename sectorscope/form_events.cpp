@@ -1,0 +1,36 @@
+#include "form_events.h"
+
+#include "common/file_layer.h"
+#include "common/options.h"
+
+namespace sectorscope {
+
+FormEvents::FormEvents(WindowOps& window, std::string helpText, const Analyzers& analyzers)
+    : window_(window), helpText_(std::move(helpText)), analyzers_(analyzers) {}
+
+void FormEvents::FormCreate(const std::vector<std::string>& arguments) {
+    Label2Click();
+    if (arguments.empty()) return;
+    // Options first: they govern the analysis of the file.
+    if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
+    if (common::HasOption(arguments, 'd', "dump")) window_.SetDumpWanted(true);
+    if (common::FileExists(arguments.front())) FormDropFiles({arguments.front()});
+    window_.MoveCaret(ReportEnd);
+}
+
+void FormEvents::Label2Click() {
+    window_.SetStatusText("");
+    window_.SetStatusHint("");
+    window_.HideProgress();
+    window_.ClearReport();
+    window_.AddLine(helpText_);
+    window_.MoveCaret(0);
+}
+
+DropResult FormEvents::FormDropFiles(const std::vector<std::string>& FileNames) {
+    auto result = sectorscope::FormDropFiles(window_, FileNames, analyzers_);
+    if (result.Outcome != DropOutcome::Ignored) window_.MoveCaret(ReportEnd);
+    return result;
+}
+
+} // namespace sectorscope

@@ -1,0 +1,33 @@
+// The window's own event handlers without the window: start-up, the help click and drops.
+// Every window forwards its events here and provides the window operations.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dispatch.h"
+#include "window_ops.h"
+
+namespace sectorscope {
+
+class FormEvents {
+  public:
+    // `helpText`: the help text in the window's language.
+    FormEvents(WindowOps& window, std::string helpText,
+               const Analyzers& analyzers = DefaultAnalyzers());
+
+    // The help text, then the command line's options and its first argument when that names a
+    // file (`arguments` without the program's name); the caret ends at the report's end.
+    void FormCreate(const std::vector<std::string>& arguments);
+    // Empty status, hidden progress, the help text from its top.
+    void Label2Click();
+    // A handled drop leaves the end of its report in view.
+    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+
+  private:
+    WindowOps& window_;
+    std::string helpText_;
+    const Analyzers& analyzers_;
+};
+
+} // namespace sectorscope

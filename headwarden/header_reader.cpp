@@ -138,8 +138,10 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
         }
     } catch (const std::exception& error) {
         window_.ShowError(error.what());
-        return {DropOutcome::Failed, error.what()};
+        result = {DropOutcome::Failed, error.what()};
     }
+    // The verdict and the log's name are what the reader looks for.
+    window_.MoveCaretToEnd();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
@@ -72,6 +73,8 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName("Memo1");
     Memo1->setReadOnly(true);
+    // Read-only still lets the keyboard move, select and copy.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font("Courier New");
     font.setPixelSize(13);
@@ -90,7 +93,18 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     reader_ = std::make_unique<HeaderReader>(*this, *companion_, TranslatedTexts());
 
     resize(340, 390);
+    SetMinimumClientSize();
     PlaceControls();
+}
+
+// Below this the labels, or the check box and the button, would overlap.
+void TFormMain::SetMinimumClientSize() {
+    const int labels = Label1->sizeHint().width() + 2 * (Label2->sizeHint().width() + Spacing);
+    const int boxRow = CheckBox1->sizeHint().width() + ButtonCopy2Kalinor->width() + Spacing;
+    const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
+    setMinimumSize(std::max(labels, boxRow) + 2 * Spacing, Label1->sizeHint().height() +
+                                                               CheckBox1->sizeHint().height() +
+                                                               reportLines + 4 * Spacing);
 }
 
 TFormMain::~TFormMain() = default;
@@ -155,12 +169,14 @@ void TFormMain::MoveCaretToEnd() {
     Memo1->moveCursor(QTextCursor::End);
 }
 
+// Before the window first shows (the command line's file), a box over it would stand alone at
+// the screen's corner: without a parent it is centred on the screen.
 void TFormMain::ShowMessage(std::string_view text) {
-    messageSink_(this, MessageKind::Information, Utf8(text));
+    messageSink_(isVisible() ? this : nullptr, MessageKind::Information, Utf8(text));
 }
 
 void TFormMain::ShowError(std::string_view text) {
-    messageSink_(this, MessageKind::Error, Utf8(text));
+    messageSink_(isVisible() ? this : nullptr, MessageKind::Error, Utf8(text));
 }
 
 void TFormMain::resizeEvent(QResizeEvent* event) {

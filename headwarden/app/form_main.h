@@ -76,6 +76,7 @@ class TFormMain : public QWidget, public WindowOps {
 
   private:
     void PlaceControls();
+    void SetMinimumClientSize();
 
     std::unique_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Companion> companion_;

@@ -192,6 +192,7 @@ TEST(HeaderDrop, IgnoredFilesChangeNothing) {
     }
     EXPECT_EQ(r.window.Lines(), help);
     EXPECT_EQ(r.window.clears, clears);
+    EXPECT_EQ(r.window.caret, RecordingWindow::Caret::Start);
     EXPECT_TRUE(r.window.buttonEnabled);
     EXPECT_TRUE(r.window.errors.empty());
 }
@@ -200,8 +201,10 @@ TEST(HeaderDrop, OnlyTheFirstNameIsRead) {
     Reading r;
     const std::string good = r.Put("good.img", KorvetImage());
     const std::string bad = r.Put("bad.img", KorvetImage({{"checksum", "wrong"}}));
+    r.reader.Label2Click();
     EXPECT_EQ(r.reader.FormDropFiles({bad, good}).Outcome, DropOutcome::ChecksumWrong);
     EXPECT_EQ(r.window.Lines(), ChecksumError);
+    EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
 }
 
 TEST(DiskParamsKept, OnlyFromRightHeaders) {
@@ -242,6 +245,7 @@ TEST(HeaderLog, SavedBesideTheImageWithItsOwnAnnouncement) {
         const auto expected = Joined(c.report, {"", "Log saved to file: ", logName});
         EXPECT_EQ(r.window.Lines(), expected);
         ASSERT_EQ(r.window.savedReports, std::vector<std::string>{logName});
+        EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
         std::string text;
         for (const auto& line : expected) text += line + "\r\n";
         EXPECT_EQ(ReadBytes(logName), text);
@@ -260,6 +264,7 @@ TEST(HeaderLog, FileErrorsEndTheDropWithAnErrorBox) {
     EXPECT_NE(r.window.errors[0].find("disk.log"), std::string::npos);
     EXPECT_EQ(ReadBytes(image), KorvetImage());
     EXPECT_EQ(r.window.Lines().size(), 22u); // the lines added so far stay
+    EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
 
     // A folder where the log should go.
     std::filesystem::create_directories(r.folder.File("other.log"));

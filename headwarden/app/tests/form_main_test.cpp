@@ -1,8 +1,12 @@
 #include "headwarden/app/form_main.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -141,6 +145,7 @@ TEST(HeadwardenWindow, DropsClicksAndTheCompanionButton) {
     Drop(form, {good, bad});
     EXPECT_EQ(MemoLines(form), Q(DefaultReport()));
     EXPECT_TRUE(form.ButtonCopy2Kalinor->isEnabled());
+    EXPECT_EQ(form.Memo1->textCursor().position(), form.Memo1->toPlainText().size());
 
     w.companion->outcome = TransferOutcome::Transferred;
     QTest::mouseClick(form.ButtonCopy2Kalinor, Qt::LeftButton);
@@ -179,6 +184,61 @@ TEST(HeadwardenWindow, FileErrorsGoToAnErrorBox) {
     EXPECT_EQ(w.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(w.messages[0].text.contains("disk.log"));
     EXPECT_EQ(MemoLines(*w.form).size(), 22); // the lines added so far stay
+}
+
+TEST(HeadwardenWindow, MinimumSizeKeepsTheControlsApart) {
+    Window w(true);
+    TFormMain& form = *w.form;
+    form.FormCreate({});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.resize(50, 50);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.size(), form.minimumSize());
+    EXPECT_FALSE(form.Label1->geometry().intersects(form.Label2->geometry()));
+    EXPECT_FALSE(form.CheckBox1->geometry().intersects(form.ButtonCopy2Kalinor->geometry()));
+    EXPECT_GT(form.Memo1->height(), 0);
+}
+
+TEST(HeadwardenWindow, ReportKeepsKeyboardSelectionAndCopy) {
+    Window w;
+    TFormMain& form = *w.form;
+    form.FormCreate({});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    form.Memo1->setFocus();
+    QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(form.Memo1->textCursor().position(), form.Memo1->toPlainText().size());
+    QTest::keyClick(form.Memo1, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_End, Qt::ShiftModifier);
+    QTest::keyClick(form.Memo1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "Headwarden");
+    EXPECT_EQ(MemoLines(form).size(), 11);
+}
+
+TEST(HeadwardenWindow, ErrorBoxBeforeTheWindowShowsIsCentred) {
+    TempFolder folder;
+    const QString image = QString::fromStdString(folder.File("disk.img"));
+    WriteBytes(image.toStdString(), KorvetImage());
+    std::filesystem::create_directories(folder.File("disk.log"));
+    TFormMain form(std::make_unique<FakeCompanion>());
+    QRect box;
+    QString text;
+    // The real box: looked at and closed once it is up.
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!shown || !shown->isVisible()) return;
+        box = shown->frameGeometry();
+        text = shown->text();
+        shown->accept();
+    });
+    closer.start(10);
+    form.FormCreate({image, "-l"});
+    closer.stop();
+    EXPECT_TRUE(text.contains("disk.log"));
+    const QPoint centre = form.screen()->availableGeometry().center();
+    EXPECT_LE((box.center() - centre).manhattanLength(), 2) << box.x() << "," << box.y();
 }
 
 TEST(HeadwardenWindow, RussianTranslation) {

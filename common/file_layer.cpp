@@ -8,7 +8,9 @@
 #include "count_text.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,6 +26,19 @@ namespace {
 std::string ErrnoText(int error) {
     return std::generic_category().message(error);
 }
+
+#ifdef _WIN32
+// A new file that must not exist yet, by its wide name ("x" in a mode is not known to every
+// Windows C runtime).
+std::FILE* CreateNewFile(const fs::path& path) {
+    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                          _S_IREAD | _S_IWRITE);
+    if (fd < 0) return nullptr;
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+    return file;
+}
+#endif
 
 std::FILE* OpenForReading(const fs::path& path) {
 #ifdef _WIN32
@@ -196,7 +211,7 @@ SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& pro
     std::random_device random;
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         tempPath_ = folder / ToPath("." + base + "." + std::to_string(random()) + ".tmp");
-        file_ = _wfopen(tempPath_.c_str(), L"wbx");
+        file_ = CreateNewFile(tempPath_);
     }
     if (!file_) throw FileError(target_, "cannot create (" + ErrnoText(errno) + ")");
 #else

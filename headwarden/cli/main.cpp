@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "common/program_arguments.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
 #include "headwarden/header_reader.h"
@@ -34,7 +35,8 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const common::ConsoleOutput console;
+    const auto arguments = common::ProgramArguments(argc, argv);
     // No short form for --diskdef: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}});
     if (const int status =

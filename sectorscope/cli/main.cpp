@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "common/program_arguments.h"
 #include "console_window.h"
 #include "sectorscope/dispatch.h"
 
@@ -29,7 +30,8 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    const common::ConsoleOutput console;
+    const auto arguments = common::ProgramArguments(argc, argv);
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});
     if (const int status =
             common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);

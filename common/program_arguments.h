@@ -1,0 +1,26 @@
+// The program's arguments as UTF-8, whatever the platform hands over: on Windows they are
+// taken from the wide command line, so that any file name comes through.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace common {
+
+// Without the program's name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// Console output as on Linux: bytes pass unchanged (no CR added before LF on Windows), and a
+// Windows console shows UTF-8 while the program runs.
+class ConsoleOutput {
+  public:
+    ConsoleOutput();
+    ~ConsoleOutput();
+    ConsoleOutput(const ConsoleOutput&) = delete;
+    ConsoleOutput& operator=(const ConsoleOutput&) = delete;
+
+  private:
+    unsigned previousCodePage_ = 0;
+};
+
+} // namespace common

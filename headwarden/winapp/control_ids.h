@@ -1,0 +1,16 @@
+// How the Win32 window and its controls are found from outside: by the test probe.
+#pragma once
+
+namespace headwarden::winapp {
+
+inline constexpr const wchar_t* WindowClass = L"HeadwardenFormMain";
+
+enum ControlId : int {
+    IdLabel1 = 101,
+    IdLabel2,
+    IdCheckBox1,
+    IdButtonCopy2Kalinor,
+    IdMemo1,
+};
+
+} // namespace headwarden::winapp

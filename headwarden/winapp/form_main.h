@@ -1,0 +1,79 @@
+// The header reader's Win32 window: as thin as its Qt twin. Events go to the core's
+// HeaderReader; the transfer reaches the companion through the real Win32 window functions.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/report_feed.h"
+#include "common/win32/report_edit.h"
+#include "common/win32/shell_kit.h"
+#include "headwarden/header_reader.h"
+#include "headwarden/window_ops.h"
+
+namespace headwarden::winapp {
+
+class TFormMain : public WindowOps {
+  public:
+    // Created hidden where the system puts new windows; texts in the user's language.
+    explicit TFormMain(Texts texts = EnglishTexts());
+    ~TFormMain() override;
+    TFormMain(const TFormMain&) = delete;
+    TFormMain& operator=(const TFormMain&) = delete;
+
+    HWND Handle() const { return window_; }
+    // Closing the window ends the event loop (the program's own window).
+    void QuitOnClose() { quitOnClose_ = true; }
+
+    // `arguments` without the program's name.
+    void FormCreate(const std::vector<std::string>& arguments);
+    void FormDropFiles(const std::vector<std::string>& FileNames);
+    void Label2Click();
+    void ButtonCopy2KalinorClick();
+    const common::ReportBuffer& Report() const { return feed_.Report(); }
+    const DiskParams& Params() const { return reader_.Params(); }
+
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void SaveReport(const std::string& fileName, const std::string& input) override;
+    bool IsLogWanted() const override;
+    void SetLogWanted(bool wanted) override;
+    void SetCopyButtonEnabled(bool enabled) override;
+    void SetCopyButtonVisible(bool visible) override;
+    void MoveCaretToStart() override;
+    void MoveCaretToEnd() override;
+    void ShowMessage(std::string_view text) override;
+    void ShowError(std::string_view text) override;
+
+    HWND Label1 = nullptr;
+    HWND Label2 = nullptr;
+    HWND CheckBox1 = nullptr;
+    HWND ButtonCopy2Kalinor = nullptr;
+    HWND Memo1 = nullptr;
+    HWND ButtonHint = nullptr; // the button's hint
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void CreateControls();
+    void ApplyDpi(int dpi);
+    void Layout();
+    SIZE MinimumClientSize() const;
+    void ShowBox(std::string_view text, UINT icon);
+
+    HWND window_ = nullptr;
+    int dpi_ = 96;
+    bool quitOnClose_ = false;
+    common::win32::Font font_;
+    common::win32::Font reportFont_;
+    common::win32::ReportEdit memo_;
+    common::ReportFeed feed_{memo_};
+    std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();
+    WindowSystemCompanion companion_{*windowSystem_};
+    HeaderReader reader_;
+};
+
+} // namespace headwarden::winapp

@@ -1,0 +1,35 @@
+// headwarden.exe: the header reader's Win32 window.
+#include <windows.h>
+
+#include <span>
+
+#include "common/program_arguments.h"
+#include "common/translations.h"
+#include "common/win32/shell_kit.h"
+#include "form_main.h"
+#include "headwarden/texts.h"
+
+extern const std::span<const common::Translation> HeadwardenRussian;
+
+namespace {
+
+headwarden::Texts UserTexts() {
+    const auto table = common::win32::RussianInterface() ? HeadwardenRussian
+                                                         : std::span<const common::Translation>{};
+    const auto translate = [table](const char* text) {
+        return std::string(common::Translate(table, "TFormMain", text));
+    };
+    return {translate(headwarden::helptext), translate(headwarden::message1),
+            translate(headwarden::message2)};
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    common::win32::InitControls();
+    headwarden::winapp::TFormMain FormMain(UserTexts());
+    FormMain.QuitOnClose();
+    FormMain.FormCreate(common::ProgramArguments(0, nullptr));
+    ShowWindow(FormMain.Handle(), show);
+    return common::win32::RunMessageLoop(FormMain.Handle());
+}

@@ -1,0 +1,18 @@
+// How the Win32 window and its controls are found from outside: by the test probe.
+#pragma once
+
+namespace sectorscope::win32 {
+
+inline constexpr const wchar_t* WindowClass = L"SectorscopeFormMain";
+
+enum ControlId : int {
+    IdLabel1 = 101,
+    IdLabel2,
+    IdCheckBox2,
+    IdCheckBox1,
+    IdMemo1,
+    IdStatusBar1,
+    IdProgressBar1,
+};
+
+} // namespace sectorscope::win32

@@ -1,1 +1,395 @@
-int main() { return 0; }
+// The analyser's real Win32 window in this process (under Wine in CI): what a drop, a click or
+// a file error does to it, checked through the window's own controls.
+//
+//   sectorscope_window_test FOLDER    (an empty folder to work in)
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <iostream>
+#include <sstream>
+
+#include "common/file_layer.h"
+#include "common/view_text.h"
+#include "common/win32/testing/win32_test.h"
+#include "sectorscope/cli/console_window.h"
+#include "sectorscope/help_text.h"
+#include "sectorscope/win32/form_main.h"
+#include "tools/imagebuilder/generators.h"
+
+using namespace win32test;
+using common::win32::HintText;
+using sectorscope::win32::TFormMain;
+
+namespace {
+
+std::string folder;
+
+std::string File(const std::string& name) {
+    return folder + "\\" + name;
+}
+
+std::string Sample(const std::string& sampleName, const std::string& fileName) {
+    for (const auto& sample : imagebuilder::Samples()) {
+        if (sample.fileName != sampleName) continue;
+        imagebuilder::WriteFile(File(fileName),
+                                imagebuilder::FindGenerator(sample.generator)->build(sample.params));
+        return File(fileName);
+    }
+    return {};
+}
+
+// What the core reports for that file, as the console tool gets it.
+common::ReportBuffer CoreReport(const std::string& file) {
+    std::ostringstream ignored;
+    sectorscope::ConsoleWindow console(ignored, "test", false, false);
+    sectorscope::FormDropFiles(console, {file});
+    return console.Report();
+}
+
+std::wstring Shown(const common::ReportBuffer& report) {
+    const std::u16string text = common::JoinedViewText(report, 0, u"\r\n");
+    return std::wstring(text.begin(), text.end());
+}
+
+std::wstring Shown(const std::string& lines) {
+    common::ReportBuffer report;
+    report.Add(lines);
+    return Shown(report);
+}
+
+DWORD CaretStart(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return start;
+}
+
+bool CaretAtEnd(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    return start == length && end == length;
+}
+
+// The last line lies in the visible part of the view.
+bool EndInView(HWND edit) {
+    RECT client{};
+    GetClientRect(edit, &client);
+    const int lineHeight = common::win32::TextSize(edit, L"").cy;
+    const int visible = std::max(1, static_cast<int>(client.bottom / lineHeight));
+    const auto first = static_cast<int>(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0));
+    const auto last = static_cast<int>(SendMessageW(edit, EM_GETLINECOUNT, 0, 0)) - 1;
+    return first <= last && last < first + visible;
+}
+
+std::wstring StatusText(const TFormMain& form) {
+    std::wstring text(LOWORD(SendMessageW(form.StatusBar1, SB_GETTEXTLENGTHW, 0, 0)), L'\0');
+    SendMessageW(form.StatusBar1, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    return text;
+}
+
+RECT ChildRect(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool Intersect(const RECT& a, const RECT& b) {
+    RECT both{};
+    return IntersectRect(&both, &a, &b) != 0;
+}
+
+// Shown once its window is: the window itself may still be hidden.
+bool HasVisibleStyle(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool Contains(const std::wstring& text, const std::wstring& part) {
+    return text.find(part) != std::wstring::npos;
+}
+
+void Click(HWND control) {
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+std::string ReadAll(const std::string& name) {
+    common::InFile in(name);
+    const auto bytes = in.ReadAll();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void StartsAsDescribed() {
+    currentCase = "starts as described";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+    CHECK_EQ(CaretStart(form.Memo1), 0u);
+    CHECK(!IsWindowVisible(form.Handle()));
+    CHECK(!HasVisibleStyle(form.ProgressBar1));
+    CHECK(StatusText(form).empty());
+    CHECK(Text(form.Handle()) == L"Sectorscope");
+    CHECK(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & ES_READONLY);
+
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    CHECK_EQ(client.right, 580);
+    CHECK_EQ(client.bottom, 380);
+    RECT window{};
+    GetWindowRect(form.Handle(), &window);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(form.Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+    CHECK(CentredOver(window, monitor.rcWork));
+
+    const RECT label1 = ChildRect(form.Label1), label2 = ChildRect(form.Label2);
+    CHECK_EQ(label1.top, 6);
+    CHECK(std::abs((label1.left + label1.right) / 2 - 290) <= 1);
+    CHECK_EQ(label2.right, 580 - 6);
+    CHECK_EQ(label2.top, 6);
+    CHECK(ChildRect(form.CheckBox2).top > label1.bottom);
+    CHECK(ChildRect(form.CheckBox1).top > ChildRect(form.CheckBox2).top);
+    CHECK(ChildRect(form.Memo1).top > ChildRect(form.CheckBox1).bottom);
+    const RECT status = ChildRect(form.StatusBar1);
+    CHECK_EQ(status.bottom, 380);
+    CHECK_EQ(status.bottom - status.top, 30);
+    CHECK_EQ(ChildRect(form.Memo1).bottom, status.top - 6);
+    int parts[2] = {};
+    SendMessageW(form.StatusBar1, SB_GETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+    CHECK_EQ(parts[0], 150);
+    CHECK_EQ(parts[1], 200);
+    const RECT progress = ChildRect(form.ProgressBar1);
+    CHECK_EQ(progress.left, 155);
+    CHECK_EQ(progress.top, 5);
+    CHECK_EQ(progress.right, 580 - 24);
+    CHECK_EQ(progress.bottom - progress.top, 20);
+}
+
+void DropHandlesTheFirstNameAndEndsInView() {
+    currentCase = "a drop";
+    const auto image = Sample("fdi-sample.fdi", "disk.fdi");
+    const auto other = Sample("td-compressed.td0", "other.td0");
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    Drop(form.Handle(), {image, other});
+    CHECK(Text(form.Memo1) == Shown(CoreReport(image)));
+    CHECK(CaretAtEnd(form.Memo1));
+    CHECK(EndInView(form.Memo1));
+    CHECK(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0) > 0);
+    CHECK(StatusText(form) == L"   disk.fdi");
+    CHECK(HintText(form.StatusHint, form.StatusBar1) == L"disk.fdi");
+    CHECK(HasVisibleStyle(form.ProgressBar1));
+    CHECK(!common::FileExists(File("disk.log")));
+
+    // A file too small for an image changes nothing.
+    imagebuilder::WriteFile(File("tiny.fdi"), imagebuilder::Bytes(33, 'F'));
+    const std::wstring before = Text(form.Memo1);
+    Drop(form.Handle(), {File("tiny.fdi"), other});
+    CHECK(Text(form.Memo1) == before);
+}
+
+void CyrillicNamesEndToEnd() {
+    currentCase = "Cyrillic names";
+    const std::string name = "\xD0\x9E\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7"; // "Образ"
+    const auto image = Sample("fdi-sample.fdi", name + ".fdi");
+    const std::string original = ReadAll(image);
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    form.SetLogWanted(true);
+    form.SetDumpWanted(true);
+    Drop(form.Handle(), {image});
+    CHECK(Contains(Text(form.Memo1), L"Analyze file: " + Wide(image)));
+    CHECK(StatusText(form) == L"   " + Wide(name) + L".fdi");
+    const std::wstring logName = Wide(File(name + ".log"));
+    CHECK(GetFileAttributesW(logName.c_str()) != INVALID_FILE_ATTRIBUTES);
+    CHECK(GetFileAttributesW(Wide(File(name + ".xdi")).c_str()) != INVALID_FILE_ATTRIBUTES);
+    std::string saved;
+    for (std::size_t i = 0; i < form.Report().Count(); ++i)
+        saved += std::string(form.Report().Line(i)) + "\r\n";
+    CHECK(ReadAll(File(name + ".log")) == saved);
+
+    // The log and its dump give the image back, replacing the file of that name.
+    imagebuilder::WriteFile(image, imagebuilder::Bytes(64, 'x'));
+    Drop(form.Handle(), {File(name + ".log")});
+    CHECK(ReadAll(image) == original);
+    CHECK(Contains(Text(form.Memo1), Wide(File(name + ".xdi")) + L" - OK!"));
+}
+
+void HelpClickRestoresTheHelpText() {
+    currentCase = "help click";
+    const auto image = Sample("cpc-extended.dsk", "help.dsk");
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({image, "-d"});
+    CHECK(HasVisibleStyle(form.ProgressBar1));
+    Click(form.Label2);
+    CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+    CHECK_EQ(CaretStart(form.Memo1), 0u);
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+    CHECK(StatusText(form).empty());
+    CHECK(HintText(form.StatusHint, form.StatusBar1).empty());
+    CHECK(!HasVisibleStyle(form.ProgressBar1));
+    CHECK(form.IsDumpWanted());
+    CHECK(!form.IsLogWanted());
+}
+
+void ErrorBoxesAreCentredOverTheWindow() {
+    currentCase = "error boxes";
+    const auto image = Sample("fdi-sample.fdi", "locked.fdi");
+    // Another program holds the file open for itself alone.
+    HANDLE lock = CreateFileW(Wide(image).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    CHECK(lock != INVALID_HANDLE_VALUE);
+    {
+        TFormMain form(sectorscope::helptext);
+        BoxCloser boxes;
+        form.FormCreate({image});
+        CHECK_EQ(boxes.Seen().count, 1);
+        CHECK(Contains(boxes.Seen().text, Wide(image)));
+        CHECK(Contains(boxes.Seen().text, L"cannot open for reading"));
+        CHECK(boxes.Seen().owner == form.Handle());
+        RECT window{};
+        GetWindowRect(form.Handle(), &window);
+        CHECK(CentredOver(boxes.Seen().rect, window));
+        CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+    }
+    {
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({});
+        SetWindowPos(form.Handle(), nullptr, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        ShowWindow(form.Handle(), SW_SHOW);
+        BoxCloser boxes;
+        Drop(form.Handle(), {image});
+        CHECK_EQ(boxes.Seen().count, 1);
+        RECT window{};
+        GetWindowRect(form.Handle(), &window);
+        CHECK(CentredOver(boxes.Seen().rect, window));
+    }
+    CloseHandle(lock);
+}
+
+void MinimumSizeKeepsTheLabelsApart() {
+    currentCase = "minimum size";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    CHECK(client.right < 580);
+    CHECK(!Intersect(ChildRect(form.Label1), ChildRect(form.Label2)));
+    const RECT memo = ChildRect(form.Memo1);
+    CHECK(memo.bottom - memo.top >= 4 * common::win32::TextSize(form.Memo1, L"").cy);
+    CHECK(ChildRect(form.ProgressBar1).right > ChildRect(form.ProgressBar1).left);
+    // One pixel narrower and the labels would meet.
+    SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x - 1,
+                 limits.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(form.Handle(), &client);
+    const RECT label1 = ChildRect(form.Label1), label2 = ChildRect(form.Label2);
+    CHECK(label2.left - label1.right <= 2 * 6 + 1);
+}
+
+void LongNameIsElidedInTheMiddle() {
+    currentCase = "long name";
+    const std::string name = "a-rather-long-image-name-from-an-archive-of-disks-1987-side-b.td0";
+    const auto image = Sample("td-compressed.td0", name);
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    Drop(form.Handle(), {image});
+    const std::wstring shown = StatusText(form);
+    CHECK(Contains(shown, L"\u2026"));
+    CHECK(shown.starts_with(L"   a-"));
+    CHECK(shown.ends_with(L"b.td0"));
+    RECT part{};
+    SendMessageW(form.StatusBar1, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&part));
+    CHECK(common::win32::TextSize(form.StatusBar1, shown).cx <= part.right - part.left);
+    CHECK(HintText(form.StatusHint, form.StatusBar1) == Wide(name));
+}
+
+void ReportTextAndBulkUpdates() {
+    currentCase = "report text";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    form.ClearReport();
+    const std::string lines[] = {"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", "\x84\xA8\xE1\xAA 866",
+                                 std::string("a\rb\0c", 5), ""};
+    for (const auto& line : lines) form.AddLine(line);
+    CHECK(Text(form.Memo1) == L"Диск\r\n\u0084\u00A8\u00E1\u00AA 866\r\na\u240Db\u2400c\r\n");
+    form.SaveReport(File("bytes.log"));
+    CHECK(ReadAll(File("bytes.log")) == lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] +
+                                            "\r\n\r\n");
+
+    const std::wstring before = Text(form.Memo1);
+    form.BeginUpdate();
+    form.ClearReport();
+    for (int i = 0; i < 10000; ++i) form.AddLine("line " + std::to_string(i));
+    CHECK(Text(form.Memo1) == before);
+    form.MoveCaret(0);
+    form.EndUpdate();
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0), 10000);
+    CHECK(Text(form.Memo1).ends_with(L"line 9998\r\nline 9999"));
+    CHECK_EQ(CaretStart(form.Memo1), 0u);
+}
+
+void KeyboardMovesSelectsAndCopies() {
+    currentCase = "keyboard";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    SetFocus(form.Memo1);
+    BYTE keys[256] = {};
+    const auto key = [&](WPARAM code, bool control, bool shift) {
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        PostMessageW(GetFocus(), WM_KEYDOWN, code, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, code, 0xC0000001);
+        Pump(form.Handle());
+    };
+    key(VK_END, true, false);
+    CHECK(CaretAtEnd(form.Memo1));
+    key(VK_HOME, true, false);
+    CHECK_EQ(CaretStart(form.Memo1), 0u);
+    key(VK_END, false, true);
+    key('C', true, false);
+    std::wstring copied;
+    if (OpenClipboard(form.Handle())) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            copied = static_cast<const wchar_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    CHECK(copied == L"Sectorscope");
+    key(VK_TAB, false, false);
+    CHECK(GetFocus() != form.Memo1);
+    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+    SetKeyboardState(keys);
+    CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: sectorscope_window_test FOLDER\n");
+        return 64;
+    }
+    folder = argv[1];
+    common::win32::InitControls();
+    StartsAsDescribed();
+    DropHandlesTheFirstNameAndEndsInView();
+    CyrillicNamesEndToEnd();
+    HelpClickRestoresTheHelpText();
+    ErrorBoxesAreCentredOverTheWindow();
+    MinimumSizeKeepsTheLabelsApart();
+    LongNameIsElidedInTheMiddle();
+    ReportTextAndBulkUpdates();
+    KeyboardMovesSelectsAndCopies();
+    return Finish();
+}

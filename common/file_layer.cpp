@@ -31,8 +31,8 @@ std::string ErrnoText(int error) {
 // A new file that must not exist yet, by its wide name ("x" in a mode is not known to every
 // Windows C runtime).
 std::FILE* CreateNewFile(const fs::path& path) {
-    const int fd = _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
+    const int fd =
+        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
     if (fd < 0) return nullptr;
     std::FILE* file = _fdopen(fd, "wb");
     if (file == nullptr) _close(fd);

@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
+# Installs the Debian packages the build and the tests need, when missing;
+# "deps.sh windows": only those of the Windows cross build.
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ clang libclang-rt-14-dev clang-format
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-  libdsk-utils cpmtools
-  wine g++-mingw-w64-x86-64-win32
-  xvfb xauth
-)
+if [ "${1:-}" = "windows" ]; then
+  packages=(cmake ninja-build python3 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64)
+else
+  packages=(
+    cmake ninja-build g++ clang libclang-rt-14-dev clang-format python3
+    libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
+    libdsk-utils cpmtools
+    wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+    xvfb xauth
+  )
+fi
 
 missing=()
 for package in "${packages[@]}"; do

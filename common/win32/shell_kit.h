@@ -62,8 +62,8 @@ void RegisterMainWindowClass(const wchar_t* name, WNDPROC procedure);
 // GWLP_USERDATA before any message after creation arrives.
 HWND MakeMainWindow(const wchar_t* className, const wchar_t* title, void* owner);
 
-HWND MakeControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style,
-                 int id, DWORD exStyle = 0);
+HWND MakeControl(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int id,
+                 DWORD exStyle = 0);
 // A tooltip over `tool` (a whole child window), whose text SetHint changes; empty hides it.
 HWND MakeHint(HWND parent, HWND tool);
 void SetHint(HWND hint, HWND tool, const std::wstring& text);
@@ -75,8 +75,7 @@ SIZE WindowSizeFor(HWND window, int clientWidth, int clientHeight);
 void CentreWindow(HWND window, HWND over);
 
 // A modal box centred over `owner`, even while `owner` is still hidden.
-int CentredMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption,
-                      UINT type);
+int CentredMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type);
 
 // The event loop; keyboard navigation between the controls of `main`.
 int RunMessageLoop(HWND main);

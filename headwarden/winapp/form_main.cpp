@@ -44,8 +44,8 @@ void TFormMain::CreateControls() {
     CheckBox1 = MakeControl(window_, L"BUTTON", L"Save log to file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
     // Hidden and disabled until the companion is there.
-    ButtonCopy2Kalinor = MakeControl(window_, L"BUTTON", L"", WS_TABSTOP | WS_DISABLED,
-                                     IdButtonCopy2Kalinor);
+    ButtonCopy2Kalinor =
+        MakeControl(window_, L"BUTTON", L"", WS_TABSTOP | WS_DISABLED, IdButtonCopy2Kalinor);
     Memo1 = memo_.Create(window_, IdMemo1, false);
     ButtonHint = MakeHint(window_, ButtonCopy2Kalinor);
     SetHint(ButtonHint, ButtonCopy2Kalinor, L"Copy DPH, DPB parameters to Kalinor");

@@ -56,9 +56,9 @@ void TFormMain::CreateControls() {
     CheckBox1 = MakeControl(window_, L"BUTTON", L"Save data dump in .xdi file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
     Memo1 = memo_.Create(window_, IdMemo1, true);
-    StatusBar1 = MakeControl(window_, STATUSCLASSNAMEW, L"",
-                             WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP,
-                             IdStatusBar1);
+    StatusBar1 =
+        MakeControl(window_, STATUSCLASSNAMEW, L"",
+                    WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ProgressBar1 = MakeControl(StatusBar1, PROGRESS_CLASSW, L"", 0, IdProgressBar1);
     StatusHint = MakeHint(window_, StatusBar1);
 }

@@ -13,8 +13,9 @@ extern const std::span<const common::Translation> SectorscopeRussian;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     common::win32::InitControls();
-    const auto translations =
-        common::win32::RussianInterface() ? SectorscopeRussian : std::span<const common::Translation>{};
+    const auto translations = common::win32::RussianInterface()
+                                  ? SectorscopeRussian
+                                  : std::span<const common::Translation>{};
     sectorscope::win32::TFormMain FormMain(
         std::string(common::Translate(translations, "TFormMain", sectorscope::helptext)));
     FormMain.QuitOnClose();

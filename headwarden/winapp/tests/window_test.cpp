@@ -1,1 +1,155 @@
-int main() { return 0; }
+// The header reader's real Win32 window in this process (under Wine in CI): drops, the help
+// click, error boxes, and the transfer button with and without the companion.
+//
+//   headwarden_window_test FOLDER alone       (no companion running)
+//   headwarden_window_test FOLDER companion   (the stand-in companion is up)
+#include <windows.h>
+
+#include <string>
+
+#include "common/view_text.h"
+#include "common/win32/testing/win32_test.h"
+#include "headwarden/tests/fixtures.h"
+#include "headwarden/texts.h"
+#include "headwarden/winapp/form_main.h"
+
+using namespace win32test;
+using common::win32::HintText;
+using headwarden::winapp::TFormMain;
+
+namespace {
+
+std::string folder;
+
+std::string Put(const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "\\" + name;
+    imagebuilder::WriteFile(path, imagebuilder::Bytes(bytes.begin(), bytes.end()));
+    return path;
+}
+
+std::wstring Shown(const std::vector<std::string>& lines) {
+    common::ReportBuffer report;
+    for (const auto& line : lines) report.Add(line);
+    const std::u16string text = common::JoinedViewText(report, 0, u"\r\n");
+    return std::wstring(text.begin(), text.end());
+}
+
+bool HasVisibleStyle(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+bool CaretAtEnd(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    return start == length && end == length;
+}
+
+RECT ChildRect(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+bool Apart(HWND a, HWND b) {
+    RECT both{};
+    const RECT first = ChildRect(a), second = ChildRect(b);
+    return IntersectRect(&both, &first, &second) == 0;
+}
+
+void Click(HWND control) {
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
+void WithoutTheCompanion() {
+    currentCase = "without the companion";
+    TFormMain form;
+    form.FormCreate({});
+    RECT client{};
+    GetClientRect(form.Handle(), &client);
+    CHECK_EQ(client.right, 340);
+    CHECK_EQ(client.bottom, 390);
+    CHECK(Text(form.Handle()) == L"Headwarden");
+    CHECK(Text(form.Memo1) == Shown(common::SplitLines(headwarden::helptext)));
+    CHECK(!HasVisibleStyle(form.ButtonCopy2Kalinor));
+    CHECK(!IsWindowEnabled(form.ButtonCopy2Kalinor));
+    CHECK(HintText(form.ButtonHint, form.ButtonCopy2Kalinor) ==
+          L"Copy DPH, DPB parameters to Kalinor");
+    const RECT button = ChildRect(form.ButtonCopy2Kalinor);
+    CHECK_EQ(button.right - button.left, 18);
+    CHECK_EQ(button.right, 340 - 6);
+
+    ShowWindow(form.Handle(), SW_SHOW);
+    Drop(form.Handle(),
+         {Put("disk.img", headwarden::testing::KorvetImage()), Put("second.img", "")});
+    CHECK(Text(form.Memo1) == Shown(headwarden::testing::DefaultReport()));
+    CHECK(CaretAtEnd(form.Memo1));
+    CHECK(!HasVisibleStyle(form.ButtonCopy2Kalinor));
+
+    Click(form.Label2);
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0), 11);
+
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER);
+    GetClientRect(form.Handle(), &client);
+    CHECK(client.right < 340);
+    CHECK(Apart(form.Label1, form.Label2));
+    CHECK(Apart(form.CheckBox1, form.ButtonCopy2Kalinor));
+    CHECK(ChildRect(form.Memo1).bottom > ChildRect(form.Memo1).top);
+}
+
+void ErrorBoxIsCentredBeforeTheWindowShows() {
+    currentCase = "error box";
+    const std::string image = Put("boxed.img", headwarden::testing::KorvetImage());
+    CreateDirectoryW(Wide(folder + "\\boxed.log").c_str(), nullptr);
+    TFormMain form;
+    // Away from the screen's edge, which a box never crosses.
+    SetWindowPos(form.Handle(), nullptr, 200, 150, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    BoxCloser boxes;
+    form.FormCreate({image, "--log"});
+    CHECK_EQ(boxes.Seen().count, 1);
+    CHECK(boxes.Seen().text.find(L"boxed.log") != std::wstring::npos);
+    RECT window{};
+    GetWindowRect(form.Handle(), &window);
+    CHECK(CentredOver(boxes.Seen().rect, window));
+    CHECK(CaretAtEnd(form.Memo1));
+}
+
+void WithTheCompanion() {
+    currentCase = "with the companion";
+    TFormMain form;
+    form.FormCreate({});
+    CHECK(HasVisibleStyle(form.ButtonCopy2Kalinor));
+    CHECK(!IsWindowEnabled(form.ButtonCopy2Kalinor));
+    ShowWindow(form.Handle(), SW_SHOW);
+    Drop(form.Handle(), {Put("disk.img", headwarden::testing::KorvetImage())});
+    CHECK(HasVisibleStyle(form.ButtonCopy2Kalinor));
+    CHECK(IsWindowEnabled(form.ButtonCopy2Kalinor));
+    BoxCloser boxes;
+    SendMessageW(form.ButtonCopy2Kalinor, BM_CLICK, 0, 0);
+    CHECK_EQ(boxes.Seen().count, 1);
+    CHECK(boxes.Seen().text == Wide(headwarden::message1));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc == 3 ? argv[2] : "";
+    if (mode != "alone" && mode != "companion") {
+        std::fprintf(stderr, "usage: headwarden_window_test FOLDER alone|companion\n");
+        return 64;
+    }
+    folder = argv[1];
+    common::win32::InitControls();
+    if (mode == "alone") {
+        WithoutTheCompanion();
+        ErrorBoxIsCentredBeforeTheWindowShows();
+    } else {
+        WithTheCompanion();
+    }
+    return Finish();
+}

@@ -32,8 +32,8 @@ std::string File(const std::string& name) {
 std::string Sample(const std::string& sampleName, const std::string& fileName) {
     for (const auto& sample : imagebuilder::Samples()) {
         if (sample.fileName != sampleName) continue;
-        imagebuilder::WriteFile(File(fileName),
-                                imagebuilder::FindGenerator(sample.generator)->build(sample.params));
+        imagebuilder::WriteFile(
+            File(fileName), imagebuilder::FindGenerator(sample.generator)->build(sample.params));
         return File(fileName);
     }
     return {};
@@ -238,8 +238,8 @@ void ErrorBoxesAreCentredOverTheWindow() {
     currentCase = "error boxes";
     const auto image = Sample("fdi-sample.fdi", "locked.fdi");
     // Another program holds the file open for itself alone.
-    HANDLE lock = CreateFileW(Wide(image).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE lock =
+        CreateFileW(Wide(image).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     CHECK(lock != INVALID_HANDLE_VALUE);
     {
         TFormMain form(sectorscope::helptext);
@@ -286,8 +286,8 @@ void MinimumSizeKeepsTheLabelsApart() {
     CHECK(memo.bottom - memo.top >= 4 * common::win32::TextSize(form.Memo1, L"").cy);
     CHECK(ChildRect(form.ProgressBar1).right > ChildRect(form.ProgressBar1).left);
     // One pixel narrower and the labels would meet.
-    SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x - 1,
-                 limits.ptMinTrackSize.y, SWP_NOMOVE | SWP_NOZORDER);
+    SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x - 1, limits.ptMinTrackSize.y,
+                 SWP_NOMOVE | SWP_NOZORDER);
     GetClientRect(form.Handle(), &client);
     const RECT label1 = ChildRect(form.Label1), label2 = ChildRect(form.Label2);
     CHECK(label2.left - label1.right <= 2 * 6 + 1);
@@ -320,8 +320,8 @@ void ReportTextAndBulkUpdates() {
     for (const auto& line : lines) form.AddLine(line);
     CHECK(Text(form.Memo1) == L"Диск\r\n\u0084\u00A8\u00E1\u00AA 866\r\na\u240Db\u2400c\r\n");
     form.SaveReport(File("bytes.log"));
-    CHECK(ReadAll(File("bytes.log")) == lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] +
-                                            "\r\n\r\n");
+    CHECK(ReadAll(File("bytes.log")) ==
+          lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n\r\n");
 
     const std::wstring before = Text(form.Memo1);
     form.BeginUpdate();

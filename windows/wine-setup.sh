@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Set-up of the Wine tests: cross-builds the Windows programs (scripts/build-windows.sh) and
+# boots a headless prefix in the build tree.
+#
+#   wine-setup.sh DEFAULT_BUILD WORK_DIR
+set -uo pipefail
+source "$(dirname "$0")/wine-common.sh"
+wine_require_tools
+wine_environment "$1" "$2"
+mkdir -p "$work_dir"
+
+"$wine_dir/../scripts/build-windows.sh" --no-install "$windows_build" >"$work_dir/build.log" 2>&1 ||
+    { tail -50 "$work_dir/build.log"; echo "FAIL: Windows build"; exit 1; }
+
+# The archive holds the four programs, the README and the licence.
+archive="$(ls "$windows_build"/sectorscope-*-win64.zip)"
+listing="$(python3 -m zipfile -l "$archive")"
+for file in sectorscope.exe headwarden.exe sectorscope-cli.exe headwarden-cli.exe README.md LICENSE; do
+    grep -q "/$file " <<<"$listing" || { echo "$listing"; echo "FAIL: $file is not in $archive"; exit 1; }
+done
+
+timeout 30 wineserver -k >/dev/null 2>&1
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+# The null graphics driver must be in place before the prefix boots.
+cat >"$WINEPREFIX/user.reg" <<'REG'
+WINE REGISTRY Version 2
+;; All keys relative to \\User\\S-1-5-21-0-0-0-1000
+
+#arch=win64
+
+[Software\\Wine\\Drivers]
+"Graphics"="null"
+REG
+if ! timeout 300 wineboot -i >"$work_dir/wineboot.log" 2>&1; then
+    cat "$work_dir/wineboot.log"
+    echo "FAIL: wineboot"
+    exit 1
+fi
+echo "Windows programs in $windows_build, prefix in $WINEPREFIX"

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The console tools on Windows (under Wine) against the same tools on Linux: for each case the
+# same standard output, standard error, exit status and files written.
+#
+#   wine_console_test.sh DEFAULT_BUILD WORK_DIR SECTORSCOPE_CLI HEADWARDEN_CLI IMAGEBUILDER
+set -uo pipefail
+source "$(dirname "$0")/wine-common.sh"
+wine_start "$1" "$2"
+linux_sectorscope="$3"
+linux_headwarden="$4"
+imagebuilder="$5"
+
+dir="$work_dir/console"
+rm -rf "$dir"
+mkdir -p "$dir/inputs"
+cd "$dir/inputs" || exit 1
+"$imagebuilder" samples . >/dev/null
+cp fdi-sample.fdi "Диск.fdi"
+cp korvet-sample.img "Диск.img"
+cp fdi-sample.fdi blocked.fdi
+cp korvet-sample.img blocked.img
+mkdir blocked.log
+"$imagebuilder" raw unknown.bin text="NOT AN IMAGE" size=34 >/dev/null
+"$imagebuilder" raw small.fdi text=FDI size=20 >/dev/null
+"$imagebuilder" korvet bad.img checksum=wrong >/dev/null
+cd "$dir" || exit 1
+
+# What a folder holds after a run: every file with its checksum.
+contents() {
+    (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum)
+}
+
+# run_case NAME sectorscope|headwarden STATUS ARGS...
+run_case() {
+    case_name="$1"
+    local program="$2" want_status="$3" linux_cli windows_cli side
+    shift 3
+    if [ "$program" = sectorscope ]; then
+        linux_cli="$linux_sectorscope"
+        windows_cli="$SECTORSCOPE_CLI_EXE"
+    else
+        linux_cli="$linux_headwarden"
+        windows_cli="$HEADWARDEN_CLI_EXE"
+    fi
+    for side in linux windows; do
+        rm -rf "$side" "$side".*
+        cp -r inputs "$side"
+    done
+    (cd linux && "$linux_cli" "$@" >../linux.out 2>../linux.err)
+    local linux_status=$?
+    (cd windows && run_windows ../windows.err "$windows_cli" "$@" >../windows.out)
+    local windows_status=$?
+    [ $linux_status -eq "$want_status" ] || fail "Linux exit status $linux_status, not $want_status"
+    [ $windows_status -eq $linux_status ] ||
+        fail "exit status $windows_status on Windows, $linux_status on Linux"
+    cmp -s linux.out windows.out || { fail "standard output differs"; diff linux.out windows.out | head -20; }
+    cmp -s linux.err windows.err || { fail "standard error differs"; diff linux.err windows.err | head -20; }
+    [ "$(contents linux)" = "$(contents windows)" ] ||
+        { fail "files written differ"; diff <(contents linux) <(contents windows); }
+    echo "case $case_name: checked"
+}
+
+run_case "analyses, dumps and logs" sectorscope 0 \
+    -l -d fdi-sample.fdi td-compressed.td0 cpc-extended.dsk cpc-sample.dsk td-plain.td0
+run_case "a Cyrillic name" sectorscope 0 --log "Диск.fdi"
+run_case "unknown format: stopped" sectorscope 1 unknown.bin
+run_case "missing and small files: ignored" sectorscope 1 missing.fdi small.fdi
+run_case "a log that cannot be written: file error" sectorscope 2 -l blocked.fdi
+run_case "unknown option: usage" sectorscope 64 -x fdi-sample.fdi
+run_case "no file: usage" sectorscope 64 -l
+run_case "version" sectorscope 0 --version
+run_case "header and diskdef" headwarden 0 --diskdef korvet-sample.img
+run_case "a Cyrillic name, logged" headwarden 0 -l "Диск.img"
+run_case "wrong checksum: stopped" headwarden 1 bad.img small.fdi
+run_case "a log that cannot be written: file error" headwarden 2 -l blocked.img
+run_case "unknown option: usage" headwarden 64 --bogus korvet-sample.img
+
+wine_finish

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# For people, not CI: shows a Windows window under Wine's X11 driver on a virtual display, drops
+# a generated image on it with the mouse, as a file manager would, and saves a screenshot.
+#
+#   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program="${1:-sectorscope}"
+output="$(realpath -m "${2:-build-windows/$program-wine.png}")"
+
+packages=(xvfb xdotool imagemagick python3-gi gir1.2-gtk-3.0 wine)
+missing=()
+for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+scripts/build-windows.sh >/dev/null
+# The image builder of the Linux build makes the image to drop.
+cmake -S . -B build-windows/tools -DBUILD_TESTS=OFF -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-windows/tools --target imagebuilder-cli >/dev/null
+work="$PWD/build-windows/screenshot"
+rm -rf "$work"
+mkdir -p "$work/files"
+build-windows/tools/bin/imagebuilder samples "$work/files" >/dev/null
+case "$program" in
+sectorscope) exe=build-windows/bin/sectorscope.exe title=Sectorscope file="$work/files/fdi-sample.fdi" ;;
+headwarden) exe=build-windows/bin/headwarden.exe title=Headwarden file="$work/files/korvet-sample.img" ;;
+*) echo "usage: $0 [sectorscope|headwarden] [OUTPUT.png]" >&2; exit 64 ;;
+esac
+
+export DISPLAY=:97
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all LC_ALL="${LC_ALL:-C.UTF-8}"
+export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+cleanup() {
+    kill "${source_pid:-}" 2>/dev/null || true
+    wineserver -k 2>/dev/null || true
+    kill "$xvfb" 2>/dev/null || true
+}
+trap cleanup EXIT
+wineboot -i >/dev/null 2>&1
+
+wine "$exe" >/dev/null 2>&1 &
+target="$(xdotool search --sync --name "^$title\$" | head -1)"
+# Debian's own Python has the GTK bindings.
+/usr/bin/python3 windows/drag_source.py "$file" &
+source_pid=$!
+source="$(xdotool search --sync --name '^drag source$' | head -1)"
+sleep 2 # both windows mapped and drawn
+
+eval "$(xdotool getwindowgeometry --shell "$source")"
+xdotool mousemove $((X + 40)) $((Y + 20)) mousedown 1
+eval "$(xdotool getwindowgeometry --shell "$target")"
+for step in 1 2 3 4 5 6 7 8; do
+    xdotool mousemove $((X + WIDTH * step / 16)) $((Y + HEIGHT * step / 16))
+    sleep 0.2
+done
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 0.5 mouseup 1
+sleep 3 # the analysis and the redraw
+import -window root "$output"
+echo "$output"

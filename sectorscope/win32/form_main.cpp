@@ -55,7 +55,8 @@ void TFormMain::CreateControls() {
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox2);
     CheckBox1 = MakeControl(window_, L"BUTTON", L"Save data dump in .xdi file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
-    Memo1 = memo_.Create(window_, IdMemo1, true);
+    // Not wrapped: the edit control lays out long reports far faster without wrapping.
+    Memo1 = memo_.Create(window_, IdMemo1, false);
     StatusBar1 =
         MakeControl(window_, STATUSCLASSNAMEW, L"",
                     WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);

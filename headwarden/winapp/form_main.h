@@ -10,23 +10,16 @@
 
 #include "common/report_feed.h"
 #include "common/win32/report_edit.h"
-#include "common/win32/shell_kit.h"
+#include "common/win32/shell_window.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
 
 namespace headwarden::winapp {
 
-class TFormMain : public WindowOps {
+class TFormMain : public common::win32::ShellWindow, public WindowOps {
   public:
     // Created hidden where the system puts new windows; texts in the user's language.
     explicit TFormMain(Texts texts = EnglishTexts());
-    ~TFormMain() override;
-    TFormMain(const TFormMain&) = delete;
-    TFormMain& operator=(const TFormMain&) = delete;
-
-    HWND Handle() const { return window_; }
-    // Closing the window ends the event loop (the program's own window).
-    void QuitOnClose() { quitOnClose_ = true; }
 
     // `arguments` without the program's name.
     void FormCreate(const std::vector<std::string>& arguments);
@@ -56,19 +49,14 @@ class TFormMain : public WindowOps {
     HWND ButtonHint = nullptr; // the button's hint
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
-    void CreateControls();
-    void ApplyDpi(int dpi);
-    void Layout();
-    SIZE MinimumClientSize() const;
+    void Layout() override;
+    SIZE MinimumClientSize() const override;
+    void Dropped(const std::vector<std::string>& names) override { FormDropFiles(names); }
+    void HelpClicked() override { Label2Click(); }
+    void Command(WPARAM command) override;
+    void ApplyDpi() override;
     void ShowBox(std::string_view text, UINT icon);
 
-    HWND window_ = nullptr;
-    int dpi_ = 96;
-    bool quitOnClose_ = false;
-    common::win32::Font font_;
-    common::win32::Font reportFont_;
     common::win32::ReportEdit memo_;
     common::ReportFeed feed_{memo_};
     std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();

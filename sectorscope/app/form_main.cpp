@@ -79,7 +79,7 @@ int ShownPercent(const QProgressBar* bar) {
 } // namespace
 
 TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
-    : QMainWindow(parent), events_(*this, HelpText().toStdString(), analyzers) {
+    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), analyzers) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sectorscope"));
     setAcceptDrops(true);
@@ -100,7 +100,7 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Label2 = new ClickableLabel(QStringLiteral("( ? )"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setCursor(Qt::PointingHandCursor);
-    connect(Label2, &ClickableLabel::clicked, this, &TFormMain::Label2Click);
+    connect(Label2, &ClickableLabel::clicked, this, [this] { Label2Click(); });
     top->addWidget(Label1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
     top->addWidget(Label2, 0, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(top);
@@ -165,37 +165,6 @@ void TFormMain::SetMinimumClientSize() {
     const int height = Label1->sizeHint().height() + CheckBox2->sizeHint().height() +
                        CheckBox1->sizeHint().height() + reportLines + StatusBarHeight + 6 * Spacing;
     setMinimumSize(width, height);
-}
-
-void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
-    events_.FormCreate(arguments);
-}
-
-void TFormMain::Label2Click() {
-    events_.Label2Click();
-}
-
-// Nothing is painted while an operation runs, so the view takes its lines in
-// one go when the operation returns, or before a message box shows them.
-DropResult TFormMain::FormDropFiles(const std::vector<std::string>& FileNames) {
-    common::ReportFeed::Operation operation(feed_);
-    return events_.FormDropFiles(FileNames);
-}
-
-void TFormMain::ClearReport() {
-    feed_.Clear();
-}
-
-void TFormMain::AddLine(std::string_view text) {
-    feed_.Add(text);
-}
-
-void TFormMain::BeginUpdate() {
-    feed_.BeginUpdate();
-}
-
-void TFormMain::EndUpdate() {
-    feed_.EndUpdate();
 }
 
 void TFormMain::ShowAll(const common::ReportBuffer& report) {
@@ -265,12 +234,12 @@ void TFormMain::RepaintProgressWhenMoved(int before) {
 
 // The view shows the lines that led to the message while it is up.
 void TFormMain::ShowMessage(std::string_view text) {
-    feed_.Sync();
+    ShowReportNow();
     messageSink_(MessageKind::Message, Text(text));
 }
 
 void TFormMain::ShowError(std::string_view text) {
-    feed_.Sync();
+    ShowReportNow();
     messageSink_(MessageKind::Error, Text(text));
 }
 
@@ -280,10 +249,6 @@ void TFormMain::ShowBox(MessageKind kind, const QString& text) {
     QMessageBox box(kind == MessageKind::Error ? QMessageBox::Critical : QMessageBox::Information,
                     windowTitle(), text, QMessageBox::Ok, isVisible() ? this : nullptr);
     box.exec();
-}
-
-void TFormMain::SaveReport(const std::string& fileName) {
-    common::SaveLines(fileName, Report());
 }
 
 bool TFormMain::IsDumpWanted() const {
@@ -300,10 +265,6 @@ void TFormMain::SetDumpWanted(bool wanted) {
 
 void TFormMain::SetLogWanted(bool wanted) {
     CheckBox2->setChecked(wanted);
-}
-
-void TFormMain::MoveCaret(std::int64_t characterIndex) {
-    feed_.MoveCaret(characterIndex);
 }
 
 void TFormMain::PlaceCaret(std::int64_t characterIndex) {

@@ -10,8 +10,7 @@
 
 #include "common/report_feed.h"
 #include "sectorscope/dispatch.h"
-#include "sectorscope/form_events.h"
-#include "sectorscope/window_ops.h"
+#include "sectorscope/form_window.h"
 
 class QCheckBox;
 class QMimeData;
@@ -37,24 +36,13 @@ enum class MessageKind { Message, Error };
 // Shows a modal box by default; tests put a sink here that never waits.
 using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
 
-class TFormMain : public QMainWindow, public WindowOps, private common::ReportView {
+class TFormMain : public QMainWindow, private common::ReportView, public FormWindow {
     Q_OBJECT
   public:
     explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
 
-    // Runs before the window is first shown; `arguments` without the program's name.
-    void FormCreate(const std::vector<std::string>& arguments);
-    void Label2Click();
-    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
-
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
-    // The report as the core wrote it: the saved log comes from here, not from the view.
-    const common::ReportBuffer& Report() const { return feed_.Report(); }
 
-    void ClearReport() override;
-    void AddLine(std::string_view text) override;
-    void BeginUpdate() override;
-    void EndUpdate() override;
     void SetStatusText(std::string_view text) override;
     void SetStatusHint(std::string_view text) override;
     void RedrawStatusBar() override;
@@ -65,12 +53,10 @@ class TFormMain : public QMainWindow, public WindowOps, private common::ReportVi
     void SetProgressPosition(std::int32_t value) override;
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
-    void SaveReport(const std::string& fileName) override;
     bool IsDumpWanted() const override;
     bool IsLogWanted() const override;
     void SetDumpWanted(bool wanted) override;
     void SetLogWanted(bool wanted) override;
-    void MoveCaret(std::int64_t characterIndex) override;
 
     QLabel* Label1;
     ClickableLabel* Label2;
@@ -103,8 +89,6 @@ class TFormMain : public QMainWindow, public WindowOps, private common::ReportVi
     void ShowBox(MessageKind kind, const QString& text);
 
     MessageSink messageSink_;
-    common::ReportFeed feed_{*this};
-    FormEvents events_;
     QString statusText_; // panel 0 shows it elided in the middle
     bool shownOnce_ = false;
 };

@@ -1,0 +1,45 @@
+// The part of the analyser's window that is the same in every window toolkit: the report as
+// the view follows it, the saved log, and the event handlers. A window adds only its drawing:
+// controls, status, progress and boxes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/report_feed.h"
+#include "form_events.h"
+#include "window_ops.h"
+
+namespace sectorscope {
+
+class FormWindow : public WindowOps {
+  public:
+    // `view` is only stored here; `helpText` is in the window's language.
+    FormWindow(common::ReportView& view, std::string helpText, const Analyzers& analyzers);
+
+    // Runs before the window is first shown; `arguments` without the program's name.
+    void FormCreate(const std::vector<std::string>& arguments);
+    void Label2Click();
+    // Nothing is drawn while an operation runs: the view takes its lines in one go when the
+    // operation returns, or before a message box shows them.
+    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+    // The report as the core wrote it: the saved log comes from here, not from the view.
+    const common::ReportBuffer& Report() const { return feed_.Report(); }
+
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void SaveReport(const std::string& fileName) override;
+    void MoveCaret(std::int64_t characterIndex) override;
+
+  protected:
+    // Before a message box: the view shows the lines that led to it.
+    void ShowReportNow() { feed_.Sync(); }
+
+  private:
+    common::ReportFeed feed_;
+    FormEvents events_;
+};
+
+} // namespace sectorscope

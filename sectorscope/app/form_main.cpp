@@ -21,6 +21,7 @@
 #include "common/file_layer.h"
 #include "common/view_text.h"
 #include "help_text.h"
+#include "sectorscope/form_layout.h"
 
 namespace sectorscope::app {
 
@@ -32,17 +33,7 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 
 namespace {
 
-constexpr int ClientWidth = 580;
-constexpr int ClientHeight = 380;
-constexpr int Spacing = 6;
-constexpr int StatusBarHeight = 30;
-constexpr int Panel0Width = 150;
-constexpr int Panel1Width = 50;
-// The progress bar's place over the status bar.
-constexpr int ProgressLeft = 155;
-constexpr int ProgressRightGap = 24;
-constexpr int ProgressTop = 5;
-constexpr int ProgressHeight = 20;
+using namespace sectorscope::layout;
 
 QFont ReportFont() {
     QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
@@ -161,7 +152,7 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
 void TFormMain::SetMinimumClientSize() {
     const int labels = Label1->sizeHint().width() + 2 * (Label2->sizeHint().width() + Spacing);
     const int width = std::max(labels, ProgressLeft + ProgressRightGap + 50) + 2 * Spacing;
-    const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
+    const int reportLines = ReportLinesAtLeast * QFontMetrics(Memo1->font()).lineSpacing();
     const int height = Label1->sizeHint().height() + CheckBox2->sizeHint().height() +
                        CheckBox1->sizeHint().height() + reportLines + StatusBarHeight + 6 * Spacing;
     setMinimumSize(width, height);

@@ -6,25 +6,14 @@
 #include <algorithm>
 
 #include "control_ids.h"
+#include "sectorscope/form_layout.h"
 
 namespace sectorscope::win32 {
 
 namespace {
 
 using namespace common::win32;
-
-// Sizes at 96 DPI, as the Qt window has them.
-constexpr int ClientWidth = 580;
-constexpr int ClientHeight = 380;
-constexpr int Spacing = 6;
-constexpr int StatusBarHeight = 30;
-constexpr int Panel0Width = 150;
-constexpr int Panel1Width = 50;
-constexpr int ProgressLeft = 155;
-constexpr int ProgressRightGap = 24;
-constexpr int ProgressTop = 5;
-constexpr int ProgressHeight = 20;
-constexpr int ReportLinesAtLeast = 4;
+using namespace sectorscope::layout;
 
 } // namespace
 

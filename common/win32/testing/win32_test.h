@@ -124,6 +124,37 @@ class BoxCloser {
     UINT_PTR timer_ = 0;
 };
 
+// Shown once its window is: the window itself may still be hidden.
+inline bool HasVisibleStyle(HWND control) {
+    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+inline bool CaretAtEnd(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
+    return start == length && end == length;
+}
+
+// A child's place in its parent's client area.
+inline RECT ChildRect(HWND child) {
+    RECT rect{};
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+inline bool Apart(HWND a, HWND b) {
+    RECT both{};
+    const RECT first = ChildRect(a), second = ChildRect(b);
+    return IntersectRect(&both, &first, &second) == 0;
+}
+
+inline void Click(HWND control) {
+    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+}
+
 inline POINT Centre(const RECT& rect) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }

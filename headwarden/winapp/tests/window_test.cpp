@@ -34,35 +34,6 @@ std::wstring Shown(const std::vector<std::string>& lines) {
     return std::wstring(text.begin(), text.end());
 }
 
-bool HasVisibleStyle(HWND control) {
-    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
-bool CaretAtEnd(HWND edit) {
-    DWORD start = 0, end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
-    return start == length && end == length;
-}
-
-RECT ChildRect(HWND child) {
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-bool Apart(HWND a, HWND b) {
-    RECT both{};
-    const RECT first = ChildRect(a), second = ChildRect(b);
-    return IntersectRect(&both, &first, &second) == 0;
-}
-
-void Click(HWND control) {
-    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-}
-
 void WithoutTheCompanion() {
     currentCase = "without the companion";
     TFormMain form;

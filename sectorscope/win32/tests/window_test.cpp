@@ -64,13 +64,6 @@ DWORD CaretStart(HWND edit) {
     return start;
 }
 
-bool CaretAtEnd(HWND edit) {
-    DWORD start = 0, end = 0;
-    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    const auto length = static_cast<DWORD>(GetWindowTextLengthW(edit));
-    return start == length && end == length;
-}
-
 // The last line lies in the visible part of the view.
 bool EndInView(HWND edit) {
     RECT client{};
@@ -88,30 +81,8 @@ std::wstring StatusText(const TFormMain& form) {
     return text;
 }
 
-RECT ChildRect(HWND child) {
-    RECT rect{};
-    GetWindowRect(child, &rect);
-    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
-    return rect;
-}
-
-bool Intersect(const RECT& a, const RECT& b) {
-    RECT both{};
-    return IntersectRect(&both, &a, &b) != 0;
-}
-
-// Shown once its window is: the window itself may still be hidden.
-bool HasVisibleStyle(HWND control) {
-    return (GetWindowLongPtrW(control, GWL_STYLE) & WS_VISIBLE) != 0;
-}
-
 bool Contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;
-}
-
-void Click(HWND control) {
-    SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
-    SendMessageW(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
 }
 
 std::string ReadAll(const std::string& name) {
@@ -281,7 +252,7 @@ void MinimumSizeKeepsTheLabelsApart() {
     RECT client{};
     GetClientRect(form.Handle(), &client);
     CHECK(client.right < 580);
-    CHECK(!Intersect(ChildRect(form.Label1), ChildRect(form.Label2)));
+    CHECK(Apart(form.Label1, form.Label2));
     const RECT memo = ChildRect(form.Memo1);
     CHECK(memo.bottom - memo.top >= 4 * common::win32::TextSize(form.Memo1, L"").cy);
     CHECK(ChildRect(form.ProgressBar1).right > ChildRect(form.ProgressBar1).left);

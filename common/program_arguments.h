@@ -20,7 +20,7 @@ class ConsoleOutput {
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
   private:
-    unsigned previousCodePage_ = 0;
+    [[maybe_unused]] unsigned previousCodePage_ = 0; // Windows only
 };
 
 } // namespace common

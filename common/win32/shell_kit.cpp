@@ -141,6 +141,18 @@ void Place(HWND control, int x, int y, int width, int height) {
     MoveWindow(control, x, y, std::max(width, 0), std::max(height, 0), TRUE);
 }
 
+int PlaceTopLabels(HWND centred, HWND corner, int clientWidth, int gap) {
+    const SIZE middle = TextSize(centred);
+    const SIZE right = TextSize(corner);
+    Place(centred, (clientWidth - middle.cx) / 2, gap, middle.cx, middle.cy);
+    Place(corner, clientWidth - gap - right.cx, gap, right.cx, right.cy);
+    return gap + std::max(middle.cy, right.cy);
+}
+
+int TopLabelsWidth(HWND centred, HWND corner, int gap) {
+    return TextSize(centred).cx + 2 * (TextSize(corner).cx + gap) + 2 * gap;
+}
+
 void RegisterMainWindowClass(const wchar_t* name, WNDPROC procedure) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;

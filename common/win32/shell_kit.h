@@ -53,6 +53,11 @@ SIZE TextSize(HWND control);
 // A check box with its text.
 SIZE CheckBoxSize(HWND box, int dpi);
 void Place(HWND control, int x, int y, int width, int height);
+// The top row: one label centred, the other in the right corner, `gap` from the edges. Returns
+// the row's bottom.
+int PlaceTopLabels(HWND centred, HWND corner, int clientWidth, int gap);
+// The narrowest client area in which the two never meet.
+int TopLabelsWidth(HWND centred, HWND corner, int gap);
 // The control's text, elided in the middle to fit `width`.
 std::wstring ElidedText(HWND control, const std::wstring& text, int width);
 

@@ -49,13 +49,9 @@ void TFormMain::Layout() {
     GetClientRect(Handle(), &client);
     const int width = client.right;
     const int gap = Scale(Spacing);
-    const SIZE label1 = TextSize(Label1);
-    const SIZE label2 = TextSize(Label2);
-    Place(Label1, (width - label1.cx) / 2, gap, label1.cx, label1.cy);
-    Place(Label2, width - gap - label2.cx, gap, label2.cx, label2.cy);
+    const int row = PlaceTopLabels(Label1, Label2, width, gap) + gap;
     const SIZE box = CheckBoxSize(CheckBox1, Dpi());
     const int button = Scale(ButtonSize);
-    const int row = gap + label1.cy + gap;
     const int rowHeight = std::max<int>(box.cy, button);
     Place(CheckBox1, gap, row + (rowHeight - box.cy) / 2, box.cx, box.cy);
     Place(ButtonCopy2Kalinor, width - gap - button, row + (rowHeight - button) / 2, button, button);
@@ -66,14 +62,14 @@ void TFormMain::Layout() {
 // Below this the labels, or the check box and the button, would overlap.
 SIZE TFormMain::MinimumClientSize() const {
     const int gap = Scale(Spacing);
-    const int labels = TextSize(Label1).cx + 2 * (TextSize(Label2).cx + gap);
+    const int labels = TopLabelsWidth(Label1, Label2, gap);
     const SIZE box = CheckBoxSize(CheckBox1, Dpi());
     const int boxRow = box.cx + Scale(ButtonSize) + gap;
     RECT memo{};
     GetWindowRect(Memo1, &memo);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&memo), 2);
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
-    return {std::max(labels, boxRow) + 2 * gap, memo.top + lines + gap};
+    return {std::max(labels, boxRow + 2 * gap), memo.top + lines + gap};
 }
 
 void TFormMain::Command(WPARAM command) {

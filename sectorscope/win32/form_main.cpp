@@ -55,13 +55,9 @@ void TFormMain::Layout() {
     const int height = client.bottom;
     const int gap = Scale(Spacing);
 
-    const SIZE label1 = TextSize(Label1);
-    const SIZE label2 = TextSize(Label2);
-    Place(Label1, (width - label1.cx) / 2, gap, label1.cx, label1.cy);
-    Place(Label2, width - gap - label2.cx, gap, label2.cx, label2.cy);
+    const int box2Top = PlaceTopLabels(Label1, Label2, width, gap) + gap;
     const SIZE box2 = CheckBoxSize(CheckBox2, Dpi());
     const SIZE box1 = CheckBoxSize(CheckBox1, Dpi());
-    const int box2Top = gap + label1.cy + gap;
     Place(CheckBox2, gap, box2Top, box2.cx, box2.cy);
     const int box1Top = box2Top + box2.cy + Scale(2);
     Place(CheckBox1, gap, box1Top, box1.cx, box1.cy);
@@ -79,16 +75,13 @@ void TFormMain::Layout() {
 // Below this "( ? )" would cover the centred label, or the report would vanish.
 SIZE TFormMain::MinimumClientSize() const {
     const int gap = Scale(Spacing);
-    RECT label1{}, label2{}, box1{};
-    GetWindowRect(Label1, &label1);
-    GetWindowRect(Label2, &label2);
+    RECT box1{};
     GetWindowRect(CheckBox1, &box1);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box1), 2);
-    const int labels = (label1.right - label1.left) + 2 * (label2.right - label2.left + gap);
-    const int progress = Scale(ProgressLeft + ProgressRightGap + 50);
+    const int labels = TopLabelsWidth(Label1, Label2, gap);
+    const int progress = Scale(ProgressLeft + ProgressRightGap + 50) + 2 * gap;
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
-    return {std::max(labels, progress) + 2 * gap,
-            box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
+    return {std::max(labels, progress), box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
 }
 
 void TFormMain::SetStatusText(std::string_view text) {

@@ -39,17 +39,17 @@ std::string Sample(const std::string& sampleName, const std::string& fileName) {
     return {};
 }
 
-// What the core reports for that file, as the console tool gets it.
-common::ReportBuffer CoreReport(const std::string& file) {
-    std::ostringstream ignored;
-    sectorscope::ConsoleWindow console(ignored, "test", false, false);
-    sectorscope::FormDropFiles(console, {file});
-    return console.Report();
-}
-
 std::wstring Shown(const common::ReportBuffer& report) {
     const std::u16string text = common::JoinedViewText(report, 0, u"\r\n");
     return std::wstring(text.begin(), text.end());
+}
+
+// What the core reports for that file, as the console tool gets it, shown.
+std::wstring CoreReport(const std::string& file) {
+    std::ostringstream ignored;
+    sectorscope::ConsoleWindow console(ignored, "test", false, false);
+    sectorscope::FormDropFiles(console, {file});
+    return Shown(console.Report());
 }
 
 std::wstring Shown(const std::string& lines) {
@@ -145,7 +145,7 @@ void DropHandlesTheFirstNameAndEndsInView() {
     form.FormCreate({});
     ShowWindow(form.Handle(), SW_SHOW);
     Drop(form.Handle(), {image, other});
-    CHECK(Text(form.Memo1) == Shown(CoreReport(image)));
+    CHECK(Text(form.Memo1) == CoreReport(image));
     CHECK(CaretAtEnd(form.Memo1));
     CHECK(EndInView(form.Memo1));
     CHECK(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0) > 0);

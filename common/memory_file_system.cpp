@@ -8,7 +8,20 @@ namespace common {
 
 namespace {
 
+// Already normal: no empty, "." or ".." element, no separator at the end.
+bool LooksNormal(const std::string& name) {
+    if (name.empty() || name.back() == '/' || name.find('\\') != std::string::npos) return false;
+    for (std::size_t start = name[0] == '/' ? 1 : 0; start <= name.size();) {
+        const auto end = std::min(name.find('/', start), name.size());
+        const auto element = std::string_view(name).substr(start, end - start);
+        if (element.empty() || element == "." || element == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string Normal(const std::string& name) {
+    if (LooksNormal(name)) return name;
     std::string normal = std::filesystem::path(name).lexically_normal().generic_string();
     while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
     return normal.empty() ? "." : normal;

@@ -21,6 +21,8 @@ class MemoryFileSystem : public FileSystem {
     void AddFolder(const std::string& name);
     // Writes a whole file at once, in an existing folder.
     void Put(const std::string& name, std::string_view bytes);
+    // Removes every file; folders stay.
+    void RemoveFiles() { files_.clear(); }
     // Processes that count as running besides this one (id 1).
     std::set<std::uint64_t> otherProcesses;
 

@@ -93,6 +93,17 @@ void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
     files_[normal] = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
 }
 
+void MemoryFileSystem::RemoveTree(const std::string& folder) {
+    const std::string normal = Normal(folder);
+    const std::string inside = normal == "/" ? normal : normal + "/";
+    const auto within = [&](const std::string& name) {
+        return name == normal || name.starts_with(inside);
+    };
+    std::erase_if(files_, [&](const auto& file) { return within(file.first); });
+    std::erase_if(folders_, within);
+    folders_.insert({"/", "."});
+}
+
 std::error_code MemoryFileSystem::CheckPlace(const std::string& normal) const {
     if (folders_.count(normal)) return Error(std::errc::is_a_directory);
     const std::string parent = Parent(normal);

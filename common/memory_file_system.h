@@ -23,6 +23,8 @@ class MemoryFileSystem : public FileSystem {
     void Put(const std::string& name, std::string_view bytes);
     // Removes every file; folders stay.
     void RemoveFiles() { files_.clear(); }
+    // Removes the folder with all it holds.
+    void RemoveTree(const std::string& folder);
     // Processes that count as running besides this one (id 1).
     std::set<std::uint64_t> otherProcesses;
 

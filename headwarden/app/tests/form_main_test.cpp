@@ -171,7 +171,7 @@ TEST(HeadwardenWindow, FileErrorsGoToAnErrorBox) {
     TempFolder folder;
     const QString image = QString::fromStdString(folder.File("disk.img"));
     WriteBytes(image.toStdString(), KorvetImage());
-    std::filesystem::create_directories(folder.File("disk.log"));
+    common::testing::MakeFolder(folder.File("disk.log"));
     Window w;
     w.form->CheckBox1->setChecked(true);
     w.form->FormDropFiles({image});

@@ -264,14 +264,16 @@ SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& pro
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         error.clear();
         tempName_ = TemporaryName(target_, files.ProcessId(), serial++);
+        // Watched before it exists: an interruption right after its creation removes it.
+        files.WatchTemporary(tempName_, true);
         file_ = files.CreateNew(tempName_, error);
+        if (!file_) files.WatchTemporary(tempName_, false);
         if (error != std::errc::file_exists) break;
     }
     if (!file_) {
         tempName_.clear();
         throw FileError(target_, "cannot create (" + error.message() + ")");
     }
-    files.WatchTemporary(tempName_, true);
 }
 
 SafeOutFile::~SafeOutFile() {

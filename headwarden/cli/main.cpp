@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "common/interrupt_cleanup.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
 #include "headwarden/header_reader.h"
@@ -34,6 +35,7 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    common::RemoveTemporariesOnInterrupt();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     // No short form for --diskdef: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}});

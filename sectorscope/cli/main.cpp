@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "common/interrupt_cleanup.h"
 #include "console_window.h"
 #include "sectorscope/dispatch.h"
 
@@ -29,6 +30,7 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    common::RemoveTemporariesOnInterrupt();
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});
     if (const int status =

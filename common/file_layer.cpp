@@ -98,17 +98,19 @@ InFile::~InFile() = default;
 
 bool InFile::Refill() {
     if (held_ || position_ >= size_) return false;
-    if (buffer_.empty())
-        buffer_.resize(static_cast<std::size_t>(std::min<std::int64_t>(size_, BlockSize)));
+    if (!buffer_) {
+        bufferSize_ = static_cast<std::size_t>(std::min<std::int64_t>(size_, BlockSize));
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
+    }
     std::int64_t start = position_ - position_ % BlockAlign;
-    if (static_cast<std::uint64_t>(size_ - start) < buffer_.size())
-        start = std::max<std::int64_t>(0, size_ - static_cast<std::int64_t>(buffer_.size()));
+    if (static_cast<std::uint64_t>(size_ - start) < bufferSize_)
+        start = std::max<std::int64_t>(0, size_ - static_cast<std::int64_t>(bufferSize_));
     const auto wanted = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), size_ - start));
+        std::min<std::int64_t>(static_cast<std::int64_t>(bufferSize_), size_ - start));
     std::error_code error;
-    const std::size_t got = file_->ReadAt(start, buffer_.data(), wanted, error);
+    const std::size_t got = file_->ReadAt(start, buffer_.get(), wanted, error);
     if (error) throw FileError(name_, "read failed (" + error.message() + ")");
-    blockData_ = buffer_.data();
+    blockData_ = buffer_.get();
     blockStart_ = start;
     blockLength_ = got;
     return InBlock(1);
@@ -339,7 +341,7 @@ bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
     }
     auto& files = Files();
     bool kept = false;
-    if (files.Kind(target_) == EntryKind::File && keepBackup && !SameContents(target_, tempName_)) {
+    if (keepBackup && files.Kind(target_) == EntryKind::File && !SameContents(target_, tempName_)) {
         KeepBackup();
         kept = true;
     }

@@ -112,7 +112,8 @@ class InFile {
     std::int64_t blockStart_ = 0;
     std::uint64_t blockLength_ = 0;
     bool held_ = false; // the block is the whole file
-    std::vector<std::uint8_t> buffer_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t bufferSize_ = 0;
 };
 
 // Output that never destroys data: bytes go to a temporary file in the target's folder,

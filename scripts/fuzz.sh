@@ -52,7 +52,7 @@ end=$(( $(date +%s) + $(awk -v h="$hours" 'BEGIN { printf "%d", h * 3600 }') ))
 slice=$(awk -v h="$hours" -v n="${#targets[@]}" 'BEGIN { s = int(h * 3600 / n); print (s > 600 ? 600 : s) }')
 [ "$slice" -ge 10 ] || slice=10
 round=1
-while [ "$(date +%s)" -lt "$end" ]; do
+while [ $(( end - $(date +%s) )) -ge 10 ]; do
   echo "== round $round"
   for target in "${targets[@]}"; do
     left=$(( end - $(date +%s) ))

@@ -27,6 +27,19 @@ UseFileSystem::~UseFileSystem() {
     Current() = previous_;
 }
 
+std::size_t SystemReadableFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                                       std::error_code& error) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t got =
+            ReadSome(offset + static_cast<std::int64_t>(done), bytes + done, count - done, error);
+        if (error || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
 void BufferedWritableFile::Write(const void* data, std::size_t count, std::error_code& error) {
     if (buffer_.size() + count > WriteBufferSize) {
         Flush(error);

@@ -89,6 +89,23 @@ class UseFileSystem {
     FileSystem* previous_;
 };
 
+// Reads of the disk implementations: ReadAt as a loop over the system's reads.
+class SystemReadableFile : public ReadableFile {
+  public:
+    explicit SystemReadableFile(std::int64_t size) : size_(size) {}
+    std::int64_t Size() const final { return size_; }
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                       std::error_code& error) final;
+
+  protected:
+    // Some of the bytes from `offset`; 0 at the end of the file.
+    virtual std::size_t ReadSome(std::int64_t offset, void* buffer, std::size_t count,
+                                 std::error_code& error) = 0;
+
+  private:
+    std::int64_t size_;
+};
+
 // Collects small writes into large ones for the disk implementations.
 class BufferedWritableFile : public WritableFile {
   public:

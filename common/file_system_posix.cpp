@@ -17,34 +17,26 @@ std::error_code LastError() {
     return std::error_code(errno, std::generic_category());
 }
 
-class PosixReadableFile : public ReadableFile {
+class PosixReadableFile : public SystemReadableFile {
   public:
-    PosixReadableFile(int fd, std::int64_t size) : fd_(fd), size_(size) {}
+    PosixReadableFile(int fd, std::int64_t size) : SystemReadableFile(size), fd_(fd) {}
     ~PosixReadableFile() override { ::close(fd_); }
 
-    std::int64_t Size() const override { return size_; }
-
-    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
-                       std::error_code& error) override {
-        auto* bytes = static_cast<char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_, bytes + done, count - done,
-                                        static_cast<off_t>(offset + std::int64_t(done)));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
+  protected:
+    std::size_t ReadSome(std::int64_t offset, void* buffer, std::size_t count,
+                         std::error_code& error) override {
+        for (;;) {
+            const ssize_t got = ::pread(fd_, buffer, count, static_cast<off_t>(offset));
+            if (got >= 0) return static_cast<std::size_t>(got);
+            if (errno != EINTR) {
                 error = LastError();
-                break;
+                return 0;
             }
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
         }
-        return done;
     }
 
   private:
     int fd_;
-    std::int64_t size_;
 };
 
 class PosixWritableFile : public BufferedWritableFile {

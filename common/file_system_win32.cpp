@@ -85,36 +85,28 @@ class Handle {
     HANDLE handle_;
 };
 
-class Win32ReadableFile : public ReadableFile {
+class Win32ReadableFile : public SystemReadableFile {
   public:
-    Win32ReadableFile(HANDLE handle, std::int64_t size) : handle_(handle), size_(size) {}
+    Win32ReadableFile(HANDLE handle, std::int64_t size)
+        : SystemReadableFile(size), handle_(handle) {}
 
-    std::int64_t Size() const override { return size_; }
-
-    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
-                       std::error_code& error) override {
-        auto* bytes = static_cast<char*>(buffer);
-        std::size_t done = 0;
-        while (done < count) {
-            const std::uint64_t at = static_cast<std::uint64_t>(offset) + done;
-            OVERLAPPED place = {};
-            place.Offset = static_cast<DWORD>(at);
-            place.OffsetHigh = static_cast<DWORD>(at >> 32);
-            const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - done, 1u << 30));
-            DWORD got = 0;
-            if (!ReadFile(handle_.Get(), bytes + done, wanted, &got, &place)) {
-                if (GetLastError() != ERROR_HANDLE_EOF) error = LastError();
-                break;
-            }
-            if (got == 0) break;
-            done += got;
+  protected:
+    std::size_t ReadSome(std::int64_t offset, void* buffer, std::size_t count,
+                         std::error_code& error) override {
+        OVERLAPPED place = {};
+        place.Offset = static_cast<DWORD>(offset);
+        place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(handle_.Get(), buffer, wanted, &got, &place)) {
+            if (GetLastError() != ERROR_HANDLE_EOF) error = LastError();
+            return 0;
         }
-        return done;
+        return got;
     }
 
   private:
     Handle handle_;
-    std::int64_t size_;
 };
 
 class Win32WritableFile : public BufferedWritableFile {

@@ -75,6 +75,15 @@ class TempFolder {
     std::string path_;
 };
 
+// The disk in place of a TempFolder's memory for its lifetime, for files from outside the test.
+class OnDisk {
+  public:
+    OnDisk() : use_(DiskFileSystem()) {}
+
+  private:
+    UseFileSystem use_;
+};
+
 inline void WriteBytes(const std::string& name, const std::string& bytes) {
     SafeOutFile out(name);
     out.Write(bytes);

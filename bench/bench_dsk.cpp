@@ -14,7 +14,7 @@ namespace {
 using imagebuilder::Params;
 
 struct Fixture {
-    common::testing::TempFolder folder;
+    common::testing::DiskFolder folder;
     std::string image, log, copy;
 
     explicit Fixture(bool extended) {

@@ -15,7 +15,7 @@
 namespace {
 
 struct FdiBenchFiles {
-    common::testing::TempFolder folder;
+    common::testing::DiskFolder folder;
     std::string image;
     std::string log;
     std::int64_t imageSize = 0;

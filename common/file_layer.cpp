@@ -1,62 +1,15 @@
 #include "file_layer.h"
 
-#include <cerrno>
-#include <cstring>
-#include <random>
-#include <system_error>
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <optional>
 
 #include "count_text.h"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace common {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string ErrnoText(int error) {
-    return std::generic_category().message(error);
-}
-
-#ifdef _WIN32
-// A new file that must not exist yet, by its wide name ("x" in a mode is not known to every
-// Windows C runtime).
-std::FILE* CreateNewFile(const fs::path& path) {
-    const int fd =
-        _wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-    if (fd < 0) return nullptr;
-    std::FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) _close(fd);
-    return file;
-}
-#endif
-
-std::FILE* OpenForReading(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
-bool Seek64(std::FILE* file, std::int64_t position) {
-#ifdef _WIN32
-    return _fseeki64(file, position, SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
-#endif
-}
-
-} // namespace
 
 FileError::FileError(const std::string& fileName, const std::string& reason)
     : std::runtime_error(fileName + ": " + reason), fileName_(fileName), reason_(reason) {}
@@ -71,27 +24,21 @@ std::string FromPath(const fs::path& path) {
 }
 
 bool FileExists(std::string_view name) {
-    std::error_code error;
-    return !name.empty() && fs::is_regular_file(ToPath(name), error);
+    return !name.empty() && Files().Kind(std::string(name)) == EntryKind::File;
 }
 
 std::int64_t FileSize(std::string_view name) {
-    std::error_code error;
-    const auto size = fs::file_size(ToPath(name), error);
-    return error ? -1 : static_cast<std::int64_t>(size);
+    return Files().Size(std::string(name));
 }
 
 bool SameFile(std::string_view a, std::string_view b) {
-    std::error_code error;
-    const bool same = fs::equivalent(ToPath(a), ToPath(b), error);
-    return !error && same;
+    return Files().SameFile(std::string(a), std::string(b));
 }
 
 std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what) {
-    if (!FileExists(name)) {
-        std::error_code error;
-        return fs::is_directory(ToPath(name), error) ? "is a folder" : "no such file";
-    }
+    if (!FileExists(name))
+        return Files().Kind(std::string(name)) == EntryKind::Folder ? "is a folder"
+                                                                    : "no such file";
     const auto size = FileSize(name);
     if (size >= minimumSize) return {};
     return "too small for " + std::string(what) + " (" + Bytes(size) + ", at least " +
@@ -125,28 +72,84 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext) {
 
 // ---- InFile ----
 
+namespace {
+
+// Reads from the disk come in blocks of this size, starting on a multiple of BlockAlign
+// so that a step back to the previous sector seldom needs a new block.
+constexpr std::size_t BlockSize = 1 << 18;
+constexpr std::int64_t BlockAlign = 1 << 16;
+
+} // namespace
+
 InFile::InFile(std::string name) : name_(std::move(name)) {
-    const fs::path path = ToPath(name_);
+    auto& files = Files();
+    if (files.Kind(name_) == EntryKind::Folder)
+        throw FileError(name_, "cannot open: it is a folder");
     std::error_code error;
-    if (fs::is_directory(path, error)) throw FileError(name_, "cannot open: it is a folder");
-    file_ = OpenForReading(path);
-    if (!file_) throw FileError(name_, "cannot open for reading (" + ErrnoText(errno) + ")");
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    const auto size = fs::file_size(path, error);
-    size_ = error ? 0 : static_cast<std::int64_t>(size);
+    file_ = files.OpenRead(name_, error);
+    if (!file_) throw FileError(name_, "cannot open for reading (" + error.message() + ")");
+    size_ = file_->Size();
+    if (const auto held = file_->Held(); held.size() == static_cast<std::size_t>(size_)) {
+        blockData_ = held.data();
+        blockLength_ = held.size();
+        held_ = true;
+    }
 }
 
-InFile::~InFile() {
-    if (file_) std::fclose(file_);
+InFile::~InFile() = default;
+
+bool InFile::Refill() {
+    if (held_ || position_ >= size_) return false;
+    if (!buffer_) {
+        bufferSize_ = static_cast<std::size_t>(std::min<std::int64_t>(size_, BlockSize));
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
+    }
+    std::int64_t start = position_ - position_ % BlockAlign;
+    if (static_cast<std::uint64_t>(size_ - start) < bufferSize_)
+        start = std::max<std::int64_t>(0, size_ - static_cast<std::int64_t>(bufferSize_));
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(bufferSize_), size_ - start));
+    std::error_code error;
+    const std::size_t got = file_->ReadAt(start, buffer_.get(), wanted, error);
+    if (error) throw FileError(name_, "read failed (" + error.message() + ")");
+    blockData_ = buffer_.get();
+    blockStart_ = start;
+    blockLength_ = got;
+    return InBlock(1);
 }
 
-std::size_t InFile::Read(void* buffer, std::size_t count) {
-    if (count == 0) return 0;
-    const std::size_t got = std::fread(buffer, 1, count, file_);
-    if (got < count && std::ferror(file_))
-        throw FileError(name_, "read failed (" + ErrnoText(errno) + ")");
-    position_ += static_cast<std::int64_t>(got);
-    return got;
+std::size_t InFile::ReadBeyondBlock(void* buffer, std::size_t count) {
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t left = count - done;
+        const auto offset = static_cast<std::uint64_t>(position_ - blockStart_);
+        if (offset < blockLength_) {
+            const auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(left, blockLength_ - offset));
+            TakeFromBlock(out + done, take);
+            done += take;
+        } else if (!held_ && left >= BlockSize && position_ < size_) {
+            // Large reads go straight to the caller's buffer.
+            std::error_code error;
+            const std::size_t got = file_->ReadAt(position_, out + done, left, error);
+            if (error) throw FileError(name_, "read failed (" + error.message() + ")");
+            position_ += static_cast<std::int64_t>(got);
+            done += got;
+            if (got < left) break;
+        } else if (!Refill()) {
+            break;
+        }
+    }
+    return done;
+}
+
+void InFile::ReadExactBeyondBlock(void* buffer, std::size_t count) {
+    const auto at = position_;
+    if (ReadBeyondBlock(buffer, count) != count)
+        throw FileError(name_,
+                        "unexpected end of file: " + Bytes(static_cast<std::int64_t>(count)) +
+                            " needed at offset " + std::to_string(at));
 }
 
 std::size_t InFile::ReadZeroFilled(void* buffer, std::size_t count) {
@@ -155,35 +158,8 @@ std::size_t InFile::ReadZeroFilled(void* buffer, std::size_t count) {
     return got;
 }
 
-void InFile::ReadExact(void* buffer, std::size_t count) {
-    const auto at = position_;
-    if (Read(buffer, count) != count)
-        throw FileError(name_,
-                        "unexpected end of file: " + Bytes(static_cast<std::int64_t>(count)) +
-                            " needed at offset " + std::to_string(at));
-}
-
-std::uint8_t InFile::ReadByte() {
-    std::uint8_t value;
-    ReadExact(&value, 1);
-    return value;
-}
-
-std::uint16_t InFile::ReadU16() {
-    std::uint8_t b[2];
-    ReadExact(b, 2);
-    return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
-}
-
-std::uint32_t InFile::ReadU32() {
-    std::uint8_t b[4];
-    ReadExact(b, 4);
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
 void InFile::Seek(std::int64_t position) {
     if (position < 0) throw FileError(name_, "seek before the start of the file");
-    if (!Seek64(file_, position)) throw FileError(name_, "seek failed (" + ErrnoText(errno) + ")");
     position_ = position;
 }
 
@@ -196,41 +172,113 @@ std::vector<std::uint8_t> InFile::ReadAll() {
 
 // ---- SafeOutFile ----
 
+namespace {
+
+struct TargetPlace {
+    std::string folder; // "" for the current folder
+    std::string leaf;
+};
+
+TargetPlace PlaceOf(std::string_view target) {
+    const fs::path path = ToPath(target);
+    return {path.has_parent_path() ? FromPath(path.parent_path()) : std::string(),
+            FromPath(path.filename())};
+}
+
+std::string InFolder(const std::string& folder, const std::string& leaf) {
+    return folder.empty() ? leaf : FromPath(ToPath(folder) / ToPath(leaf));
+}
+
+// The process that wrote `entry`, when it is a temporary of `leaf`.
+std::optional<std::uint64_t> TemporaryOwner(std::string_view entry, const std::string& leaf) {
+    const std::string prefix = "." + leaf + ".";
+    constexpr std::string_view suffix = ".tmp";
+    if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
+        !entry.ends_with(suffix))
+        return std::nullopt;
+    const auto middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    const auto dash = middle.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 19 || dash + 1 == middle.size())
+        return std::nullopt;
+    std::uint64_t id = 0;
+    for (const char c : middle.substr(0, dash)) {
+        if (c < '0' || c > '9') return std::nullopt;
+        id = id * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    for (const char c : middle.substr(dash + 1))
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
+    return id;
+}
+
+void RemoveAbandonedTemporaries(FileSystem& files, const TargetPlace& place) {
+    for (const auto& entry : files.List(place.folder)) {
+        const auto owner = TemporaryOwner(entry, place.leaf);
+        if (!owner || *owner == files.ProcessId() || files.ProcessAlive(*owner)) continue;
+        std::error_code ignored;
+        files.Remove(InFolder(place.folder, entry), ignored);
+    }
+}
+
+std::string Hex(std::uint64_t value) {
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789abcdef"[value & 15]);
+        value >>= 4;
+    } while (value);
+    return text;
+}
+
+bool SameContents(const std::string& a, const std::string& b) {
+    if (FileSize(a) != FileSize(b)) return false;
+    InFile first(a);
+    InFile second(b);
+    std::vector<std::uint8_t> one(BlockSize), two(BlockSize);
+    for (;;) {
+        const std::size_t got = first.Read(one.data(), one.size());
+        if (second.Read(two.data(), two.size()) != got) return false;
+        if (got == 0) return true;
+        if (!std::equal(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(got), two.begin()))
+            return false;
+    }
+}
+
+} // namespace
+
+std::string BackupName(std::string_view target) {
+    return std::string(target) + ".bak";
+}
+
+std::string TemporaryName(std::string_view target, std::uint64_t processId, std::uint64_t serial) {
+    const TargetPlace place = PlaceOf(target);
+    return InFolder(place.folder, "." + place.leaf + "." + std::to_string(processId) + "-" +
+                                      Hex(serial) + ".tmp");
+}
+
 SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect)
-    : target_(std::move(target)) {
+    : target_(std::move(target)), protect_(protect) {
     for (const auto& input : protect)
         if (input == target_ || SameFile(input, target_))
             throw FileError(target_, "cannot create: it is the file being read");
-    const fs::path path = ToPath(target_);
-    std::error_code error;
-    if (fs::is_directory(path, error)) throw FileError(target_, "cannot create: it is a folder");
+    auto& files = Files();
+    if (files.Kind(target_) == EntryKind::Folder)
+        throw FileError(target_, "cannot create: it is a folder");
 
-    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const std::string base = FromPath(path.filename());
-#ifdef _WIN32
-    std::random_device random;
+    RemoveAbandonedTemporaries(files, PlaceOf(target_));
+    static std::atomic<std::uint64_t> serial{0};
+    std::error_code error;
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-        tempPath_ = folder / ToPath("." + base + "." + std::to_string(random()) + ".tmp");
-        file_ = CreateNewFile(tempPath_);
+        error.clear();
+        tempName_ = TemporaryName(target_, files.ProcessId(), serial++);
+        // Watched before it exists: an interruption right after its creation removes it.
+        files.WatchTemporary(tempName_, true);
+        file_ = files.CreateNew(tempName_, error);
+        if (!file_) files.WatchTemporary(tempName_, false);
+        if (error != std::errc::file_exists) break;
     }
-    if (!file_) throw FileError(target_, "cannot create (" + ErrnoText(errno) + ")");
-#else
-    std::string pattern = FromPath(folder / ToPath("." + base + ".XXXXXX"));
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) throw FileError(target_, "cannot create (" + ErrnoText(errno) + ")");
-    tempPath_ = ToPath(pattern);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    file_ = fdopen(fd, "wb");
     if (!file_) {
-        const int saved = errno;
-        ::close(fd);
-        fs::remove(tempPath_, error);
-        throw FileError(target_, "cannot create (" + ErrnoText(saved) + ")");
+        tempName_.clear();
+        throw FileError(target_, "cannot create (" + error.message() + ")");
     }
-#endif
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
 }
 
 SafeOutFile::~SafeOutFile() {
@@ -238,18 +286,21 @@ SafeOutFile::~SafeOutFile() {
 }
 
 void SafeOutFile::Discard() noexcept {
-    if (file_) {
-        std::fclose(file_);
-        file_ = nullptr;
-    }
-    std::error_code error;
-    if (!tempPath_.empty()) fs::remove(tempPath_, error);
+    file_.reset();
+    if (tempName_.empty()) return;
+    auto& files = Files();
+    std::error_code ignored;
+    files.Remove(tempName_, ignored);
+    files.WatchTemporary(tempName_, false);
+    tempName_.clear();
 }
 
 void SafeOutFile::Write(const void* data, std::size_t count) {
-    if (committed_) throw FileError(target_, "write after the file was completed");
-    if (count && std::fwrite(data, 1, count, file_) != count)
-        throw FileError(target_, "write failed (" + ErrnoText(errno) + ")");
+    if (committed_ || !file_) throw FileError(target_, "write after the file was completed");
+    if (count == 0) return;
+    std::error_code error;
+    file_->Write(data, count, error);
+    if (error) throw FileError(target_, "write failed (" + error.message() + ")");
     written_ += count;
 }
 
@@ -276,16 +327,47 @@ void SafeOutFile::WriteZeros(std::uint64_t count) {
 }
 
 void SafeOutFile::Commit() {
-    if (committed_) return;
-    const bool flushed = std::fflush(file_) == 0;
-    const int saved = errno;
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (!flushed || !closed) throw FileError(target_, "write failed (" + ErrnoText(saved) + ")");
+    Finish(false, target_);
+}
+
+bool SafeOutFile::CommitKeepingBackup() {
+    return Finish(true, target_);
+}
+
+bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
+    if (committed_) return false;
+    if (file_) {
+        std::error_code error;
+        file_->Close(error);
+        file_.reset();
+        if (error) throw FileError(target_, "write failed (" + error.message() + ")");
+    }
+    auto& files = Files();
+    bool kept = false;
+    if (keepBackup && files.Kind(target_) == EntryKind::File && !SameContents(target_, tempName_)) {
+        KeepBackup();
+        kept = true;
+    }
     std::error_code error;
-    fs::rename(tempPath_, ToPath(target_), error);
+    // A file that cannot be examined keeps the permissions a new file gets.
+    if (files.Kind(permissionsFrom) == EntryKind::File)
+        files.CopyPermissions(permissionsFrom, tempName_, error);
+    error.clear();
+    files.Rename(tempName_, target_, error);
     if (error) throw FileError(target_, "cannot replace the file (" + error.message() + ")");
+    files.WatchTemporary(tempName_, false);
+    tempName_.clear();
     committed_ = true;
+    return kept;
+}
+
+void SafeOutFile::KeepBackup() {
+    SafeOutFile backup(BackupName(target_), protect_);
+    InFile previous(target_);
+    std::vector<std::uint8_t> chunk(BlockSize);
+    while (const std::size_t got = previous.Read(chunk.data(), chunk.size()))
+        backup.Write(chunk.data(), got);
+    backup.Finish(false, target_);
 }
 
 } // namespace common

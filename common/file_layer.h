@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "file_system.h"
 
 namespace common {
 
@@ -42,7 +45,8 @@ std::string ExtractFileExt(std::string_view name);
 std::string ExtractFileName(std::string_view name);
 std::string ChangeFileExt(std::string_view name, std::string_view ext);
 
-// Read-only file stream, closed when it goes out of scope.
+// Read-only file stream, closed when it goes out of scope. Bytes come from the file in
+// large blocks (a file held in memory is read in place), so small reads cost a copy.
 class InFile {
   public:
     explicit InFile(std::string name);
@@ -52,14 +56,33 @@ class InFile {
 
     const std::string& Name() const { return name_; }
     // Plain read: delivers what is there, fewer bytes at the end of the file.
-    std::size_t Read(void* buffer, std::size_t count);
+    std::size_t Read(void* buffer, std::size_t count) {
+        if (!InBlock(count)) return ReadBeyondBlock(buffer, count);
+        TakeFromBlock(buffer, count);
+        return count;
+    }
     // Plain read that fills the rest of the buffer with zeros.
     std::size_t ReadZeroFilled(void* buffer, std::size_t count);
     // Complete read: the end of the file is an error.
-    void ReadExact(void* buffer, std::size_t count);
-    std::uint8_t ReadByte();
-    std::uint16_t ReadU16();
-    std::uint32_t ReadU32();
+    void ReadExact(void* buffer, std::size_t count) {
+        if (!InBlock(count)) return ReadExactBeyondBlock(buffer, count);
+        TakeFromBlock(buffer, count);
+    }
+    std::uint8_t ReadByte() {
+        std::uint8_t b[1];
+        ReadExact(b, 1);
+        return b[0];
+    }
+    std::uint16_t ReadU16() {
+        std::uint8_t b[2];
+        ReadExact(b, 2);
+        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+    }
+    std::uint32_t ReadU32() {
+        std::uint8_t b[4];
+        ReadExact(b, 4);
+        return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    }
     void Seek(std::int64_t position);
     std::int64_t Position() const { return position_; }
     std::int64_t Size() const { return size_; }
@@ -67,15 +90,37 @@ class InFile {
     std::vector<std::uint8_t> ReadAll();
 
   private:
+    // `count` bytes from the position on are in the block.
+    bool InBlock(std::size_t count) const {
+        const auto offset = static_cast<std::uint64_t>(position_ - blockStart_);
+        return offset <= blockLength_ && count <= blockLength_ - offset;
+    }
+    void TakeFromBlock(void* buffer, std::size_t count) {
+        if (count) std::memcpy(buffer, blockData_ + (position_ - blockStart_), count);
+        position_ += static_cast<std::int64_t>(count);
+    }
+    std::size_t ReadBeyondBlock(void* buffer, std::size_t count);
+    void ReadExactBeyondBlock(void* buffer, std::size_t count);
+    // Loads the block around the position; false at the end of the file.
+    bool Refill();
+
     std::string name_;
-    std::FILE* file_ = nullptr;
+    std::unique_ptr<ReadableFile> file_;
     std::int64_t position_ = 0;
     std::int64_t size_ = 0;
+    const std::uint8_t* blockData_ = nullptr;
+    std::int64_t blockStart_ = 0;
+    std::uint64_t blockLength_ = 0;
+    bool held_ = false; // the block is the whole file
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    std::size_t bufferSize_ = 0;
 };
 
-// Output that never destroys data: bytes go to a temporary file in the target's
-// folder, which replaces the target only on Commit(). Without a commit the
-// temporary is removed and an existing target stays as it was.
+// Output that never destroys data: bytes go to a temporary file in the target's folder,
+// which replaces the target only on Commit(). Without a commit the temporary is removed
+// and an existing target stays as it was. The temporary is named after the target and
+// the process writing it; temporaries of the target left by processes that are gone are
+// removed when the output is opened. A replaced target's permission bits carry over.
 class SafeOutFile {
   public:
     // protect: files that must never be replaced by this output (the input being read).
@@ -94,15 +139,27 @@ class SafeOutFile {
     void WriteZeros(std::uint64_t count);
     std::uint64_t Written() const { return written_; }
     void Commit();
+    // Commit that first keeps an existing target whose bytes differ from the new ones as
+    // BackupName(target), replacing an older backup. True when a backup was kept. When the
+    // backup cannot be written, that is the FileError and the target stays untouched.
+    bool CommitKeepingBackup();
 
   private:
+    bool Finish(bool keepBackup, const std::string& permissionsFrom);
+    void KeepBackup();
     void Discard() noexcept;
 
     std::string target_;
-    std::filesystem::path tempPath_;
-    std::FILE* file_ = nullptr;
+    std::vector<std::string> protect_;
+    std::string tempName_;
+    std::unique_ptr<WritableFile> file_;
     std::uint64_t written_ = 0;
     bool committed_ = false;
 };
+
+// "<target>.bak"
+std::string BackupName(std::string_view target);
+// The name of a temporary for `target`, beside it: ".<name>.<process id>-<serial>.tmp".
+std::string TemporaryName(std::string_view target, std::uint64_t processId, std::uint64_t serial);
 
 } // namespace common

@@ -8,8 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     static const char* const names[] = {"input.fdi", "input.td0", "input.dsk", "input.log"};
     const std::string name = names[mode & 3];
-    for (const char* other : {"input.fdi", "input.td0", "input.dsk", "input.log", "input.xdi"})
-        fuzzing::Remove(other);
+    const fuzzing::Run run;
     const std::string path = fuzzing::WriteInput(name, data + 1, size - 1);
     if ((mode & 3) == 3 && (mode & 4)) fuzzing::WriteInput("input.xdi", data + 1, (size - 1) / 2);
 

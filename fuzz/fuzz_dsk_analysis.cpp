@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string image = mode & 1 ? "EXTENDED CPC" : "MV - CPC";
     image.append(reinterpret_cast<const char*>(data + 1), size - 1);
     if (image.size() < 34) image.resize(34, '\0');
-    for (const char* name : {"dsk.dsk", "dsk.xdi", "dsk.log"}) fuzzing::Remove(name);
+    const fuzzing::Run run;
     const std::string path = fuzzing::WriteInput(
         "dsk.dsk", reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
 

@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t dumpSize =
         data[1] == 255 ? seed.dump.size() : seed.dump.size() * data[1] / 255;
 
-    for (const char* name : {"r.log", "r.xdi", "r.dsk"}) fuzzing::Remove(name);
+    const fuzzing::Run run;
     const auto path =
         fuzzing::WriteInput("r.log", reinterpret_cast<const std::uint8_t*>(log.data()), log.size());
     fuzzing::WriteInput("r.xdi", reinterpret_cast<const std::uint8_t*>(seed.dump.data()), dumpSize);

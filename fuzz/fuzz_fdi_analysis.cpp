@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
     const std::uint8_t mode = data[0];
-    for (const char* name : {"input.fdi", "input.xdi", "input.log"}) fuzzing::Remove(name);
+    const fuzzing::Run run;
 
     // Most inputs keep the signature so the fuzzer spends its time past it.
     std::string bytes = (mode & 1) ? std::string() : std::string("FDI");

@@ -25,8 +25,7 @@ void WriteText(const std::string& name, const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const std::uint8_t mode = data[0];
-    for (const char* name : {"input.fdi", "input.xdi", "input.dsk", "input.log"})
-        fuzzing::Remove(name);
+    const fuzzing::Run run;
     const std::string log = fuzzing::PathOf("input.log");
 
     if (mode & 1) {

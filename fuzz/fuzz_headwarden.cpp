@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ++data;
     --size;
     const std::string name = mode & 1 ? "input.fdi" : "input.img";
-    for (const char* other : {"input.fdi", "input.img", "input.log"}) fuzzing::Remove(other);
+    const fuzzing::Run run;
     const std::string path = fuzzing::WriteInput(name, data, size);
 
     headwarden::testing::RecordingWindow window;

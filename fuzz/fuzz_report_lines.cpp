@@ -14,6 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char c : text) content += c != '\r' && c != '\n';
     if (kept != content) __builtin_trap();
 
+    const fuzzing::Run run;
     const auto path = fuzzing::WriteInput("report.log", data, size);
     if (common::LoadLines(path) != lines) __builtin_trap();
     return 0;

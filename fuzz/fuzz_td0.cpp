@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         file.push_back(static_cast<std::uint8_t>(crc >> 8));
         file.insert(file.end(), data + 2, data + size);
     }
-    for (const char* name : {"input.td0", "input.xdi", "input.log"}) fuzzing::Remove(name);
+    const fuzzing::Run run;
     const std::string path = fuzzing::WriteInput("input.td0", file.data(), file.size());
 
     sectorscope::testing::RecordingWindow window;

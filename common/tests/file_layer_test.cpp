@@ -5,6 +5,8 @@
 #include "temp_folder.h"
 
 using namespace common;
+using common::testing::DiskFolder;
+using common::testing::MakeFolder;
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
@@ -34,9 +36,23 @@ TEST(FileNames, ExtensionIsTakenFromTheLastPathElementOnly) {
     }
 }
 
-TEST(InFile, PlainReadsStopAtTheEndAndCompleteReadsFailWithTheName) {
-    TempFolder folder;
-    const auto name = folder.File("\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7.img");
+// Every behaviour below holds on the disk and in memory alike: most tests rely on the
+// memory standing in for the disk.
+template <typename Folder> class FileLayer : public ::testing::Test {
+  protected:
+    Folder folder;
+};
+using Folders = ::testing::Types<DiskFolder, TempFolder>;
+class FolderNames {
+  public:
+    template <typename T> static std::string GetName(int) {
+        return std::is_same_v<T, DiskFolder> ? "Disk" : "Memory";
+    }
+};
+TYPED_TEST_SUITE(FileLayer, Folders, FolderNames);
+
+TYPED_TEST(FileLayer, PlainReadsStopAtTheEndAndCompleteReadsFailWithTheName) {
+    const auto name = this->folder.File("\xD0\xBE\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7.img");
     WriteBytes(name, "ABC");
     EXPECT_TRUE(FileExists(name));
     EXPECT_EQ(FileSize(name), 3);
@@ -66,25 +82,78 @@ TEST(InFile, PlainReadsStopAtTheEndAndCompleteReadsFailWithTheName) {
     WriteBytes(name, "A");
     EXPECT_EQ(IgnoreReason(name, 32, "a header"),
               "too small for a header (1 byte, at least 32 needed)");
-    EXPECT_EQ(IgnoreReason(folder.Path(), 32, "a header"), "is a folder");
+    EXPECT_EQ(IgnoreReason(this->folder.Path(), 32, "a header"), "is a folder");
+    EXPECT_THROW(in.Seek(-1), FileError);
 }
 
-TEST(InFile, MissingFilesAndFoldersAreErrorsNotFiles) {
-    TempFolder folder;
+// A file of several blocks, read in the ways the analysers read: small reads, steps
+// back and forth over block edges, reads larger than a block, reads past the end.
+TYPED_TEST(FileLayer, ReadsAcrossBlocksDeliverTheFileByteForByte) {
+    std::string content(700'001, '\0');
+    for (std::size_t i = 0; i < content.size(); ++i)
+        content[i] = static_cast<char>((i * 7) ^ (i >> 9));
+    const auto name = this->folder.File("large.img");
+    WriteBytes(name, content);
+
+    InFile in(name);
+    EXPECT_EQ(in.Size(), std::int64_t(content.size()));
+    struct Step {
+        std::int64_t at;
+        std::size_t count;
+    };
+    const Step steps[] = {{0, 12},      {262'140, 8},       {100, 5},           {262'143, 2},
+                          {65'535, 1},  {300'000, 300'000}, {131'071, 200'000}, {699'990, 11},
+                          {20, 700'000}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.at);
+        in.Seek(step.at);
+        std::string got(step.count, '?');
+        const std::size_t expected =
+            std::min<std::size_t>(step.count, content.size() - static_cast<std::size_t>(step.at));
+        EXPECT_EQ(in.Read(got.data(), got.size()), expected);
+        EXPECT_EQ(got.substr(0, expected),
+                  content.substr(static_cast<std::size_t>(step.at), expected));
+        EXPECT_EQ(in.Position(), step.at + std::int64_t(expected));
+    }
+    in.Seek(262'143);
+    EXPECT_EQ(in.ReadU32(), std::uint8_t(content[262'143]) | std::uint8_t(content[262'144]) << 8 |
+                                std::uint8_t(content[262'145]) << 16 |
+                                std::uint32_t(std::uint8_t(content[262'146])) << 24);
+    in.Seek(800'000);
+    char byte;
+    EXPECT_EQ(in.Read(&byte, 1), 0u);
+    EXPECT_TRUE(in.AtEnd());
+    in.Seek(699'999);
+    try {
+        in.ReadU32();
+        FAIL() << "a complete read past the end must fail";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.Reason(), "unexpected end of file: 4 bytes needed at offset 699999");
+    }
+    EXPECT_EQ(ReadBytes(name), content);
+}
+
+TYPED_TEST(FileLayer, MissingFilesAndFoldersAreErrorsNotFiles) {
+    const auto& folder = this->folder;
     EXPECT_FALSE(FileExists(folder.Path()));
     EXPECT_FALSE(FileExists(folder.File("none")));
+    EXPECT_EQ(FileSize(folder.File("none")), -1);
+    EXPECT_EQ(FileSize(folder.Path()), -1);
+    EXPECT_EQ(IgnoreReason(folder.Path(), 1, "an image"), "is a folder");
+    EXPECT_EQ(IgnoreReason(folder.File("none"), 1, "an image"), "no such file");
     EXPECT_THROW(InFile(folder.File("none")), FileError);
     EXPECT_THROW(InFile(folder.Path()), FileError);
 }
 
-TEST(SafeOutFile, ReplacesTheTargetOnlyWhenCommitted) {
-    TempFolder folder;
+TYPED_TEST(FileLayer, ReplacesTheTargetOnlyWhenCommitted) {
+    const auto& folder = this->folder;
     const auto target = folder.File("out.xdi");
     WriteBytes(target, "old");
     {
         SafeOutFile out(target);
         out.Write("new data");
         EXPECT_EQ(ReadBytes(target), "old");
+        EXPECT_EQ(folder.Entries().size(), 2u) << "the temporary beside the target";
     }
     EXPECT_EQ(ReadBytes(target), "old");
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
@@ -95,10 +164,11 @@ TEST(SafeOutFile, ReplacesTheTargetOnlyWhenCommitted) {
     out.Commit();
     EXPECT_EQ(ReadBytes(target), std::string("new\0\0", 5));
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
+    EXPECT_THROW(out.Write("more"), FileError);
 }
 
-TEST(SafeOutFile, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
-    TempFolder folder;
+TYPED_TEST(FileLayer, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
+    const auto& folder = this->folder;
     const auto target = folder.File("disk.log");
     WriteBytes(target, "previous report");
     try {
@@ -111,12 +181,65 @@ TEST(SafeOutFile, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
     EXPECT_EQ(folder.Entries(), std::vector<std::string>{"disk.log"});
 }
 
-TEST(SafeOutFile, RefusesToReplaceTheFileBeingRead) {
-    TempFolder folder;
+TYPED_TEST(FileLayer, RefusesToReplaceTheFileBeingRead) {
+    const auto& folder = this->folder;
     const auto image = folder.File("disk.xdi");
     WriteBytes(image, "image bytes");
     EXPECT_THROW(SafeOutFile(image, {image}), FileError);
     EXPECT_EQ(ReadBytes(image), "image bytes");
     EXPECT_THROW(SafeOutFile(folder.Path()), FileError);
     EXPECT_THROW(SafeOutFile(folder.File("no/such/folder/x.log")), FileError);
+}
+
+TYPED_TEST(FileLayer, ACommitKeepsADifferingPreviousFileAsBackup) {
+    struct Case {
+        const char* name;
+        const char* previous; // nullptr: no target yet
+        const char* olderBackup;
+        const char* written;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"no previous file", nullptr, nullptr, "new", false},
+        {"equal bytes", "same", nullptr, "same", false},
+        {"equal bytes, old backup stays", "same", "older", "same", false},
+        {"differing bytes", "old image", nullptr, "new image", true},
+        {"differing length", "old", nullptr, "old and more", true},
+        {"older backup replaced", "old", "older", "new", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TypeParam folder;
+        const auto target = folder.File("x.fdi");
+        if (c.previous) WriteBytes(target, c.previous);
+        if (c.olderBackup) WriteBytes(target + ".bak", c.olderBackup);
+        SafeOutFile out(target);
+        out.Write(c.written);
+        EXPECT_EQ(out.CommitKeepingBackup(), c.kept);
+        EXPECT_EQ(ReadBytes(target), c.written);
+        EXPECT_EQ(BackupName(target), target + ".bak");
+        const char* backup = c.kept ? c.previous : c.olderBackup;
+        if (backup)
+            EXPECT_EQ(ReadBytes(target + ".bak"), backup);
+        else
+            EXPECT_FALSE(FileExists(target + ".bak"));
+        EXPECT_EQ(folder.Entries().size(), backup ? 2u : 1u) << "no temporary left";
+    }
+}
+
+TYPED_TEST(FileLayer, ABackupThatCannotBeWrittenLeavesTheTargetUntouched) {
+    const auto& folder = this->folder;
+    const auto target = folder.File("x.dsk");
+    WriteBytes(target, "original");
+    MakeFolder(target + ".bak");
+    try {
+        SafeOutFile out(target);
+        out.Write("rebuilt");
+        out.CommitKeepingBackup();
+        FAIL() << "the backup cannot be a folder";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.FileName(), target + ".bak");
+    }
+    EXPECT_EQ(ReadBytes(target), "original");
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"x.dsk", "x.dsk.bak"}));
 }

@@ -29,7 +29,7 @@ inline std::string ShellQuote(const std::string& text) {
 inline CommandResult RunCommand(const std::string& program,
                                 const std::vector<std::string>& arguments,
                                 const std::string& folder = {}) {
-    common::testing::TempFolder capture;
+    common::testing::DiskFolder capture;
     std::string command = folder.empty() ? "" : "cd " + ShellQuote(folder) + " && ";
     command += ShellQuote(program);
     for (const auto& argument : arguments) command += " " + ShellQuote(argument);

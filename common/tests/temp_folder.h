@@ -1,4 +1,7 @@
-// A fresh folder per test, removed afterwards.
+// Fresh folders for tests, removed afterwards, and helpers that reach their files through
+// the file layer. A TempFolder is held in memory: the file layer works on memory while it
+// lives. A DiskFolder is on the disk, for tests of the disk itself and for files that
+// another program reads or writes.
 #pragma once
 
 #include <algorithm>
@@ -7,37 +10,78 @@
 #include <string>
 
 #include "common/file_layer.h"
+#include "common/memory_file_system.h"
 
 namespace common::testing {
 
-class TempFolder {
+class DiskFolder {
   public:
-    TempFolder() {
+    DiskFolder() : use_(DiskFileSystem()) {
         std::random_device random;
         path_ = std::filesystem::temp_directory_path() /
                 ("floppy-test-" + std::to_string(random()) + std::to_string(random()));
         std::filesystem::create_directories(path_);
     }
-    ~TempFolder() {
+    ~DiskFolder() {
         std::error_code error;
         std::filesystem::remove_all(path_, error);
     }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
+    DiskFolder(const DiskFolder&) = delete;
+    DiskFolder& operator=(const DiskFolder&) = delete;
 
     std::string Path() const { return FromPath(path_); }
     std::string File(const std::string& name) const { return FromPath(path_ / ToPath(name)); }
     // Names of the entries in the folder, sorted.
     std::vector<std::string> Entries() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(path_))
-            names.push_back(FromPath(entry.path().filename()));
+        auto names = DiskFileSystem().List(Path());
         std::sort(names.begin(), names.end());
         return names;
     }
 
   private:
+    UseFileSystem use_;
     std::filesystem::path path_;
+};
+
+class TempFolder {
+  public:
+    TempFolder() : use_(Memory()), path_("/memory/" + std::to_string(++Count())) {
+        Memory().AddFolder(path_);
+    }
+    ~TempFolder() { Memory().RemoveTree(path_); }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    std::string Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    std::vector<std::string> Entries() const {
+        auto names = Memory().List(path_);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+  private:
+    // One for every folder of the test program, so that two folders can live at once.
+    static MemoryFileSystem& Memory() {
+        static MemoryFileSystem files;
+        return files;
+    }
+    static int& Count() {
+        static int count = 0;
+        return count;
+    }
+
+    UseFileSystem use_;
+    std::string path_;
+};
+
+// The disk in place of a TempFolder's memory for its lifetime, for files from outside the test.
+class OnDisk {
+  public:
+    OnDisk() : use_(DiskFileSystem()) {}
+
+  private:
+    UseFileSystem use_;
 };
 
 inline void WriteBytes(const std::string& name, const std::string& bytes) {
@@ -50,6 +94,28 @@ inline std::string ReadBytes(const std::string& name) {
     InFile in(name);
     const auto bytes = in.ReadAll();
     return std::string(bytes.begin(), bytes.end());
+}
+
+// As std::filesystem::remove: false when there was no such file.
+inline bool RemoveFile(const std::string& name) {
+    std::error_code error;
+    Files().Remove(name, error);
+    if (error == std::errc::no_such_file_or_directory) return false;
+    if (error) throw std::system_error(error, name);
+    return true;
+}
+
+inline void RenameFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    Files().Rename(from, to, error);
+    if (error) throw std::system_error(error, from);
+}
+
+inline void MakeFolder(const std::string& name) {
+    if (auto* memory = dynamic_cast<MemoryFileSystem*>(&Files()))
+        memory->AddFolder(name);
+    else
+        std::filesystem::create_directories(ToPath(name));
 }
 
 } // namespace common::testing

@@ -1,6 +1,5 @@
 #include "headwarden/header_reader.h"
 
-#include <filesystem>
 #include <gtest/gtest.h>
 
 #include "fixtures.h"
@@ -177,7 +176,7 @@ TEST(HeaderDrop, IgnoredFilesChangeNothing) {
     r.window.buttonEnabled = true; // whatever state the window had stays
     const auto help = r.window.Lines();
     const int clears = r.window.clears;
-    std::filesystem::create_directories(r.folder.File("folder.img"));
+    common::testing::MakeFolder(r.folder.File("folder.img"));
     const std::vector<std::pair<std::string, DropResult>> drops = {
         {"31 bytes", r.Drop("short.img", KorvetImage().substr(0, 31))},
         {"empty", r.Drop("empty.img", "")},
@@ -267,7 +266,7 @@ TEST(HeaderLog, FileErrorsEndTheDropWithAnErrorBox) {
     EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
 
     // A folder where the log should go.
-    std::filesystem::create_directories(r.folder.File("other.log"));
+    common::testing::MakeFolder(r.folder.File("other.log"));
     result = r.Drop("other.img", KorvetImage({{"spt", "11"}}));
     EXPECT_EQ(result.Outcome, DropOutcome::Failed);
     EXPECT_EQ(r.window.errors.size(), 2u);
@@ -341,7 +340,7 @@ TEST(FormCreate, ShowsHelpAndHandlesTheCommandLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(common::ToPath(logName));
+        common::testing::RemoveFile(logName);
         Reading r;
         r.reader.FormCreate(c.arguments);
         EXPECT_EQ(r.window.logWanted, c.logWanted);

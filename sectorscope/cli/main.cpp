@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common/console.h"
+#include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
 #include "console_window.h"
 #include "sectorscope/dispatch.h"
@@ -30,6 +31,7 @@ void PrintUsage(std::ostream& out) {
 
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
+    common::RemoveTemporariesOnInterrupt();
     const common::ConsoleOutput console;
     const auto arguments = common::ProgramArguments(argc, argv);
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});

@@ -124,7 +124,7 @@ TEST(Dispatch, OnlyLowerCaseDotLogIsAReport) {
     EXPECT_EQ(seam.calls, Lines{"FDI"});
 
     // A folder with a dot does not give the file an extension.
-    std::filesystem::create_directories(common::ToPath(folder.File("x.log")));
+    common::testing::MakeFolder(folder.File("x.log"));
     const auto plain = folder.File("x.log/disk");
     WriteBytes(plain, Padded("TD"));
     FormDropFiles(window, {plain}, seam.analyzers());

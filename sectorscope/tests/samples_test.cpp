@@ -11,7 +11,7 @@
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/generators.h"
 
-using common::testing::TempFolder;
+using TempFolder = common::testing::DiskFolder;
 
 TEST(Samples, DistinctStemsAndEveryDiskImageAnalysesToTheEnd) {
     TempFolder folder;

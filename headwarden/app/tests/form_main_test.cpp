@@ -176,7 +176,7 @@ TEST(HeadwardenWindow, FileErrorsGoToAnErrorBox) {
     TempFolder folder;
     const QString image = QString::fromStdString(folder.File("disk.img"));
     WriteBytes(image.toStdString(), KorvetImage());
-    std::filesystem::create_directories(folder.File("disk.log"));
+    common::testing::MakeFolder(folder.File("disk.log"));
     Window w;
     w.form->CheckBox1->setChecked(true);
     w.form->FormDropFiles({image});
@@ -217,7 +217,7 @@ TEST(HeadwardenWindow, ReportKeepsKeyboardSelectionAndCopy) {
 }
 
 TEST(HeadwardenWindow, ErrorBoxBeforeTheWindowShowsIsCentred) {
-    TempFolder folder;
+    common::testing::DiskFolder folder; // the log is blocked by a real folder
     const QString image = QString::fromStdString(folder.File("disk.img"));
     WriteBytes(image.toStdString(), KorvetImage());
     std::filesystem::create_directories(folder.File("disk.log"));

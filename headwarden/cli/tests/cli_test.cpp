@@ -10,7 +10,7 @@ namespace {
 using common::testing::CommandResult;
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
-using common::testing::TempFolder;
+using TempFolder = common::testing::DiskFolder;
 using common::testing::WriteBytes;
 using testing::DefaultReport;
 using testing::KorvetImage;

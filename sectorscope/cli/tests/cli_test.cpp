@@ -5,7 +5,7 @@
 
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
-using common::testing::TempFolder;
+using TempFolder = common::testing::DiskFolder;
 using common::testing::WriteBytes;
 
 namespace {

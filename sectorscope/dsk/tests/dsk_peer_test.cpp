@@ -10,7 +10,7 @@
 using namespace dsktest;
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
-using common::testing::TempFolder;
+using TempFolder = common::testing::DiskFolder;
 using common::testing::WriteBytes;
 
 namespace {

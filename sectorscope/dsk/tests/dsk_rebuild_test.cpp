@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 
 #include "common/report_text.h"
 #include "dsk_test_support.h"
@@ -30,7 +29,7 @@ void Analyse(Analysed& a, const std::string& bytes) {
     WriteBytes(a.image, bytes);
     const auto drop = DropFile(a.image);
     ASSERT_EQ(drop.Report().back(), a.log);
-    std::filesystem::rename(common::ToPath(a.image), common::ToPath(a.folder.File("x.orig")));
+    common::testing::RenameFile(a.image, a.folder.File("x.orig"));
 }
 
 void SaveLog(const Analysed& a, const Lines& lines) {
@@ -373,7 +372,7 @@ TEST(DskRebuild, ShortDumpGivesZerosAndAMissingDumpChangesNothing) {
 
     // Called without a dump (the drop handler never does this): the open fails
     // before the image is created.
-    std::filesystem::remove(common::ToPath(a.dump));
+    common::testing::RemoveFile(a.dump);
     WriteBytes(a.image, "keep");
     sectorscope::testing::RecordingWindow window;
     sectorscope::DropContext context(window);

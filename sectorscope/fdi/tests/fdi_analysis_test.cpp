@@ -212,7 +212,7 @@ TEST(FdiAnalysis, SizeCodesFlagsAndSizeVerdicts) {
         image.tracks[0].sectors[0].data = Filled(c.dataBytes, 0x5A);
         const auto name = folder.File("s.fdi");
         Write(name, imagebuilder::BuildFdi(image));
-        std::filesystem::remove(common::ToPath(folder.File("s.xdi")));
+        common::testing::RemoveFile(folder.File("s.xdi"));
         Drop drop(name, true, false);
 
         Lines expected = {"C-#0000 H-#0000 TrkOffset-#00000000 SecNum-#" +

@@ -93,7 +93,7 @@ TEST(FdiRebuild, TinyImageRebuildsWithTheGoldenReport) {
     Write(image, TinyImage());
     Drop analysis(image, true, true);
     ASSERT_EQ(analysis.result.Outcome, DropOutcome::Handled);
-    std::filesystem::remove(common::ToPath(image));
+    common::testing::RemoveFile(image);
 
     Drop rebuild(log, false, true);
     ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;

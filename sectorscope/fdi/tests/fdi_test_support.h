@@ -2,7 +2,6 @@
 #pragma once
 
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -53,7 +52,7 @@ inline Drop AnalyseAndRebuild(const std::string& name, const Bytes& bytes) {
         const auto& lines = analysis.lines();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK."), lines.end());
     }
-    std::filesystem::remove(common::ToPath(name));
+    common::testing::RemoveFile(name);
     return Drop(common::ChangeFileExt(name, ".log"), false, false);
 }
 

@@ -282,9 +282,14 @@ TEST_F(Td0Analysis, DamagedLzwEndsTheDataArea) {
 // real samples stay beside the project, never in it.
 TEST_F(Td0Analysis, RealTeledisk105LzwImage) {
     const std::string sample = std::string(SHARED_FIXTURES) + "/teledisk-1.05-advanced.td0";
-    if (!common::FileExists(sample)) GTEST_SKIP() << "no real sample images at " << sample;
+    imagebuilder::Bytes image;
+    {
+        const common::testing::OnDisk disk;
+        if (!common::FileExists(sample)) GTEST_SKIP() << "no real sample images at " << sample;
+        image = imagebuilder::ReadFile(sample);
+    }
     window.dumpWanted = true;
-    Analyze(imagebuilder::ReadFile(sample));
+    Analyze(image);
     EXPECT_TRUE(window.errors.empty());
     ASSERT_GT(lines().size(), 20u);
     EXPECT_EQ(lines()[4], "LZW pack - On.");

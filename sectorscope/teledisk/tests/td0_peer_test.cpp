@@ -32,7 +32,7 @@ TEST(Td0PeerTest, DumpMatchesDsktransRawOutput) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
-        common::testing::TempFolder folder;
+        common::testing::DiskFolder folder;
         // ibm360: 40 cylinders, 2 heads, sectors 1 to 9 of 512 bytes.
         td0::Geometry geometry;
         geometry.encoding = test.encoding;

@@ -1,0 +1,70 @@
+#include "file_system.h"
+
+#include <cstring>
+
+namespace common {
+
+namespace {
+
+FileSystem*& Current() {
+    static FileSystem* current = &DiskFileSystem();
+    return current;
+}
+
+constexpr std::size_t WriteBufferSize = 1 << 16;
+
+} // namespace
+
+FileSystem& Files() {
+    return *Current();
+}
+
+UseFileSystem::UseFileSystem(FileSystem& files) : previous_(Current()) {
+    Current() = &files;
+}
+
+UseFileSystem::~UseFileSystem() {
+    Current() = previous_;
+}
+
+std::size_t SystemReadableFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                                       std::error_code& error) {
+    auto* bytes = static_cast<std::uint8_t*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const std::size_t got =
+            ReadSome(offset + static_cast<std::int64_t>(done), bytes + done, count - done, error);
+        if (error || got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void BufferedWritableFile::Write(const void* data, std::size_t count, std::error_code& error) {
+    if (buffer_.size() + count > WriteBufferSize) {
+        Flush(error);
+        if (error) return;
+    }
+    if (count >= WriteBufferSize) {
+        WriteAll(data, count, error);
+        return;
+    }
+    if (buffer_.capacity() < WriteBufferSize) buffer_.reserve(WriteBufferSize);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    buffer_.insert(buffer_.end(), bytes, bytes + count);
+}
+
+void BufferedWritableFile::Flush(std::error_code& error) {
+    if (buffer_.empty()) return;
+    WriteAll(buffer_.data(), buffer_.size(), error);
+    buffer_.clear();
+}
+
+void BufferedWritableFile::Close(std::error_code& error) {
+    Flush(error);
+    std::error_code closing;
+    SyncAndClose(closing);
+    if (!error) error = closing;
+}
+
+} // namespace common

@@ -1,0 +1,127 @@
+// The few file-system calls the file layer is built on, so that the same code runs on
+// the disk (POSIX, or Win32 with wide-character names) or on files held in memory
+// (fuzz targets and the tests that do not test the disk itself). Names are UTF-8.
+// Failures come back as error codes; the file layer words them as FileError.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace common {
+
+enum class EntryKind { None, File, Folder, Other };
+
+class ReadableFile {
+  public:
+    virtual ~ReadableFile() = default;
+    // Size when the file was opened.
+    virtual std::int64_t Size() const = 0;
+    // The whole file when it is already in memory, to be read in place; empty otherwise.
+    virtual std::span<const std::uint8_t> Held() const { return {}; }
+    // Up to `count` bytes from `offset`; fewer only at the end of the file.
+    virtual std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                               std::error_code& error) = 0;
+};
+
+class WritableFile {
+  public:
+    // Closes without a word; Close() is the way that reports.
+    virtual ~WritableFile() = default;
+    virtual void Write(const void* data, std::size_t count, std::error_code& error) = 0;
+    // Puts every byte on the medium and closes the file.
+    virtual void Close(std::error_code& error) = 0;
+};
+
+class FileSystem {
+  public:
+    virtual ~FileSystem() = default;
+
+    // Follows links, as opening would.
+    virtual EntryKind Kind(const std::string& name) = 0;
+    // Bytes of a regular file, -1 otherwise.
+    virtual std::int64_t Size(const std::string& name) = 0;
+    // Both names reach one existing file (links, case-insensitive volumes).
+    virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+    // Names of the entries of a folder, without "." and ".."; empty when it cannot be listed.
+    virtual std::vector<std::string> List(const std::string& folder) = 0;
+
+    virtual std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
+                                                   std::error_code& error) = 0;
+    // A file that must not exist yet: std::errc::file_exists when it does.
+    virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name,
+                                                    std::error_code& error) = 0;
+    // Replaces an existing `to` in one step.
+    virtual void Rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
+    virtual void Remove(const std::string& name, std::error_code& error) = 0;
+    // Gives `to` the permission bits of `from`.
+    virtual void CopyPermissions(const std::string& from, const std::string& to,
+                                 std::error_code& error) = 0;
+
+    // Temporaries are named after the process that writes them, so that a later run can
+    // tell an abandoned one from one still being written.
+    virtual std::uint64_t ProcessId() = 0;
+    virtual bool ProcessAlive(std::uint64_t id) = 0;
+    // A temporary being written, which an interrupted console tool removes on its way out.
+    virtual void WatchTemporary(const std::string& name, bool watched) {
+        (void)name;
+        (void)watched;
+    }
+};
+
+// The file system of the machine.
+FileSystem& DiskFileSystem();
+// The one every file-layer call uses: the disk, unless a UseFileSystem is in place.
+FileSystem& Files();
+
+// Puts another file system in place for its lifetime (tests, fuzz targets).
+class UseFileSystem {
+  public:
+    explicit UseFileSystem(FileSystem& files);
+    ~UseFileSystem();
+    UseFileSystem(const UseFileSystem&) = delete;
+    UseFileSystem& operator=(const UseFileSystem&) = delete;
+
+  private:
+    FileSystem* previous_;
+};
+
+// Reads of the disk implementations: ReadAt as a loop over the system's reads.
+class SystemReadableFile : public ReadableFile {
+  public:
+    explicit SystemReadableFile(std::int64_t size) : size_(size) {}
+    std::int64_t Size() const final { return size_; }
+    std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
+                       std::error_code& error) final;
+
+  protected:
+    // Some of the bytes from `offset`; 0 at the end of the file.
+    virtual std::size_t ReadSome(std::int64_t offset, void* buffer, std::size_t count,
+                                 std::error_code& error) = 0;
+
+  private:
+    std::int64_t size_;
+};
+
+// Collects small writes into large ones for the disk implementations.
+class BufferedWritableFile : public WritableFile {
+  public:
+    void Write(const void* data, std::size_t count, std::error_code& error) final;
+    void Close(std::error_code& error) final;
+
+  protected:
+    // Writes all of `count` bytes, or fails.
+    virtual void WriteAll(const void* data, std::size_t count, std::error_code& error) = 0;
+    // Makes the bytes durable and closes; called once.
+    virtual void SyncAndClose(std::error_code& error) = 0;
+
+  private:
+    void Flush(std::error_code& error);
+
+    std::vector<std::uint8_t> buffer_;
+};
+
+} // namespace common

@@ -330,11 +330,8 @@ void RebuildImage(DropContext& context) {
         PutTrackInformation(image, *disk, starts);
         PutSectorData(context, image, starts, SourceStream);
         image.WriteTo(TargetStream);
-        TargetStream.Commit();
+        FinishRebuild(context, TargetStream, RecoveredLine, SavedAsLabel);
     }
-    context.Window.AddLine(RecoveredLine);
-    context.Window.AddLine("");
-    context.Window.AddLine(std::string(SavedAsLabel) + DskFileName(context.FileName));
 }
 
 } // namespace sectorscope::dsk

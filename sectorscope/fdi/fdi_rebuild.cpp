@@ -269,11 +269,7 @@ void RebuildImage(DropContext& context) {
     if (log->ImageSize() > dataEnd)
         TargetStream.Write(front.data() + dataEnd,
                            front.size() - static_cast<std::size_t>(dataEnd));
-    TargetStream.Commit();
-
-    window.AddLine(RecoveredLine);
-    window.AddLine("");
-    window.AddLine(std::string(SavedAsLabel) + imageName);
+    FinishRebuild(context, TargetStream, RecoveredLine, SavedAsLabel);
 }
 
 } // namespace sectorscope::fdi

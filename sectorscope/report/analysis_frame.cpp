@@ -100,6 +100,18 @@ bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::ui
     return false;
 }
 
+void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string_view recoveredLine,
+                   std::string_view savedAsLabel) {
+    // A log does not carry everything of an image, so the one it replaces may hold more.
+    const bool kept = image.CommitKeepingBackup();
+    WindowOps& window = context.Window;
+    window.AddLine(recoveredLine);
+    window.AddLine("");
+    window.AddLine(std::string(savedAsLabel) + image.Name());
+    if (kept)
+        window.AddLine(std::string(PreviousImageKeptLabel) + common::BackupName(image.Name()));
+}
+
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines) {
     for (const auto line : lines) context.Window.AddLine(line);
     context.Result.Outcome = DropOutcome::Stopped;

@@ -71,6 +71,14 @@ inline constexpr std::string_view RebuiltTooLarge =
 // is asked before the image is created, so nothing is written.
 bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::uint64_t imageSize);
 
+inline constexpr std::string_view PreviousImageKeptLabel = "Previous image kept as: \r\n";
+
+// Puts the rebuilt image in place and ends the rebuild's report: `recoveredLine`, an
+// empty line, `savedAsLabel` with the image's name and, when the image replaced
+// differed from it, where that one was kept. Nothing is replaced when keeping it fails.
+void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string_view recoveredLine,
+                   std::string_view savedAsLabel);
+
 // Ends the operation early with `lines`, the last of which says that it
 // stopped; the drop's outcome becomes Stopped. Nothing is saved after it.
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/file_system.h"
 #include "common/report_text.h"
 #include "dsk_test_support.h"
 #include "sectorscope/dsk/dsk_analysis.h"
@@ -460,6 +461,10 @@ TEST(DskRebuild, ImageBeyondTheBoundIsNotWritten) {
         if (c.written) {
             ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled) << drop.result.Detail;
             EXPECT_EQ(common::FileSize(a.image), mib64 + (c.length == "0210" ? 16 : 0));
+            // The replaced image is kept beside it; gone again for the next case.
+            EXPECT_EQ(ReadBytes(a.image + ".bak"), "OLD IMAGE");
+            std::error_code removed;
+            common::Files().Remove(a.image + ".bak", removed);
             continue;
         }
         EXPECT_EQ(drop.result.Outcome, DropOutcome::Stopped);

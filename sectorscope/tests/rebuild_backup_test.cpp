@@ -1,0 +1,104 @@
+// A rebuild replaces the image named like its log, which is usually the very image that was
+// analysed; a log does not carry all of it, so a differing image is kept beside the new one.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/file_layer.h"
+#include "common/tests/temp_folder.h"
+#include "sectorscope/dispatch.h"
+#include "sectorscope/testing/recording_window.h"
+#include "tools/imagebuilder/generators.h"
+
+namespace {
+
+using common::testing::ReadBytes;
+using common::testing::WriteBytes;
+using Lines = std::vector<std::string>;
+
+struct Drop {
+    sectorscope::DropResult result;
+    Lines lines;
+};
+
+Drop DropFile(const std::string& name, bool dumpAndLog) {
+    sectorscope::testing::RecordingWindow window;
+    window.dumpWanted = window.logWanted = dumpAndLog;
+    auto result = sectorscope::FormDropFiles(window, {name});
+    return {std::move(result), window.Lines()};
+}
+
+struct Format {
+    const char* generator;
+    const char* extension;
+};
+void PrintTo(const Format& format, std::ostream* out) {
+    *out << format.generator;
+}
+
+class RebuildBackup : public ::testing::TestWithParam<Format> {
+  protected:
+    void SetUp() override {
+        image = folder.File(std::string("x") + GetParam().extension);
+        log = common::ChangeFileExt(image, ".log");
+        backup = image + ".bak";
+        const auto* generator = imagebuilder::FindGenerator(GetParam().generator);
+        ASSERT_NE(generator, nullptr);
+        imagebuilder::WriteFile(image, generator->build({}));
+        ASSERT_EQ(DropFile(image, true).result.Outcome, sectorscope::DropOutcome::Handled);
+        // The first rebuild settles the image on what the log can say.
+        ASSERT_EQ(DropFile(log, false).result.Outcome, sectorscope::DropOutcome::Handled);
+        rebuilt = ReadBytes(image);
+        std::filesystem::remove(common::ToPath(backup));
+    }
+
+    // The report's end after "saved as" and the image's name.
+    static Lines Tail(const Drop& drop, std::size_t count) {
+        const auto& lines = drop.lines;
+        return Lines(lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())),
+                     lines.end());
+    }
+
+    common::testing::DiskFolder folder;
+    std::string image, log, backup, rebuilt;
+};
+
+TEST_P(RebuildBackup, AnEqualImageIsReplacedWithoutABackup) {
+    const auto drop = DropFile(log, false);
+    ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
+    EXPECT_EQ(drop.lines.back(), image);
+    EXPECT_FALSE(common::FileExists(backup));
+    EXPECT_EQ(ReadBytes(image), rebuilt);
+}
+
+TEST_P(RebuildBackup, ADifferingImageIsKeptAndSaid) {
+    for (const bool olderBackup : {false, true}) {
+        SCOPED_TRACE(olderBackup ? "an older backup is replaced" : "no backup before");
+        if (olderBackup) WriteBytes(backup, "OLDER");
+        WriteBytes(image, "OLD IMAGE");
+        const auto drop = DropFile(log, false);
+        ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
+        EXPECT_EQ(Tail(drop, 3), (Lines{image, "Previous image kept as: ", backup}));
+        EXPECT_EQ(ReadBytes(backup), "OLD IMAGE");
+        EXPECT_EQ(ReadBytes(image), rebuilt);
+    }
+}
+
+TEST_P(RebuildBackup, ABackupThatCannotBeWrittenReplacesNothing) {
+    WriteBytes(image, "OLD IMAGE");
+    std::filesystem::create_directory(common::ToPath(backup));
+    const auto drop = DropFile(log, false);
+    EXPECT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Failed);
+    EXPECT_NE(drop.result.Detail.find(backup), std::string::npos) << drop.result.Detail;
+    EXPECT_EQ(ReadBytes(image), "OLD IMAGE");
+    EXPECT_NE(drop.lines.back(), image); // no "saved as" lines
+    const auto entries = folder.Entries();
+    EXPECT_EQ(entries.size(), 4u); // image, log, dump and the folder: no temporary left
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RebuildBackup,
+                         ::testing::Values(Format{"fdi", ".fdi"}, Format{"dsk", ".dsk"},
+                                           Format{"edsk", ".dsk"}),
+                         [](const auto& info) { return std::string(info.param.generator); });
+
+} // namespace

@@ -79,10 +79,12 @@ const std::vector<Generator>& Generators() {
          "fitted to each track",
          BuildEdsk},
         {"td0",
-         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2 packed=0|1|lzw (1: LZW below "
+         "cylinders=40 heads=2 sectors=9 n=2 encoding=-1|0|1|2|3 (3: blocks without data) "
+         "packed=0|1|lzw (1: LZW below "
          "version 20, LZHUF from it; lzw: version 0x0B unless given) comment=TEXT "
          "(| for a line break) volume=0 density=0 drive=1 version=0x15 headercrc=N badtrack=K "
-         "seed=1: a Teledisk image, sectors 1..n",
+         "seed=1 same=0|1 (1: every sector a copy of the first): a Teledisk image, sectors 1..n, "
+         "up to 65535 cylinders (their byte wraps past 255)",
          td0::BuildFromParams},
     };
     return generators;

@@ -193,25 +193,40 @@ Bytes SectorData(const Geometry& geometry, int cylinder, int head, int r) {
 
 } // namespace
 
+namespace {
+
+Sector RegularSector(const Geometry& geometry, int cylinder, int head, int r) {
+    Sector sector;
+    sector.C = static_cast<std::uint8_t>(cylinder);
+    sector.H = static_cast<std::uint8_t>(head);
+    sector.R = static_cast<std::uint8_t>(r);
+    sector.N = static_cast<std::uint8_t>(geometry.N);
+    sector.data = SectorData(geometry, cylinder, head, r);
+    // Encoding 3 is none the format knows: the block holds nothing.
+    sector.block = geometry.encoding == 3
+                       ? BlockWithEncoding(3, {})
+                       : EncodeSector(sector.data, geometry.encoding < 0 ? -1 : geometry.encoding);
+    return sector;
+}
+
+} // namespace
+
 Image Regular(const Geometry& geometry) {
     Image image;
     image.Heads = static_cast<std::uint8_t>(geometry.heads);
+    // The copies keep only their block and checksum: millions of them stay small.
+    Sector copy = RegularSector(geometry, 0, 0, 1);
+    copy.Crc = static_cast<std::uint8_t>(Crc16(copy.data));
+    copy.data.clear();
     for (int cylinder = 0; cylinder < geometry.cylinders; ++cylinder) {
         for (int head = 0; head < geometry.heads; ++head) {
             Track track;
+            // Beyond 255 the cylinder numbers wrap, as in a crafted image.
             track.Cyl = static_cast<std::uint8_t>(cylinder);
             track.Head = static_cast<std::uint8_t>(head);
-            for (int r = 1; r <= geometry.sectors; ++r) {
-                Sector sector;
-                sector.C = track.Cyl;
-                sector.H = track.Head;
-                sector.R = static_cast<std::uint8_t>(r);
-                sector.N = static_cast<std::uint8_t>(geometry.N);
-                sector.data = SectorData(geometry, cylinder, head, r);
-                const int encoding = geometry.encoding < 0 ? -1 : geometry.encoding;
-                sector.block = EncodeSector(sector.data, encoding);
-                track.sectors.push_back(std::move(sector));
-            }
+            for (int r = 1; r <= geometry.sectors; ++r)
+                track.sectors.push_back(geometry.same ? copy
+                                                      : RegularSector(geometry, cylinder, head, r));
             image.tracks.push_back(std::move(track));
         }
     }
@@ -223,7 +238,8 @@ Bytes RegularData(const Geometry& geometry) {
     for (int cylinder = 0; cylinder < geometry.cylinders; ++cylinder)
         for (int head = 0; head < geometry.heads; ++head)
             for (int r = 1; r <= geometry.sectors; ++r) {
-                const Bytes sector = SectorData(geometry, cylinder, head, r);
+                const Bytes sector = geometry.same ? SectorData(geometry, 0, 0, 1)
+                                                   : SectorData(geometry, cylinder, head, r);
                 data.insert(data.end(), sector.begin(), sector.end());
             }
     return data;
@@ -237,8 +253,9 @@ Bytes BuildFromParams(const Params& params) {
     geometry.N = static_cast<int>(params.Int("n", 2));
     geometry.encoding = static_cast<int>(params.Int("encoding", -1));
     geometry.seed = static_cast<std::uint32_t>(params.Int("seed", 1));
+    geometry.same = params.Int("same", 0) != 0;
     if (geometry.N < 0 || geometry.N > 7 || geometry.sectors < 0 || geometry.sectors > 254 ||
-        geometry.cylinders < 0 || geometry.cylinders > 255 || geometry.heads < 1 ||
+        geometry.cylinders < 0 || geometry.cylinders > 65535 || geometry.heads < 1 ||
         geometry.heads > 2)
         throw std::invalid_argument("td0: geometry out of range");
     Image image = Regular(geometry);

@@ -77,9 +77,13 @@ Bytes Build(const Image& image);
 // A regular disk: sectors 1..n of 128 << N bytes on every side of every cylinder.
 struct Geometry {
     int cylinders = 40, heads = 2, sectors = 9, N = 2;
-    // 0, 1 or 2 for every sector, or -1 to pick the best of them per sector
+    // 0, 1 or 2 for every sector, or -1 to pick the best of them per sector;
+    // 3: a block of no known encoding, which holds no data
     int encoding = -1;
     std::uint32_t seed = 1;
+    // Every sector a copy of sector 1 of cylinder 0, head 0: millions of sector
+    // lines that pack into little.
+    bool same = false;
 };
 Image Regular(const Geometry& geometry);
 // The sector data Regular() gives, in dump order.

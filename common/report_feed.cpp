@@ -13,6 +13,12 @@ void ReportFeed::Add(std::string_view text) {
     SyncWhenFree();
 }
 
+void ReportFeed::TakeBack(std::size_t count) {
+    report_.RemoveLast(count);
+    if (shownLines_ > report_.Count()) stale_ = true;
+    SyncWhenFree();
+}
+
 void ReportFeed::BeginUpdate() {
     ++depth_;
 }

@@ -33,6 +33,9 @@ class ReportFeed {
 
     void Clear();
     void Add(std::string_view text);
+    // Removes the last `count` lines; a view that held them is shown anew (rare: a log
+    // announcement whose save failed).
+    void TakeBack(std::size_t count);
     void BeginUpdate();
     // An unmatched end changes nothing.
     void EndUpdate();

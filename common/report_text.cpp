@@ -121,6 +121,22 @@ std::string_view ReportBuffer::Line(std::size_t index) const {
     return {blocks_[block].get() + start, end - start};
 }
 
+// The blocks after the new last line's are let go; its own is filled again from its end.
+void ReportBuffer::RemoveLast(std::size_t count) {
+    count = std::min(count, count_);
+    for (std::size_t i = count_ - count; i < count_; ++i) lineBytes_ -= Line(i).size();
+    count_ -= count;
+    if (count_ == 0) {
+        Clear();
+        return;
+    }
+    entries_.resize((count_ + EntriesPerPage - 1) / EntriesPerPage);
+    const std::uint64_t last = Entry(count_ - 1);
+    blocks_.resize((last >> 32) + 1);
+    blockSizes_.resize(blocks_.size());
+    used_ = last & 0xFFFFFFFF;
+}
+
 std::int64_t ReportBuffer::TextLength() const {
     return count_ ? static_cast<std::int64_t>(lineBytes_ + count_ - 1) : 0;
 }

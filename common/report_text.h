@@ -63,6 +63,8 @@ class ReportBuffer {
     void Add(std::string_view text);
     std::size_t Count() const { return count_; }
     std::string_view Line(std::size_t index) const;
+    // Drops the last `count` lines (all of them when there are fewer).
+    void RemoveLast(std::size_t count);
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, count_}; }
     // Characters of the whole text as a view joins it with line breaks.
@@ -82,6 +84,22 @@ class ReportBuffer {
     std::size_t count_ = 0;
     std::uint64_t lineBytes_ = 0;
 };
+
+// An empty line, "Log saved to file: " and the log's name, as one text: added
+// before the save (the log holds these lines) and taken back as one when the
+// save fails, so that nothing claims a log that is not there. `window` has
+// AddLine(text) and TakeBackLines(count); `save` throws when the log is not saved.
+template <class Window, class Save>
+void AnnounceAndSaveLog(Window& window, const std::string& logName, Save&& save) {
+    const std::string announcement = "\r\nLog saved to file: \r\n" + logName;
+    window.AddLine(announcement);
+    try {
+        save();
+    } catch (...) {
+        window.TakeBackLines(SplitCrLf(announcement).size());
+        throw;
+    }
+}
 
 // Writes lines joined and ended by CR LF, through a temporary file.
 void SaveLines(const std::string& fileName, const ReportBuffer& lines,

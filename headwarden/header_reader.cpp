@@ -87,6 +87,10 @@ std::vector<std::string> ParameterLines(const DiskParams& p) {
     };
 }
 
+std::string LogFileName(const std::string& imageName) {
+    return common::ChangeFileExt(imageName, ".log");
+}
+
 Texts EnglishTexts() {
     return {helptext, message1, message2};
 }
@@ -131,14 +135,15 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
     try {
         ReadHeader(name, result);
         if (window_.IsLogWanted()) {
-            const std::string logName = common::ChangeFileExt(name, ".log");
-            window_.AddLine("");
-            window_.AddLine("Log saved to file: \r\n" + logName);
-            window_.SaveReport(logName, name);
+            const std::string logName = LogFileName(name);
+            common::AnnounceAndSaveLog(window_, logName,
+                                       [&] { window_.SaveReport(logName, name); });
+            result.Written.push_back(logName);
         }
     } catch (const std::exception& error) {
         window_.ShowError(error.what());
-        result = {DropOutcome::Failed, error.what()};
+        result.Outcome = DropOutcome::Failed;
+        result.Detail = error.what();
     }
     // The verdict and the log's name are what the reader looks for.
     window_.MoveCaretToEnd();
@@ -153,6 +158,7 @@ void HeaderReader::ReadHeader(const std::string& name, DropResult& result) {
         SourceStream.ReadExact(signature.data(), signature.size());
         if (signature == std::array<std::uint8_t, 3>{'F', 'D', 'I'}) {
             window_.AddLine("Attention! FDI File Detected.");
+            result.InsideFdi = true;
             window_.AddLine(std::string(29, '-'));
             SourceStream.Seek(10);
             start = SourceStream.ReadU16();
@@ -169,12 +175,15 @@ void HeaderReader::ReadHeader(const std::string& name, DropResult& result) {
         window_.AddLine("CheckSum - Error!");
         window_.AddLine(std::string(17, '-'));
         result.Outcome = DropOutcome::ChecksumWrong;
+        result.ChecksumRight = false;
         return;
     }
 
     DiskParams_ = DecodeHeader(header);
     for (const auto& line : ParameterLines(DiskParams_)) window_.AddLine(line);
     result.Outcome = DropOutcome::ChecksumRight;
+    result.ChecksumRight = true;
+    result.Params = DiskParams_;
     if (companion_.FieldsFound()) {
         window_.SetCopyButtonEnabled(true);
         window_.SetCopyButtonVisible(true);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,9 @@ std::uint16_t SecSize(const DiskParams& params);
 std::uint32_t TrkNum(const DiskParams& params);
 std::uint32_t BlockSize(const DiskParams& params);
 std::uint32_t ExtentSize(const DiskParams& params);
+
+// The image's name with ".log" in place of its extension.
+std::string LogFileName(const std::string& imageName);
 
 // The seventeen lines from "len: #" to "ExtentSize: #", rules included.
 std::vector<std::string> ParameterLines(const DiskParams& params);
@@ -80,9 +84,23 @@ enum class DropOutcome {
     Failed,        // ended by a file error, shown with ShowError
 };
 
+// What became of a drop besides its report lines, filled where the lines that
+// say it are written; the console tool reads it (exit status, JSON).
 struct DropResult {
+    DropResult() = default;
+    DropResult(DropOutcome outcome, std::string detail)
+        : Outcome(outcome), Detail(std::move(detail)) {}
+
     DropOutcome Outcome = DropOutcome::Ignored;
     std::string Detail; // why a file was ignored, or the error text
+    // Set once the checksum was compared; an error afterwards keeps it.
+    std::optional<bool> ChecksumRight;
+    // The values of a header whose checksum is right.
+    std::optional<DiskParams> Params;
+    // The header was looked for in an FDI image's data area.
+    bool InsideFdi = false;
+    // The log, once saved.
+    std::vector<std::string> Written;
 };
 
 // The window's behaviour without the window: event handlers and the kept parameters.

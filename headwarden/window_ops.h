@@ -2,6 +2,7 @@
 // console tool and the tests' double each provide these operations.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,9 @@ class WindowOps {
     virtual void ClearReport() = 0;
     // Split at each CR LF; an empty text adds an empty line.
     virtual void AddLine(std::string_view text) = 0;
+    // Removes the last `count` lines, all of them added by the latest AddLine: a
+    // log announcement whose save failed.
+    virtual void TakeBackLines(std::size_t count) = 0;
     // Writes the report as a log; never replaces `input`. Throws common::FileError.
     virtual void SaveReport(const std::string& fileName, const std::string& input) = 0;
 

@@ -55,6 +55,7 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     window.ClearReport();
     window.HideProgress();
     window.AddLine(RecoveringLine);
+    context.Result.Format = "log";
     window.AddLine("");
     window.AddLine(name + std::string(FileFoundSuffix));
     const std::string xdiName = DumpFileName(name);
@@ -105,7 +106,9 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             AnalyzeImage(context, analyzers);
     } catch (const std::exception& error) {
         window.ShowError(error.what());
-        context.Result = {DropOutcome::Failed, error.what()};
+        // What the report said before the error stays in the result.
+        context.Result.Outcome = DropOutcome::Failed;
+        context.Result.Detail = error.what();
     }
     return context.Result;
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,11 +27,37 @@ enum class DropOutcome {
     Failed,  // ended by an error, shown with ShowError
 };
 
-// What became of a drop besides its report lines: the core fills it as it
-// writes the report, the shells read it (the console tools' exit status).
+// A message that did not stop the analysis, and how often it came back to back.
+struct Warning {
+    std::string Text;
+    std::uint64_t Times = 1;
+};
+
+// What became of a drop besides its report lines: the core fills it where it
+// writes the lines that say it, the shells read it (the console tools' exit
+// status, summary and JSON). A value stays empty until its line is written.
 struct DropResult {
+    DropResult() = default;
+    DropResult(DropOutcome outcome, std::string detail)
+        : Outcome(outcome), Detail(std::move(detail)) {}
+
     DropOutcome Outcome = DropOutcome::Ignored;
-    std::string Detail; // why a file was ignored, or the error text
+    // Why a file was ignored, the first line of a stop, or the error text.
+    std::string Detail;
+    // "fdi", "td0", "dsk", "edsk", or "log" for a rebuild; empty: not known.
+    std::string Format;
+    std::optional<std::int64_t> Tracks;
+    std::optional<std::int64_t> Sides;
+    // Over the tracks reported: the most sectors on one track, and all of them.
+    std::optional<std::int64_t> TrackSectors;
+    std::optional<std::int64_t> Sectors;
+    // FDI and Teledisk: the two data sizes as the report shows them, and its verdict.
+    std::optional<std::int64_t> SizeByHeaders;
+    std::optional<std::int64_t> SizeByData;
+    std::optional<bool> SizesAgree;
+    std::vector<Warning> Warnings;
+    // Dump, log or rebuilt image, once complete.
+    std::vector<std::string> Written;
 };
 
 // The state of one handled drop: FormDropFiles creates it, hands it by

@@ -26,6 +26,10 @@ void FormWindow::AddLine(std::string_view text) {
     feed_.Add(text);
 }
 
+void FormWindow::TakeBackLines(std::size_t count) {
+    feed_.TakeBack(count);
+}
+
 void FormWindow::BeginUpdate() {
     feed_.BeginUpdate();
 }

@@ -28,6 +28,7 @@ class FormWindow : public WindowOps {
 
     void ClearReport() override;
     void AddLine(std::string_view text) override;
+    void TakeBackLines(std::size_t count) override;
     void BeginUpdate() override;
     void EndUpdate() override;
     void SaveReport(const std::string& fileName) override;

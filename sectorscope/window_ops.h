@@ -2,6 +2,7 @@
 // console tool and the tests' double each provide these operations.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -19,6 +20,10 @@ class WindowOps {
     virtual void ClearReport() = 0;
     // Split at each CR LF; an empty text adds an empty line. Bytes pass unchanged.
     virtual void AddLine(std::string_view text) = 0;
+    // Removes the last `count` lines, all of them added by the latest AddLine: a
+    // log announcement whose save failed. A console that streams holds the
+    // latest AddLine's lines back until the next one or the drop's end.
+    virtual void TakeBackLines(std::size_t count) = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
 

@@ -63,6 +63,39 @@ TEST(ReportBuffer, KeepsEveryLineAcrossBlocksAndPages) {
     EXPECT_LT(report.Footprint(), static_cast<std::size_t>(length) * 3 / 2);
 }
 
+// Lines taken back leave no trace: later lines land where they were, across
+// block and page ends, and the text length follows.
+TEST(ReportBuffer, RemoveLastAcrossBlocksAndPages) {
+    std::vector<std::string> expected;
+    ReportBuffer report;
+    const auto add = [&](std::string line) {
+        report.Add(line);
+        expected.push_back(std::move(line));
+    };
+    const auto removeLast = [&](std::size_t count) {
+        report.RemoveLast(count);
+        expected.resize(expected.size() - std::min(count, expected.size()));
+    };
+    for (int i = 0; i < 9000; ++i) add(std::string(i % 50, 'a' + i % 26));
+    removeLast(900);              // back over a page of entries
+    add(std::string(70000, 'L')); // a block of its own
+    add("after the long one");
+    removeLast(2); // the long line's block goes again
+    for (int i = 0; i < 3000; ++i) add("refilled " + std::to_string(i));
+    ASSERT_EQ(report.Count(), expected.size());
+    std::int64_t length = -1;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(report.Line(i), expected[i]) << i;
+        length += static_cast<std::int64_t>(expected[i].size()) + 1;
+    }
+    EXPECT_EQ(report.TextLength(), length);
+    removeLast(expected.size() + 5);
+    EXPECT_EQ(report.Count(), 0u);
+    EXPECT_EQ(report.TextLength(), 0);
+    add("anew");
+    EXPECT_EQ(report.Line(0), "anew");
+}
+
 TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
     common::testing::TempFolder folder;
     const auto name = folder.File("r.log");

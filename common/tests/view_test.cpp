@@ -132,3 +132,19 @@ TEST(ReportFeed, AnOperationHoldsTheViewAndEndsWhatItLeftOpen) {
     feed.Add("free again");
     EXPECT_EQ(view.lines.back(), "free again");
 }
+
+TEST(ReportFeed, LinesTakenBackLeaveTheView) {
+    FakeView view;
+    ReportFeed feed(view);
+    feed.Add("kept");
+    feed.Add("\r\nLog saved to file: \r\nx.log");
+    feed.TakeBack(3);
+    EXPECT_EQ(view.lines, std::vector<std::string>{"kept"});
+    // Held: the view never showed them, and takes the rest in one edit.
+    {
+        ReportFeed::Operation operation(feed);
+        feed.Add("more\r\ngone");
+        feed.TakeBack(1);
+    }
+    EXPECT_EQ(view.lines, (std::vector<std::string>{"kept", "more"}));
+}

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTextCursor>
 #include <QTranslator>
 #include <QUrl>
@@ -139,6 +140,14 @@ void TFormMain::AddLine(std::string_view text) {
         report_.Add(line);
         Memo1->appendPlainText(Utf8(line));
     }
+}
+
+// A header's report is a few lines: the view is set anew.
+void TFormMain::TakeBackLines(std::size_t count) {
+    report_.RemoveLast(count);
+    QStringList lines;
+    for (std::size_t i = 0; i < report_.Count(); ++i) lines << Utf8(report_.Line(i));
+    Memo1->setPlainText(lines.join(u'\n'));
 }
 
 void TFormMain::SaveReport(const std::string& fileName, const std::string& input) {

@@ -2,6 +2,7 @@
 // asks of it, and a companion whose presence and answers are set by the test.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,10 +28,19 @@ class RecordingWindow : public WindowOps {
 
     void ClearReport() override {
         lines_.clear();
+        latestAdd_ = 0;
         ++clears;
     }
     void AddLine(std::string_view text) override {
-        for (auto& piece : common::SplitCrLf(text)) lines_.push_back(std::move(piece));
+        const auto pieces = common::SplitCrLf(text);
+        lines_.insert(lines_.end(), pieces.begin(), pieces.end());
+        latestAdd_ = pieces.size();
+    }
+    // Only lines of the latest AddLine can be taken back: a console has printed the others.
+    void TakeBackLines(std::size_t count) override {
+        if (count > latestAdd_) throw std::logic_error("taking back lines of an earlier AddLine");
+        lines_.resize(lines_.size() - count);
+        latestAdd_ -= count;
     }
     void SaveReport(const std::string& fileName, const std::string& input) override {
         common::SaveLines(fileName, lines_, {input});
@@ -47,6 +57,7 @@ class RecordingWindow : public WindowOps {
 
   private:
     std::vector<std::string> lines_;
+    std::size_t latestAdd_ = 0;
 };
 
 class FakeCompanion : public Companion {

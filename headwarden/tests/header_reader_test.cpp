@@ -262,7 +262,8 @@ TEST(HeaderLog, FileErrorsEndTheDropWithAnErrorBox) {
     ASSERT_EQ(r.window.errors.size(), 1u);
     EXPECT_NE(r.window.errors[0].find("disk.log"), std::string::npos);
     EXPECT_EQ(ReadBytes(image), KorvetImage());
-    EXPECT_EQ(r.window.Lines().size(), 22u); // the lines added so far stay
+    // The report lines stay; the announcement of the log that was not saved goes.
+    EXPECT_EQ(r.window.Lines(), DefaultReport());
     EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
 
     // A folder where the log should go.
@@ -270,8 +271,10 @@ TEST(HeaderLog, FileErrorsEndTheDropWithAnErrorBox) {
     result = r.Drop("other.img", KorvetImage({{"spt", "11"}}));
     EXPECT_EQ(result.Outcome, DropOutcome::Failed);
     EXPECT_EQ(r.window.errors.size(), 2u);
-    EXPECT_EQ(r.window.Lines().back(), r.folder.File("other.log"));
+    EXPECT_EQ(r.window.Lines().back(), "ExtentSize: #004000");
     EXPECT_EQ(r.reader.Params().spt, 11); // the header itself was right
+    EXPECT_EQ(result.ChecksumRight, true);
+    EXPECT_TRUE(result.Written.empty());
 }
 
 TEST(CopyButton, FollowsTheCompanionAndTheChecksum) {

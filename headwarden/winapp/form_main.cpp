@@ -101,6 +101,10 @@ void TFormMain::AddLine(std::string_view text) {
     feed_.Add(text);
 }
 
+void TFormMain::TakeBackLines(std::size_t count) {
+    feed_.TakeBack(count);
+}
+
 void TFormMain::SaveReport(const std::string& fileName, const std::string& input) {
     common::SaveLines(fileName, Report(), {input});
 }

@@ -31,6 +31,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
 
     void ClearReport() override;
     void AddLine(std::string_view text) override;
+    void TakeBackLines(std::size_t count) override;
     void SaveReport(const std::string& fileName, const std::string& input) override;
     bool IsLogWanted() const override;
     void SetLogWanted(bool wanted) override;

@@ -31,6 +31,8 @@ void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, T
     window.AddLine(ByteLine(TracksLabel, disk.Tracks));
     disk.Sides = SourceStream.ReadByte();
     window.AddLine(ByteLine(SidesLabel, disk.Sides));
+    context.Result.Tracks = disk.Tracks;
+    context.Result.Sides = disk.Sides;
     disk.TrackSize = SourceStream.ReadU16();
     disk.Table = MakeTrackTable(disk.Tracks, disk.Sides);
 
@@ -62,7 +64,7 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
         window.AddLine(TrackSignatureOk);
         window.SetProgressPosition(g);
     } else {
-        window.ShowMessage(WrongTrackSignature);
+        Warn(context, WrongTrackSignature);
     }
     SourceStream.Seek(SourceStream.Position() + (TrackFieldsOffset - TrackSignatureSize));
     for (std::size_t i = 0; i < TrackFields.size(); ++i) {
@@ -72,6 +74,7 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
         if (const auto line = FieldLine(TrackFieldTexts[i], value)) window.AddLine(*line);
     }
     window.AddLine(SectorsInfo);
+    CountTrack(context, track.SectorCount);
 
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {
@@ -159,6 +162,7 @@ void AnalyzeImage(DropContext& context) {
     }
     disk.Extended = kind == DskKind::Extended;
     window.AddLine(DetectedLineOf(disk.Extended));
+    context.Result.Format = FormatNameOf(disk.Extended);
     window.AddLine("");
     ReportDiskInformation(context, SourceStream, disk);
 

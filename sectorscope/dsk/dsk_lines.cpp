@@ -47,6 +47,10 @@ std::string_view DetectedLineOf(bool extended) {
     return extended ? ExtendedDetectedLine : DetectedLine;
 }
 
+std::string_view FormatNameOf(bool extended) {
+    return extended ? "edsk" : "dsk";
+}
+
 std::string ByteLine(std::string_view label, std::uint8_t value) {
     return std::string(label) + Hex2(value);
 }

@@ -48,6 +48,8 @@ inline constexpr std::string_view RecoveredLine = "DSK file recovering complete!
 inline constexpr std::string_view SavedAsLabel = "DSK file saved as: \r\n";
 
 std::string_view DetectedLineOf(bool extended);
+// The format's name in the drop's result: "dsk" or "edsk".
+std::string_view FormatNameOf(bool extended);
 
 // `label` and the value in two hex digits: the tracks, the sides and most
 // Track Information Block fields.

@@ -52,6 +52,8 @@ std::optional<FDIHeader> ReadHeader(DropContext& context, common::InFile& Source
     window.AddLine(ProtectLine(header.WriteProtect != 0));
     window.AddLine(std::string(CylindersLabel) + Hex4(header.Cylinders));
     window.AddLine(std::string(HeadsLabel) + Hex4(header.Heads));
+    context.Result.Tracks = header.Cylinders;
+    context.Result.Sides = header.Heads;
     window.AddLine(std::string(CommentOffsetLabel) + Hex4(header.CommentOffset));
     window.AddLine(std::string(DataOffsetLabel) + Hex4(header.DataOffset));
     window.AddLine(std::string(ExtraInfoLabel) + Hex4(header.ExtraInfoLength));
@@ -95,6 +97,7 @@ DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const F
             SourceStream.ReadZeroFilled(trackBytes, TrackHeaderSize);
             const TFDITrack track = DecodeTrack(trackBytes);
             window.AddLine(TrackLine(cylinder, head, track));
+            CountTrack(context, track.SecCount);
             window.AddLine("");
             if (track.SecCount > 0) window.AddLine(SectorsLine);
 
@@ -130,6 +133,7 @@ void AnalyzeImage(DropContext& context) {
 
     BeginAnalysis(context);
     window.AddLine(DetectedLine);
+    context.Result.Format = FormatName;
     window.AddLine("");
 
     common::InFile SourceStream(context.FileName);
@@ -147,7 +151,7 @@ void AnalyzeImage(DropContext& context) {
     const auto shown = static_cast<std::int32_t>(sizes.Shown);
     window.AddLine(std::string(SizeBySectorsLabel) + Hex8(shown));
     const bool sizesEqual = sizeByFile == shown && sizeByFile == sizes.Exact;
-    window.AddLine(SizesVerdictLine(sizesEqual));
+    AddSizesVerdict(context, shown, sizeByFile, sizesEqual);
 
     FinishAnalysis(context, sizesEqual, [&](common::SafeOutFile& TargetStream) {
         WriteDump(context, SourceStream, header->DataOffset, TargetStream);

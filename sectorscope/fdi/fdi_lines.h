@@ -11,6 +11,8 @@
 namespace sectorscope::fdi {
 
 inline constexpr std::string_view DetectedLine = "FDI file detected.";
+// The format's name in the drop's result.
+inline constexpr std::string_view FormatName = "fdi";
 inline constexpr std::string_view FoundLine = "FDI information found. Continue analyze.";
 inline constexpr std::string_view SignatureOkLine = "FDI signature - OK!";
 inline constexpr std::string_view SignatureWrongLine =

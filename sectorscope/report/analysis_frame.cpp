@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <limits>
 
+#include "common/report_text.h"
+
 namespace sectorscope {
+
+namespace {
 
 std::string_view SizesVerdictLine(bool equal) {
     return equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!";
 }
+
+} // namespace
 
 bool IsSavedReport(const std::string& fileName) {
     return common::ExtractFileExt(fileName) == ".log";
@@ -71,6 +77,7 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         common::SafeOutFile TargetStream(dumpName, {context.FileName});
         writeDump(TargetStream);
         TargetStream.Commit();
+        context.Result.Written.push_back(dumpName);
         window.AddLine("");
         window.AddLine(std::string(DumpSavedLabel) + dumpName);
     }
@@ -80,9 +87,8 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         const std::string logName = LogFileName(context.FileName);
         if (logName == context.FileName || common::SameFile(logName, context.FileName))
             throw common::FileError(logName, "cannot create: it is the file being read");
-        window.AddLine("");
-        window.AddLine(std::string(LogSavedLabel) + logName);
-        window.SaveReport(logName);
+        common::AnnounceAndSaveLog(window, logName, [&] { window.SaveReport(logName); });
+        context.Result.Written.push_back(logName);
     }
 }
 
@@ -104,6 +110,8 @@ void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string
                    std::string_view savedAsLabel) {
     // A log does not carry everything of an image, so the one it replaces may hold more.
     const bool kept = image.CommitKeepingBackup();
+    context.Result.Written.push_back(image.Name());
+    if (kept) context.Result.Written.push_back(common::BackupName(image.Name()));
     WindowOps& window = context.Window;
     window.AddLine(recoveredLine);
     window.AddLine("");
@@ -115,6 +123,30 @@ void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines) {
     for (const auto line : lines) context.Window.AddLine(line);
     context.Result.Outcome = DropOutcome::Stopped;
+    context.Result.Detail = *lines.begin();
+}
+
+void Warn(DropContext& context, std::string_view text) {
+    context.Window.ShowMessage(text);
+    auto& warnings = context.Result.Warnings;
+    if (!warnings.empty() && warnings.back().Text == text)
+        ++warnings.back().Times;
+    else
+        warnings.push_back({std::string(text)});
+}
+
+void CountTrack(DropContext& context, std::int64_t sectors) {
+    DropResult& result = context.Result;
+    result.TrackSectors = std::max(result.TrackSectors.value_or(0), sectors);
+    result.Sectors = result.Sectors.value_or(0) + sectors;
+}
+
+void AddSizesVerdict(DropContext& context, std::int64_t byHeaders, std::int64_t byData,
+                     bool equal) {
+    context.Window.AddLine(SizesVerdictLine(equal));
+    context.Result.SizeByHeaders = byHeaders;
+    context.Result.SizeByData = byData;
+    context.Result.SizesAgree = equal;
 }
 
 void StopAnalysis(DropContext& context, std::string_view reason) {

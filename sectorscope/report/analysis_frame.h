@@ -21,9 +21,6 @@ inline constexpr std::string_view UnknownFormatLine = "Unknown file format!";
 inline constexpr std::string_view FileFoundSuffix = " - OK!";
 inline constexpr std::string_view FileMissingSuffix = " - Not found!";
 inline constexpr std::string_view DumpSavedLabel = "Data dump saved in file: \r\n";
-inline constexpr std::string_view LogSavedLabel = "Log saved to file: \r\n";
-// FDI and Teledisk compare two data sizes before they dump.
-std::string_view SizesVerdictLine(bool equal);
 
 // A saved report, which is rebuilt from rather than analysed: the extension is
 // exactly ".log".
@@ -41,6 +38,16 @@ std::string DskFileName(const std::string& fileName);  // ".dsk"
 // Status bar with the bare name, cleared report, hidden progress,
 // "Analyze file: " line; takes DumpWanted from the dump check box.
 void BeginAnalysis(DropContext& context);
+
+// A message that does not stop the analysis; the drop's result keeps it.
+void Warn(DropContext& context, std::string_view text);
+
+// One more track reported with `sectors` sectors.
+void CountTrack(DropContext& context, std::int64_t sectors);
+
+// FDI and Teledisk: the verdict line on the two data sizes, which the drop's
+// result keeps as the report shows them.
+void AddSizesVerdict(DropContext& context, std::int64_t byHeaders, std::int64_t byData, bool equal);
 
 // Shows the progress of a track loop from 0 to positions - 1 (kept within 32 bits),
 // whatever range an earlier analysis left.
@@ -80,7 +87,8 @@ void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string
                    std::string_view savedAsLabel);
 
 // Ends the operation early with `lines`, the last of which says that it
-// stopped; the drop's outcome becomes Stopped. Nothing is saved after it.
+// stopped; the drop's outcome becomes Stopped and its detail the first line.
+// Nothing is saved after it.
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines);
 // The reason line, then "Analyze file stopped.".
 void StopAnalysis(DropContext& context, std::string_view reason);

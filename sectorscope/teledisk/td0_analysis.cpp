@@ -42,6 +42,7 @@ class WriteBodyBytes {
   public:
     explicit WriteBodyBytes(MemoryStream& BodyStream) : bytes_(BodyStream.Bytes()) {
         bytes_.clear();
+        next_ = end_ = bytes_.data();
     }
 
     void operator()(const std::uint8_t* Buffer, std::uint16_t Count, std::uint16_t& Actual) {
@@ -53,10 +54,15 @@ class WriteBodyBytes {
     void Finish() { bytes_.resize(static_cast<std::size_t>(next_ - bytes_.data())); }
 
   private:
+    // Within the room reserved beforehand the vector never moves, and is made
+    // longer a block at a time, so that pages are touched only as they are
+    // filled; past it, it grows by half.
     [[gnu::noinline]] void Grow(std::size_t count) {
+        constexpr std::size_t Block = std::size_t{1} << 16;
         const std::size_t written = static_cast<std::size_t>(next_ - bytes_.data());
+        const bool roomLeft = bytes_.capacity() - written >= std::max(count, Block);
         try {
-            bytes_.resize(written + std::max({count, written / 2, std::size_t{1} << 16}));
+            bytes_.resize(written + std::max({count, roomLeft ? Block : written / 2, Block}));
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Stream write error");
         } catch (const std::length_error&) {
@@ -77,10 +83,18 @@ void ReadRest(common::InFile& SourceStream, std::vector<std::uint8_t>& bytes) {
     bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
 }
 
-// The packed source is read in one go and decoded from memory.
+// The packed source is read in one go and decoded from memory. A growing
+// buffer that moves holds its bytes twice; LZHUF yields at most 60 bytes for
+// 10 bits of input, so the data area gets that room from the start (up to
+// 1 GiB), where pages never written take no memory.
 void DecodeLzh(common::InFile& SourceStream, MemoryStream& BodyStream) {
     std::vector<std::uint8_t> packed;
     ReadRest(SourceStream, packed);
+    try {
+        BodyStream.Bytes().reserve(std::min<std::size_t>(packed.size() * 48 + 64, 1 << 30));
+    } catch (const std::bad_alloc&) {
+        // It grows as it is filled instead.
+    }
     WriteBodyBytes body(BodyStream);
     LzhDecode(ReadSourceBytes{packed.data(), packed.data() + packed.size()}, body);
     body.Finish();
@@ -103,13 +117,20 @@ void DecodeLzw(common::InFile& SourceStream, MemoryStream& BodyStream) {
 // each block lies is kept, and the dump expands the blocks again as it reads.
 class SectorStream {
   public:
-    explicit SectorStream(MemoryStream& body) : body_(body) {}
+    // keeping: the blocks are kept for a dump.
+    SectorStream(MemoryStream& body, bool keeping) : body_(body), keeping_(keeping) {}
 
     void Add(std::size_t blockPosition, std::int32_t sectorSize, std::int32_t produced) {
-        if (produced > 0) blocks_.push_back({blockPosition, sectorSize});
+        if (keeping_ && produced > 0) blocks_.push_back({blockPosition, sectorSize});
         length_ += static_cast<std::uint64_t>(produced);
     }
     std::uint64_t Length() const { return length_; }
+    bool Keeping() const { return keeping_; }
+    // No dump will be written: the blocks are let go, the length still counts.
+    void Forget() {
+        keeping_ = false;
+        std::vector<Block>().swap(blocks_);
+    }
 
     // Complete reads from the start, continuing where the last one ended.
     void Read(std::vector<std::uint8_t>& row, std::size_t count) {
@@ -148,6 +169,7 @@ class SectorStream {
     }
 
     MemoryStream& body_;
+    bool keeping_;
     std::vector<Block> blocks_;
     std::uint64_t length_ = 0;
     std::size_t next_ = 0;
@@ -171,6 +193,7 @@ std::optional<TTD0Header> ReadHeader(DropContext& context, common::InFile& Sourc
         return std::nullopt;
     }
     for (const auto& line : HeaderLines(header)) window.AddLine(line);
+    context.Result.Sides = header.Heads();
     if (!header.CrcMatches()) {
         StopAnalysis(context, HeaderCrcWrongLine);
         return std::nullopt;
@@ -221,24 +244,42 @@ struct DataSizes {
     std::int32_t Expected = 0;
     std::int32_t Real = 0;
     std::uint64_t ExactExpected = 0;
+    // A dump would have to match the claimed size and stay within this.
+    std::uint64_t DumpLimit = 0;
 };
+
+// Sectors claiming more than a dump may hold: what the dump would need is let
+// go, so that millions of sectors cost no memory for a dump never written.
+void ForgetDumpData(DropContext& context, SectorStream& sectors) {
+    sectors.Forget();
+    std::vector<std::vector<std::uint8_t>>().swap(context.SectorIds);
+    std::vector<std::vector<std::int32_t>>().swap(context.SectorSizes);
+}
 
 // One track's sectors; false when the data area ended inside an item.
 bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track& track,
                  SectorStream& sectors, DataSizes& sizes) {
     WindowOps& window = context.Window;
-    const auto mismatch = [&window] { window.ShowMessage(LengthMismatchMessage); };
+    const auto mismatch = [&context] { Warn(context, LengthMismatchMessage); };
     const auto countOnly = [](const std::uint8_t*, std::size_t) {};
+    std::int64_t met = 0;
+    bool whole = true;
     for (int record = 0; record < track.SecCount(); ++record) {
         std::uint8_t bytes[SectorRecordSize];
-        if (!BodyStream.TryRead(bytes, SectorRecordSize)) return false;
+        if (!BodyStream.TryRead(bytes, SectorRecordSize)) {
+            whole = false;
+            break;
+        }
         const auto sector = TTD0Sector::From(bytes);
         if (sector.EndsTrack()) break;
+        ++met;
         if (!sector.HasData()) continue;
         window.AddLine(SectorLine(sector));
         AddWrapping(sizes.Expected, sector.Size());
         sizes.ExactExpected += static_cast<std::uint64_t>(sector.Size());
-        if (context.DumpWanted) {
+        if (sectors.Keeping() && sizes.ExactExpected > sizes.DumpLimit)
+            ForgetDumpData(context, sectors);
+        if (sectors.Keeping()) {
             context.SectorIds.back().push_back(sector.R);
             context.SectorSizes.back().push_back(sector.Size());
         }
@@ -246,9 +287,13 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
         const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), countOnly, mismatch);
         AddWrapping(sizes.Real, expanded.Produced);
         sectors.Add(blockPosition, sector.Size(), expanded.Produced);
-        if (expanded.CutShort) return false;
+        if (expanded.CutShort) {
+            whole = false;
+            break;
+        }
     }
-    return true;
+    CountTrack(context, met);
+    return whole;
 }
 
 // The track records up to the end record; false when a track's checksum
@@ -273,9 +318,11 @@ bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& se
             return false;
         }
         window.AddLine(TrackLine(track));
+        context.Result.Tracks = std::max<std::int64_t>(context.Result.Tracks.value_or(0),
+                                                       std::int64_t{track.Cyl()} + 1);
         window.AddLine("");
         window.SetProgressPosition(static_cast<std::int32_t>(BodyStream.Position()));
-        if (context.DumpWanted) {
+        if (sectors.Keeping()) {
             context.SectorIds.emplace_back();
             context.SectorSizes.emplace_back();
         }
@@ -311,6 +358,7 @@ void AnalyzeImage(DropContext& context) {
     }
     BeginAnalysis(context);
     window.AddLine(DetectedLine);
+    context.Result.Format = FormatName;
     window.AddLine("");
 
     MemoryStream BodyStream(context.FileName);
@@ -324,8 +372,9 @@ void AnalyzeImage(DropContext& context) {
     if (header->HasComment()) AddComment(context, BodyStream);
 
     window.AddLine(TracksLine);
-    SectorStream sectors(BodyStream);
+    SectorStream sectors(BodyStream, context.DumpWanted);
     DataSizes sizes;
+    sizes.DumpLimit = OutputLimit(common::FileSize(context.FileName));
     if (!WalkTracks(context, BodyStream, sectors, sizes)) return;
 
     window.AddLine(std::string(ExpectedSizeLabel) + Hex8(sizes.Expected));
@@ -333,10 +382,9 @@ void AnalyzeImage(DropContext& context) {
     // The report compares the 32-bit sums; the dump also needs the exact ones to agree,
     // or wrapped sums could pass off gigabytes of expanded blocks as a match.
     const bool equal = sizes.Expected == sizes.Real;
-    window.AddLine(SizesVerdictLine(equal));
+    AddSizesVerdict(context, sizes.Expected, sizes.Real, equal);
     bool dumpAllowed = equal && sizes.ExactExpected == sectors.Length();
-    if (dumpAllowed && context.DumpWanted &&
-        sectors.Length() > OutputLimit(common::FileSize(context.FileName))) {
+    if (dumpAllowed && context.DumpWanted && sectors.Length() > sizes.DumpLimit) {
         window.AddLine("");
         window.AddLine(DumpTooLarge);
         dumpAllowed = false;

@@ -11,6 +11,8 @@
 namespace sectorscope::teledisk {
 
 inline constexpr std::string_view DetectedLine = "Teledisk file detected.";
+// The format's name in the drop's result.
+inline constexpr std::string_view FormatName = "td0";
 // What the rebuild path says to a saved report of a Teledisk image.
 inline constexpr std::string_view NotRebuiltLine = "Teledisk file recovering a not realised!";
 inline constexpr std::string_view SignatureWrongLine =

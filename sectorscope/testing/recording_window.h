@@ -36,10 +36,19 @@ class RecordingWindow : public WindowOps {
 
     void ClearReport() override {
         lines_.clear();
+        latestAdd_ = 0;
         ++clears;
     }
     void AddLine(std::string_view text) override {
-        for (auto& piece : common::SplitCrLf(text)) lines_.push_back(std::move(piece));
+        const auto pieces = common::SplitCrLf(text);
+        lines_.insert(lines_.end(), pieces.begin(), pieces.end());
+        latestAdd_ = pieces.size();
+    }
+    // Only lines of the latest AddLine can be taken back: a console has printed the others.
+    void TakeBackLines(std::size_t count) override {
+        if (count > latestAdd_) throw std::logic_error("taking back lines of an earlier AddLine");
+        lines_.resize(lines_.size() - count);
+        latestAdd_ -= count;
     }
     void BeginUpdate() override {
         ++updateDepth;
@@ -74,6 +83,7 @@ class RecordingWindow : public WindowOps {
 
   private:
     std::vector<std::string> lines_;
+    std::size_t latestAdd_ = 0;
 };
 
 } // namespace sectorscope::testing

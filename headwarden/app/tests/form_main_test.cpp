@@ -183,7 +183,8 @@ TEST(HeadwardenWindow, FileErrorsGoToAnErrorBox) {
     ASSERT_EQ(w.messages.size(), 1u);
     EXPECT_EQ(w.messages[0].kind, MessageKind::Error);
     EXPECT_TRUE(w.messages[0].text.contains("disk.log"));
-    EXPECT_EQ(MemoLines(*w.form).size(), 22); // the lines added so far stay
+    // The report stays, without the announcement of the log that was not saved.
+    EXPECT_EQ(MemoLines(*w.form), Q(DefaultReport()));
 }
 
 TEST(HeadwardenWindow, MinimumSizeKeepsTheControlsApart) {

@@ -1,13 +1,18 @@
-// Pieces shared by the console tools: argument parsing and report printing.
+// Pieces shared by the console tools: argument parsing, the report as it is
+// streamed to standard output and to the log, the progress line, exit statuses.
 #pragma once
 
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "report_text.h"
+#include <nlohmann/json_fwd.hpp>
+
+#include "file_layer.h"
 
 namespace common {
 
@@ -28,24 +33,95 @@ struct ConsoleArguments {
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments,
                                        const std::vector<ConsoleOption>& options);
 
-void PrintLines(std::ostream& out, const ReportBuffer& lines);
 void PrintLines(std::ostream& out, const std::vector<std::string>& lines);
+
+// One object on one line (JSON Lines); bytes that are not UTF-8 become U+FFFD.
+void PrintJsonLine(std::ostream& out, const nlohmann::ordered_json& object);
+
+// Characters as a terminal shows them: a UTF-8 sequence counts once.
+std::size_t Columns(std::string_view text);
+// The text cut to `columns`, "..." standing for what is cut: at the end, or
+// with `keepTail` at the start.
+std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail = false);
 
 // Answers --help and --version, and refuses unknown options or a missing file.
 // Returns the status to exit with, or -1 when the files are to be handled.
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
                         const std::string& version, void (*printUsage)(std::ostream&));
 
-// Prints each file's report, after a "==> FILE <==" line (as head does) when there are several.
-class ReportPrinter {
+// One updating line on standard error for long runs ("[done/total] name"),
+// drawn only when standard error is a terminal. Whatever else goes to the
+// terminal erases it first; the next Show draws it again.
+class ProgressLine {
   public:
-    ReportPrinter(std::ostream& out, bool several) : out_(out), several_(several) {}
-    void Print(const std::string& file, const ReportBuffer& lines);
+    // Asks the system whether standard error and standard output are terminals.
+    static ProgressLine ForTerminal(std::ostream& out, std::ostream& err);
+    ProgressLine(std::ostream& out, std::ostream& err, bool errTerminal, bool outTerminal,
+                 std::size_t width);
+
+    void Show(std::size_t done, std::size_t total, std::string_view name);
+    // Before a line to standard output or standard error.
+    void BeforeOutput();
+    void BeforeDiagnostic();
+    // Leaves the terminal without the line.
+    void Finish() { BeforeDiagnostic(); }
 
   private:
     std::ostream& out_;
+    std::ostream& err_;
+    bool errTerminal_;
+    bool outTerminal_;
+    std::size_t width_;
+    bool shown_ = false;
+    std::size_t shownColumns_ = 0;
+};
+
+// The report of one drop after another as the core makes it: each line goes at
+// once to the output (when the report is printed) and to the log's temporary
+// (when a log is wanted), and none is kept. The lines of the latest Add wait
+// for the next Add or the drop's end before they are printed, since the core
+// may take them back (a log announcement whose save failed). The log is
+// committed only when the core saves it; a log that cannot be made or
+// written is that save's error.
+class StreamedReport {
+  public:
+    // out: null when no report is printed. several: each report is headed by
+    // "==> FILE <==" (as head does), after an empty line from the second on.
+    StreamedReport(std::ostream* out, bool several, ProgressLine* progress = nullptr);
+
+    // logName empty: no log; protect: files the log must never replace.
+    void BeginDrop(const std::string& file, std::string logName,
+                   std::vector<std::string> protect = {});
+    // The core clears before its first line, so only a log begun is started anew.
+    void Clear();
+    void Add(std::string_view text);
+    void TakeBack(std::size_t count);
+    // Throws FileError; `fileName` must be the log named at BeginDrop.
+    void SaveLog(const std::string& fileName);
+    // Prints what waits; `heading`: a report without lines still gets its heading.
+    // A log not saved is removed.
+    void EndDrop(bool heading);
+
+  private:
+    void Print(std::string_view line);
+    void Heading();
+    void FlushOutput();
+    void WriteLog(std::string_view line);
+    void FlushLog();
+
+    std::ostream* out_;
     bool several_;
-    bool first_ = true;
+    ProgressLine* progress_;
+    bool firstReport_ = true;
+    std::string file_;
+    bool headed_ = false;
+    std::vector<std::string> held_;
+    std::string outBlock_;
+    std::string logBlock_;
+    std::string logName_;
+    std::vector<std::string> protect_;
+    std::unique_ptr<SafeOutFile> log_;
+    std::optional<FileError> logError_;
 };
 
 // Exit statuses of the console tools, combined as the worst one met.

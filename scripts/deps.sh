@@ -4,11 +4,12 @@
 set -euo pipefail
 
 if [ "${1:-}" = "windows" ]; then
-  packages=(cmake ninja-build python3 g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64)
+  packages=(cmake ninja-build python3 nlohmann-json3-dev g++-mingw-w64-x86-64-win32
+    binutils-mingw-w64-x86-64)
 else
   packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev clang-format python3
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
     qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libdsk-utils cpmtools
     wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64

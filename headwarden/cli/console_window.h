@@ -1,25 +1,31 @@
-// The window operations as a console provides them: the report is kept in
-// memory and printed when the drop returns; messages never wait.
+// The window operations as a console provides them: report lines are streamed
+// to standard output and to the log as they are made; messages never wait.
 #pragma once
 
 #include <ostream>
 #include <string>
 
-#include "common/report_text.h"
+#include "common/console.h"
 #include "headwarden/window_ops.h"
 
 namespace headwarden {
 
 class ConsoleWindow : public WindowOps {
   public:
-    ConsoleWindow(std::ostream& diagnostics, std::string programName, bool logWanted);
+    ConsoleWindow(common::StreamedReport& report, std::ostream& diagnostics,
+                  std::string programName, bool logWanted);
 
-    void SetCurrentFile(std::string fileName) { currentFile_ = std::move(fileName); }
-    const common::ReportBuffer& Report() const { return report_; }
+    // Before each drop: the file read, whose log the report is kept for.
+    void BeginDrop(const std::string& fileName);
+    // After it: the lines held back are printed, a log not saved is removed.
+    void EndDrop(bool heading) { report_.EndDrop(heading); }
 
     void ClearReport() override { report_.Clear(); }
     void AddLine(std::string_view text) override { report_.Add(text); }
-    void SaveReport(const std::string& fileName, const std::string& input) override;
+    void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
+    void SaveReport(const std::string& fileName, const std::string&) override {
+        report_.SaveLog(fileName);
+    }
     bool IsLogWanted() const override { return logWanted_; }
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     void SetCopyButtonEnabled(bool) override {}
@@ -30,11 +36,11 @@ class ConsoleWindow : public WindowOps {
     void ShowError(std::string_view text) override;
 
   private:
+    common::StreamedReport& report_;
     std::ostream& diagnostics_;
     std::string programName_;
     std::string currentFile_;
     bool logWanted_;
-    common::ReportBuffer report_;
 };
 
 } // namespace headwarden

@@ -1,12 +1,15 @@
 // headwarden-cli: each file is read as a drop on the window would be.
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
 #include "headwarden/header_reader.h"
+#include "result_json.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -18,7 +21,7 @@ constexpr const char* Program = "headwarden-cli";
 constexpr const char* DiskdefName = "korvet";
 
 void PrintUsage(std::ostream& out) {
-    out << "Usage: " << Program << " [-l|--log] [--diskdef] FILE...\n"
+    out << "Usage: " << Program << " [-l|--log] [--diskdef|--json] FILE...\n"
         << "Read the Korvet CP/M header of disk images (plain, or inside an FDI image\n"
         << "named *.fdi), check its checksum and print the CP/M disk parameters.\n\n"
         << "  -l, --log      save the report beside each file as FILE.log\n"
@@ -26,10 +29,23 @@ void PrintUsage(std::ostream& out) {
         << "\"\n"
         << "                 (save the output as ./diskdefs, then: cpmls -f " << DiskdefName
         << " FILE)\n"
+        << "      --json     one JSON object per file per line, not the reports\n"
         << "  -h, --help     show this help\n"
         << "      --version  show the version\n\n"
         << "Exit status: 0 all checksums right, 1 a checksum wrong or a file ignored,\n"
         << "2 a file error, 64 a usage error.\n";
+}
+
+// Returns the status the diskdef gives the file.
+int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) {
+    const auto diskdef = headwarden::MakeDiskdef(params, DiskdefName);
+    if (diskdef.Lines.empty()) {
+        std::cerr << Program << ": " << file << ": no diskdef: " << diskdef.Problem << '\n';
+        return common::ExitStopped;
+    }
+    std::cout << '\n';
+    common::PrintLines(std::cout, diskdef.Lines);
+    return common::ExitOk;
 }
 
 } // namespace
@@ -39,8 +55,9 @@ int main(int argc, char** argv) {
     common::RemoveTemporariesOnInterrupt();
     const common::ConsoleOutput console;
     const auto arguments = common::ProgramArguments(argc, argv);
-    // No short form for --diskdef: no argument can spell a NUL letter.
-    const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}});
+    // No short form for --diskdef and --json: no argument can spell a NUL letter.
+    const auto parsed =
+        common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}, {'\0', "json"}});
     if (const int status =
             common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
         status >= 0)
@@ -48,35 +65,29 @@ int main(int argc, char** argv) {
 
     const bool logWanted = parsed.optionSet[0];
     const bool diskdefWanted = parsed.optionSet[1];
+    const bool jsonWanted = parsed.optionSet[2];
+    if (diskdefWanted && jsonWanted) {
+        std::cerr << Program << ": --diskdef and --json cannot be combined\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
     // The console has no companion program to type into.
     headwarden::NoCompanion companion;
     int status = common::ExitOk;
-    common::ReportPrinter printer(std::cout, parsed.files.size() > 1);
+    common::StreamedReport report(jsonWanted ? nullptr : &std::cout, parsed.files.size() > 1);
+    headwarden::ConsoleWindow window(report, std::cerr, Program, logWanted);
     for (const auto& file : parsed.files) {
-        headwarden::ConsoleWindow window(std::cerr, Program, logWanted);
-        window.SetCurrentFile(file);
+        window.BeginDrop(file);
         headwarden::HeaderReader reader(window, companion);
         const auto result = reader.FormDropFiles({file});
-        if (result.Outcome == headwarden::DropOutcome::Ignored) {
+        window.EndDrop(result.Outcome != headwarden::DropOutcome::Ignored);
+        status = common::WorseExit(status, headwarden::ExitStatusOf(result));
+        if (result.Outcome == headwarden::DropOutcome::Ignored)
             std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
-            status = common::WorseExit(status, common::ExitStopped);
-            continue;
-        }
-        printer.Print(file, window.Report());
-        if (result.Outcome == headwarden::DropOutcome::Failed) {
-            status = common::WorseExit(status, common::ExitFileError);
-        } else if (result.Outcome == headwarden::DropOutcome::ChecksumWrong) {
-            status = common::WorseExit(status, common::ExitStopped);
-        } else if (diskdefWanted) {
-            const auto diskdef = headwarden::MakeDiskdef(reader.Params(), DiskdefName);
-            if (diskdef.Lines.empty()) {
-                std::cerr << Program << ": " << file << ": no diskdef: " << diskdef.Problem << '\n';
-                status = common::WorseExit(status, common::ExitStopped);
-            } else {
-                std::cout << '\n';
-                common::PrintLines(std::cout, diskdef.Lines);
-            }
-        }
+        if (jsonWanted)
+            common::PrintJsonLine(std::cout, headwarden::JsonOf(file, result));
+        else if (diskdefWanted && result.Outcome == headwarden::DropOutcome::ChecksumRight)
+            status = common::WorseExit(status, PrintDiskdef(file, reader.Params()));
         std::cout.flush();
     }
     return status;

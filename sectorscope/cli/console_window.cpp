@@ -1,22 +1,32 @@
 #include "console_window.h"
 
+#include "sectorscope/report/analysis_frame.h"
+
 namespace sectorscope {
 
-ConsoleWindow::ConsoleWindow(std::ostream& diagnostics, std::string programName, bool dumpWanted,
-                             bool logWanted)
-    : diagnostics_(diagnostics), programName_(std::move(programName)), dumpWanted_(dumpWanted),
-      logWanted_(logWanted) {}
+ConsoleWindow::ConsoleWindow(common::StreamedReport& report, std::ostream& diagnostics,
+                             common::ProgressLine* progress, std::string programName,
+                             bool dumpWanted, bool logWanted)
+    : report_(report), diagnostics_(diagnostics), progress_(progress),
+      programName_(std::move(programName)), dumpWanted_(dumpWanted), logWanted_(logWanted) {}
+
+void ConsoleWindow::BeginDrop(const std::string& fileName) {
+    currentFile_ = fileName;
+    // The log is the one the analysis' tail saves; it never replaces the file read.
+    report_.BeginDrop(fileName, logWanted_ ? LogFileName(fileName) : std::string(), {fileName});
+}
+
+void ConsoleWindow::Diagnose(std::string_view kind, std::string_view text) {
+    if (progress_) progress_->BeforeDiagnostic();
+    diagnostics_ << programName_ << ": " << currentFile_ << ": " << kind << text << '\n';
+}
 
 void ConsoleWindow::ShowMessage(std::string_view text) {
-    diagnostics_ << programName_ << ": " << currentFile_ << ": " << text << '\n';
+    Diagnose("", text);
 }
 
 void ConsoleWindow::ShowError(std::string_view text) {
-    diagnostics_ << programName_ << ": " << currentFile_ << ": error: " << text << '\n';
-}
-
-void ConsoleWindow::SaveReport(const std::string& fileName) {
-    common::SaveLines(fileName, report_);
+    Diagnose("error: ", text);
 }
 
 } // namespace sectorscope

@@ -1,25 +1,30 @@
-// The window operations as a console provides them: the report is kept in
-// memory and printed when the operation returns; messages never wait.
+// The window operations as a console provides them: report lines are streamed
+// to standard output and to the log as they are made; messages never wait.
 #pragma once
 
 #include <ostream>
 #include <string>
 
-#include "common/report_text.h"
+#include "common/console.h"
 #include "sectorscope/window_ops.h"
 
 namespace sectorscope {
 
 class ConsoleWindow : public WindowOps {
   public:
-    ConsoleWindow(std::ostream& diagnostics, std::string programName, bool dumpWanted,
+    // report: where the lines go; progress: erased before a diagnostic (may be null).
+    ConsoleWindow(common::StreamedReport& report, std::ostream& diagnostics,
+                  common::ProgressLine* progress, std::string programName, bool dumpWanted,
                   bool logWanted);
 
-    void SetCurrentFile(std::string fileName) { currentFile_ = std::move(fileName); }
-    const common::ReportBuffer& Report() const { return report_; }
+    // Before each drop: the file handled, whose log the report is kept for.
+    void BeginDrop(const std::string& fileName);
+    // After it: the lines held back are printed, a log not saved is removed.
+    void EndDrop(bool heading) { report_.EndDrop(heading); }
 
     void ClearReport() override { report_.Clear(); }
     void AddLine(std::string_view text) override { report_.Add(text); }
+    void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
     void BeginUpdate() override {}
     void EndUpdate() override {}
     void SetStatusText(std::string_view) override {}
@@ -32,20 +37,24 @@ class ConsoleWindow : public WindowOps {
     void SetProgressPosition(std::int32_t) override {}
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
-    void SaveReport(const std::string& fileName) override;
+    void SaveReport(const std::string& fileName) override { report_.SaveLog(fileName); }
     bool IsDumpWanted() const override { return dumpWanted_; }
     bool IsLogWanted() const override { return logWanted_; }
     void SetDumpWanted(bool wanted) override { dumpWanted_ = wanted; }
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     void MoveCaret(std::int64_t) override {}
 
+    // A diagnostic line about the current file on the diagnostics stream.
+    void Diagnose(std::string_view kind, std::string_view text);
+
   private:
+    common::StreamedReport& report_;
     std::ostream& diagnostics_;
+    common::ProgressLine* progress_;
     std::string programName_;
     std::string currentFile_;
     bool dumpWanted_;
     bool logWanted_;
-    common::ReportBuffer report_;
 };
 
 } // namespace sectorscope

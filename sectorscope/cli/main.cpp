@@ -4,8 +4,7 @@
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
-#include "console_window.h"
-#include "sectorscope/dispatch.h"
+#include "console_run.h"
 
 #ifndef PROJECT_VERSION
 #define PROJECT_VERSION "0"
@@ -13,18 +12,23 @@
 
 namespace {
 
-constexpr const char* Program = "sectorscope-cli";
+using sectorscope::cli::Program;
 
 void PrintUsage(std::ostream& out) {
-    out << "Usage: " << Program << " [-l|--log] [-d|--dump] FILE...\n"
+    out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--summary|--json] "
+        << "FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
-        << "  -l, --log      save the report beside each file as FILE.log\n"
-        << "  -d, --dump     save the sector data beside each image as FILE.xdi\n"
-        << "  -h, --help     show this help\n"
-        << "      --version  show the version\n\n"
-        << "Exit status: 0 all handled to the end, 1 a file was stopped or ignored,\n"
-        << "2 a file error, 64 a usage error.\n";
+        << "  -l, --log        save the report beside each file as FILE.log\n"
+        << "  -d, --dump       save the sector data beside each image as FILE.xdi\n"
+        << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
+        << "                   (sorted; hidden entries and symbolic links skipped)\n"
+        << "      --summary    one table row per file and a totals line, not the reports\n"
+        << "      --json       one JSON object per file per line, not the reports\n"
+        << "  -h, --help       show this help\n"
+        << "      --version    show the version\n\n"
+        << "Exit status: the worst over all files: 0 all handled to the end, 1 a file\n"
+        << "was stopped or ignored, 2 a file error; 64 a usage error.\n";
 }
 
 } // namespace
@@ -34,31 +38,25 @@ int main(int argc, char** argv) {
     common::RemoveTemporariesOnInterrupt();
     const common::ConsoleOutput console;
     const auto arguments = common::ProgramArguments(argc, argv);
-    const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"}, {'d', "dump"}});
+    // No short forms for --summary and --json: no argument can spell a NUL letter.
+    const auto parsed = common::ParseConsoleArguments(
+        arguments,
+        {{'l', "log"}, {'d', "dump"}, {'r', "recursive"}, {'\0', "summary"}, {'\0', "json"}});
     if (const int status =
             common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
         status >= 0)
         return status;
-
-    const bool logWanted = parsed.optionSet[0];
-    const bool dumpWanted = parsed.optionSet[1];
-    int status = common::ExitOk;
-    common::ReportPrinter printer(std::cout, parsed.files.size() > 1);
-    for (const auto& file : parsed.files) {
-        sectorscope::ConsoleWindow window(std::cerr, Program, dumpWanted, logWanted);
-        window.SetCurrentFile(file);
-        const auto result = sectorscope::FormDropFiles(window, {file});
-        if (result.Outcome == sectorscope::DropOutcome::Ignored) {
-            std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
-            status = common::WorseExit(status, common::ExitStopped);
-            continue;
-        }
-        printer.Print(file, window.Report());
-        std::cout.flush();
-        if (result.Outcome == sectorscope::DropOutcome::Failed)
-            status = common::WorseExit(status, common::ExitFileError);
-        else if (result.Outcome == sectorscope::DropOutcome::Stopped)
-            status = common::WorseExit(status, common::ExitStopped);
+    if (parsed.optionSet[3] && parsed.optionSet[4]) {
+        std::cerr << Program << ": --summary and --json cannot be combined\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
     }
-    return status;
+
+    sectorscope::cli::RunOptions options;
+    options.Log = parsed.optionSet[0];
+    options.Dump = parsed.optionSet[1];
+    options.Recursive = parsed.optionSet[2];
+    if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
+    if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
+    return sectorscope::cli::Run(options, parsed.files, std::cout, std::cerr);
 }

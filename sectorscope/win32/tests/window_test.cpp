@@ -44,12 +44,18 @@ std::wstring Shown(const common::ReportBuffer& report) {
     return std::wstring(text.begin(), text.end());
 }
 
-// What the core reports for that file, as the console tool gets it, shown.
+// What the core reports for that file, as the console tool prints it, shown.
 std::wstring CoreReport(const std::string& file) {
-    std::ostringstream ignored;
-    sectorscope::ConsoleWindow console(ignored, "test", false, false);
+    std::ostringstream printed, ignored;
+    common::StreamedReport report(&printed, false);
+    sectorscope::ConsoleWindow console(report, ignored, nullptr, "test", false, false);
+    console.BeginDrop(file);
     sectorscope::FormDropFiles(console, {file});
-    return Shown(console.Report());
+    console.EndDrop(true);
+    common::ReportBuffer lines;
+    std::istringstream in(printed.str());
+    for (std::string line; std::getline(in, line);) lines.Add(line);
+    return Shown(lines);
 }
 
 std::wstring Shown(const std::string& lines) {

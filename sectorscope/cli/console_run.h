@@ -1,0 +1,29 @@
+// One run of sectorscope-cli over its files, after the options are read.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace sectorscope::cli {
+
+inline constexpr const char* Program = "sectorscope-cli";
+
+enum class Output {
+    Reports, // each file's report, streamed as it is made
+    Summary, // one table row per file, then the totals
+    Json,    // one JSON object per file per line
+};
+
+struct RunOptions {
+    bool Log = false;
+    bool Dump = false;
+    bool Recursive = false;
+    Output Shown = Output::Reports;
+};
+
+// Handles every file as a drop on the window would be; returns the worst exit status.
+int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
+        std::ostream& err);
+
+} // namespace sectorscope::cli

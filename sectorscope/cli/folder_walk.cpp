@@ -1,0 +1,61 @@
+#include "folder_walk.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "common/file_layer.h"
+
+namespace sectorscope::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder.ends_with('/') || folder.ends_with('\\')) return folder + name;
+    return folder + "/" + name;
+}
+
+void Walk(const std::string& folder, std::vector<FileToHandle>& found) {
+    struct Entry {
+        std::string Name;
+        bool Folder;
+    };
+    std::vector<Entry> entries;
+    std::error_code error;
+    for (fs::directory_iterator it(common::ToPath(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = common::FromPath(it->path().filename());
+        if (name.starts_with('.')) continue;
+        std::error_code typeError;
+        const fs::file_type type = it->symlink_status(typeError).type();
+        if (type == fs::file_type::directory || type == fs::file_type::regular)
+            entries.push_back({name, type == fs::file_type::directory});
+    }
+    if (error) found.push_back({folder, "cannot read the folder (" + error.message() + ")"});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+    for (const auto& entry : entries) {
+        const std::string path = Join(folder, entry.Name);
+        if (entry.Folder)
+            Walk(path, found);
+        else
+            found.push_back({path, {}});
+    }
+}
+
+} // namespace
+
+std::vector<FileToHandle> FilesToHandle(const std::vector<std::string>& names, bool recursive) {
+    std::vector<FileToHandle> found;
+    for (const auto& name : names) {
+        std::error_code error;
+        if (recursive && fs::is_directory(common::ToPath(name), error))
+            Walk(name, found);
+        else
+            found.push_back({name, {}});
+    }
+    return found;
+}
+
+} // namespace sectorscope::cli

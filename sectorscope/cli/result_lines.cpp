@@ -1,0 +1,164 @@
+#include "result_lines.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/console.h"
+
+namespace sectorscope::cli {
+
+using nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::array<DropOutcome, 4> Outcomes = {DropOutcome::Handled, DropOutcome::Stopped,
+                                                 DropOutcome::Ignored, DropOutcome::Failed};
+// The totals count formats in this order; the last stands for none.
+constexpr std::array<std::string_view, 6> FormatWords = {"fdi",  "td0", "dsk",
+                                                         "edsk", "log", "none"};
+
+std::size_t FormatIndex(const std::string& format) {
+    std::size_t i = 0;
+    while (i + 1 < FormatWords.size() && FormatWords[i] != format) ++i;
+    return i;
+}
+
+std::size_t OutcomeIndex(DropOutcome outcome) {
+    std::size_t i = 0;
+    while (Outcomes[i] != outcome) ++i;
+    return i;
+}
+
+ordered_json Number(const std::optional<std::int64_t>& value) {
+    return value ? ordered_json(*value) : ordered_json(nullptr);
+}
+
+std::string Text(const std::optional<std::int64_t>& value) {
+    return value ? std::to_string(*value) : "-";
+}
+
+// The reason a file was stopped or ignored, the error, or else its first warning.
+std::string Note(const DropResult& result) {
+    if (result.Outcome != DropOutcome::Handled) return result.Detail;
+    return result.Warnings.empty() ? std::string() : result.Warnings.front().Text;
+}
+
+struct Column {
+    std::string_view Title;
+    std::size_t Width;
+    bool Right;
+};
+constexpr std::array<Column, 8> Columns = {{
+    {"outcome", 7, false},
+    {"format", 6, false},
+    {"tracks", 9, true},
+    {"sectors", 7, true},
+    {"by headers", 11, true},
+    {"by data", 11, true},
+    {"sizes", 6, false},
+    {"note", 40, false},
+}};
+
+// The columns in their widths, then the file name.
+void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::string_view file) {
+    std::string row;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const std::string cell = common::FitColumns(cells[i], Columns[i].Width);
+        const std::string pad(Columns[i].Width - common::Columns(cell), ' ');
+        row += Columns[i].Right ? pad + cell : cell + pad;
+        row += "  ";
+    }
+    row += file;
+    out << row << '\n';
+}
+
+} // namespace
+
+std::string_view OutcomeWord(DropOutcome outcome) {
+    switch (outcome) {
+    case DropOutcome::Handled:
+        return "ok";
+    case DropOutcome::Stopped:
+        return "stopped";
+    case DropOutcome::Ignored:
+        return "ignored";
+    case DropOutcome::Failed:
+        break;
+    }
+    return "error";
+}
+
+int ExitStatusOf(const DropResult& result) {
+    switch (result.Outcome) {
+    case DropOutcome::Handled:
+        return common::ExitOk;
+    case DropOutcome::Stopped:
+    case DropOutcome::Ignored:
+        return common::ExitStopped;
+    case DropOutcome::Failed:
+        break;
+    }
+    return common::ExitFileError;
+}
+
+ordered_json JsonOf(const std::string& file, const DropResult& result) {
+    ordered_json warnings = ordered_json::array();
+    std::uint64_t warningCount = 0;
+    for (const auto& warning : result.Warnings) {
+        warnings.push_back(warning.Text);
+        warningCount += warning.Times;
+    }
+    const bool failed = result.Outcome == DropOutcome::Failed;
+    const bool reasoned =
+        result.Outcome == DropOutcome::Stopped || result.Outcome == DropOutcome::Ignored;
+    return {
+        {"file", file},
+        {"outcome", OutcomeWord(result.Outcome)},
+        {"status", ExitStatusOf(result)},
+        {"format", result.Format.empty() ? ordered_json(nullptr) : ordered_json(result.Format)},
+        {"tracks", Number(result.Tracks)},
+        {"sides", Number(result.Sides)},
+        {"sectors", Number(result.TrackSectors)},
+        {"sector_count", Number(result.Sectors)},
+        {"size_by_headers", Number(result.SizeByHeaders)},
+        {"size_by_data", Number(result.SizeByData)},
+        {"sizes_agree", result.SizesAgree ? ordered_json(*result.SizesAgree) : nullptr},
+        {"warnings", warnings},
+        {"warning_count", warningCount},
+        {"reason", reasoned ? ordered_json(result.Detail) : nullptr},
+        {"error", failed ? ordered_json(result.Detail) : nullptr},
+        {"written", result.Written},
+    };
+}
+
+void SummaryTable::Heading() {
+    std::array<std::string, 8> titles;
+    for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Columns[i].Title;
+    PrintRow(out_, titles, "file");
+}
+
+void SummaryTable::Row(const std::string& file, const DropResult& result) {
+    ++files_;
+    ++outcomes_[OutcomeIndex(result.Outcome)];
+    ++formats_[FormatIndex(result.Format)];
+    std::string shape = "-";
+    if (result.Tracks || result.Sides) shape = Text(result.Tracks) + "x" + Text(result.Sides);
+    std::string sizes = "-";
+    if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
+    PrintRow(out_,
+             {std::string(OutcomeWord(result.Outcome)), result.Format.empty() ? "-" : result.Format,
+              shape, Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData),
+              sizes, Note(result)},
+             file);
+}
+
+void SummaryTable::Totals() {
+    std::string line = std::to_string(files_) + (files_ == 1 ? " file:" : " files:");
+    for (std::size_t i = 0; i < Outcomes.size(); ++i)
+        line += (i ? ", " : " ") + std::string(OutcomeWord(Outcomes[i])) + " " +
+                std::to_string(outcomes_[i]);
+    for (std::size_t i = 0; i < FormatWords.size(); ++i)
+        line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
+    out_ << line << '\n';
+}
+
+} // namespace sectorscope::cli

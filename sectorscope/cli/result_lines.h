@@ -1,0 +1,39 @@
+// A drop's result as the console shows it besides the report: one row of the
+// summary table, or one JSON line.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "sectorscope/dispatch.h"
+
+namespace sectorscope::cli {
+
+// "ok", "stopped", "ignored" or "error".
+std::string_view OutcomeWord(DropOutcome outcome);
+// The exit status the file alone would give.
+int ExitStatusOf(const DropResult& result);
+
+nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result);
+
+// One fixed-width row per file under a heading row, then a totals line.
+class SummaryTable {
+  public:
+    explicit SummaryTable(std::ostream& out) : out_(out) {}
+    void Heading();
+    void Row(const std::string& file, const DropResult& result);
+    void Totals();
+
+  private:
+    std::ostream& out_;
+    std::size_t files_ = 0;
+    std::array<std::size_t, 4> outcomes_{};
+    std::array<std::size_t, 6> formats_{};
+};
+
+} // namespace sectorscope::cli

@@ -84,6 +84,7 @@ std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail
     std::size_t end = 0;
     while (end < text.size() && (kept < columns - 3 || !starts(end)))
         if (starts(end++)) ++kept;
+    while (end > 0 && text[end - 1] == ' ') --end;
     return std::string(text.substr(0, end)) + "...";
 }
 

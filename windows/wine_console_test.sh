@@ -66,6 +66,8 @@ run_case "a Cyrillic name" sectorscope 0 --log "Диск.fdi"
 run_case "unknown format: stopped" sectorscope 1 unknown.bin
 run_case "missing and small files: ignored" sectorscope 1 missing.fdi small.fdi
 run_case "a log that cannot be written: file error" sectorscope 2 -l blocked.fdi
+run_case "a folder walked, as a summary" sectorscope 1 -r --summary .
+run_case "JSON lines, logged" sectorscope 1 --json -l fdi-sample.fdi "Диск.fdi" unknown.bin
 run_case "unknown option: usage" sectorscope 64 -x fdi-sample.fdi
 run_case "no file: usage" sectorscope 64 -l
 run_case "version" sectorscope 0 --version
@@ -73,6 +75,7 @@ run_case "header and diskdef" headwarden 0 --diskdef korvet-sample.img
 run_case "a Cyrillic name, logged" headwarden 0 -l "Диск.img"
 run_case "wrong checksum: stopped" headwarden 1 bad.img small.fdi
 run_case "a log that cannot be written: file error" headwarden 2 -l blocked.img
+run_case "JSON lines" headwarden 2 --json -l korvet-sample.img bad.img blocked.img
 run_case "unknown option: usage" headwarden 64 --bogus korvet-sample.img
 
 wine_finish

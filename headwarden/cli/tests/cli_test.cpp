@@ -1,5 +1,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "common/tests/run_command.h"
 #include "headwarden/tests/fixtures.h"
@@ -13,6 +15,7 @@ using common::testing::RunCommand;
 using TempFolder = common::testing::DiskFolder;
 using common::testing::WriteBytes;
 using testing::DefaultReport;
+using testing::KorvetFdi;
 using testing::KorvetImage;
 
 std::string Text(const std::vector<std::string>& lines) {
@@ -106,6 +109,78 @@ TEST(HeadwardenCli, DiskdefFollowsTheReport) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.find("diskdef"), std::string::npos);
     EXPECT_NE(result.err.find("no diskdef"), std::string::npos);
+}
+
+// One JSON object per file with the verdict, the thirteen values and the four sizes.
+TEST(HeadwardenCli, JsonLinesGiveTheVerdictAndTheValues) {
+    TempFolder folder;
+    WriteBytes(folder.File("a.img"), KorvetImage());
+    WriteBytes(folder.File("b.img"), KorvetImage({{"checksum", "wrong"}}));
+    WriteBytes(folder.File("c.fdi"), KorvetFdi({{"spt", "36"}}));
+    WriteBytes(folder.File("short.img"), "short");
+    // The log of d.img cannot be saved: the header was read, then the save failed.
+    WriteBytes(folder.File("d.img"), KorvetImage());
+    std::filesystem::create_directories(folder.File("d.log"));
+    const auto result =
+        Cli({"--json", "-l", "a.img", "b.img", "c.fdi", "short.img", "d.img", "--", "--json"},
+            folder.Path());
+    EXPECT_EQ(result.status, 2);
+    std::vector<nlohmann::json> lines;
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) lines.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(lines.size(), 6u) << result.out;
+
+    const nlohmann::json params = {{"len", 3},  {"den", 1},  {"sec", 5}, {"trk", 80},  {"spt", 40},
+                                   {"bsh", 4},  {"blm", 15}, {"exm", 0}, {"dsm", 394}, {"drm", 127},
+                                   {"al", 192}, {"cks", 32}, {"off", 2}};
+    const nlohmann::json derived = {
+        {"SecSize", 1024}, {"TrkNum", 160}, {"BlockSize", 2048}, {"ExtentSize", 16384}};
+    const nlohmann::json null;
+    EXPECT_EQ(lines[0], (nlohmann::json{{"file", "a.img"},
+                                        {"outcome", "ok"},
+                                        {"status", 0},
+                                        {"checksum", "right"},
+                                        {"fdi", false},
+                                        {"params", params},
+                                        {"derived", derived},
+                                        {"reason", null},
+                                        {"error", null},
+                                        {"written", {"a.log"}}}));
+    EXPECT_EQ(lines[1]["outcome"], "checksum_wrong");
+    EXPECT_EQ(lines[1]["status"], 1);
+    EXPECT_EQ(lines[1]["checksum"], "wrong");
+    EXPECT_TRUE(lines[1]["params"].is_null() && lines[1]["derived"].is_null());
+    EXPECT_EQ(lines[1]["written"], nlohmann::json{"b.log"}) << "a wrong checksum is logged too";
+
+    EXPECT_EQ(lines[2]["fdi"], true);
+    EXPECT_EQ(lines[2]["params"]["spt"], 36);
+
+    EXPECT_EQ(lines[3]["outcome"], "ignored");
+    EXPECT_TRUE(lines[3]["reason"].get<std::string>().starts_with("too small"));
+    EXPECT_TRUE(lines[3]["checksum"].is_null());
+
+    EXPECT_EQ(lines[4]["outcome"], "error");
+    EXPECT_EQ(lines[4]["status"], 2);
+    EXPECT_EQ(lines[4]["checksum"], "right");
+    EXPECT_EQ(lines[4]["params"], params);
+    EXPECT_NE(lines[4]["error"].get<std::string>().find("d.log"), std::string::npos);
+    EXPECT_EQ(lines[4]["written"], nlohmann::json::array());
+
+    EXPECT_EQ(lines[5]["file"], "--json");
+    EXPECT_EQ(lines[5]["reason"], "no such file");
+
+    EXPECT_EQ(Cli({"--json", "--diskdef", "a.img"}, folder.Path()).status, 64);
+}
+
+// The console holds the log's announcement back until the log is saved.
+TEST(HeadwardenCli, AFailedLogSaveIsNotAnnounced) {
+    TempFolder folder;
+    WriteBytes(folder.File("disk.img"), KorvetImage());
+    std::filesystem::create_directories(folder.File("disk.log"));
+    const auto result = Cli({"-l", "disk.img"}, folder.Path());
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, Text(DefaultReport()));
+    EXPECT_NE(result.err.find("disk.img: error: disk.log"), std::string::npos) << result.err;
 }
 
 // cpmtools reads ./diskdefs before its own, and skips the report lines around the block.

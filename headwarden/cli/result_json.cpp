@@ -10,18 +10,23 @@ using nlohmann::ordered_json;
 
 namespace {
 
-std::string_view OutcomeWord(DropOutcome outcome) {
+struct OutcomeShown {
+    std::string_view Word;
+    int Status;
+};
+
+OutcomeShown Shown(DropOutcome outcome) {
     switch (outcome) {
     case DropOutcome::ChecksumRight:
-        return "ok";
+        return {"ok", common::ExitOk};
     case DropOutcome::ChecksumWrong:
-        return "checksum_wrong";
+        return {"checksum_wrong", common::ExitStopped};
     case DropOutcome::Ignored:
-        return "ignored";
+        return {"ignored", common::ExitStopped};
     case DropOutcome::Failed:
         break;
     }
-    return "error";
+    return {"error", common::ExitFileError};
 }
 
 ordered_json ParamsJson(const DiskParams& p) {
@@ -40,16 +45,7 @@ ordered_json DerivedJson(const DiskParams& p) {
 } // namespace
 
 int ExitStatusOf(const DropResult& result) {
-    switch (result.Outcome) {
-    case DropOutcome::ChecksumRight:
-        return common::ExitOk;
-    case DropOutcome::ChecksumWrong:
-    case DropOutcome::Ignored:
-        return common::ExitStopped;
-    case DropOutcome::Failed:
-        break;
-    }
-    return common::ExitFileError;
+    return Shown(result.Outcome).Status;
 }
 
 ordered_json JsonOf(const std::string& file, const DropResult& result) {
@@ -60,7 +56,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
     const bool failed = result.Outcome == DropOutcome::Failed;
     return {
         {"file", file},
-        {"outcome", OutcomeWord(result.Outcome)},
+        {"outcome", Shown(result.Outcome).Word},
         {"status", ExitStatusOf(result)},
         {"checksum", checksum},
         {"fdi", result.InsideFdi},

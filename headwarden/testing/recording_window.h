@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/report_text.h"
+#include "common/tests/recorded_report.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
 
@@ -24,26 +25,16 @@ class RecordingWindow : public WindowOps {
     enum class Caret { Untouched, Start, End } caret = Caret::Untouched;
 
     // Lines as the report holds them, one per piece between CR LF pairs.
-    const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<std::string>& Lines() const { return report_.Lines(); }
 
     void ClearReport() override {
-        lines_.clear();
-        latestAdd_ = 0;
+        report_.Clear();
         ++clears;
     }
-    void AddLine(std::string_view text) override {
-        const auto pieces = common::SplitCrLf(text);
-        lines_.insert(lines_.end(), pieces.begin(), pieces.end());
-        latestAdd_ = pieces.size();
-    }
-    // Only lines of the latest AddLine can be taken back: a console has printed the others.
-    void TakeBackLines(std::size_t count) override {
-        if (count > latestAdd_) throw std::logic_error("taking back lines of an earlier AddLine");
-        lines_.resize(lines_.size() - count);
-        latestAdd_ -= count;
-    }
+    void AddLine(std::string_view text) override { report_.Add(text); }
+    void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
     void SaveReport(const std::string& fileName, const std::string& input) override {
-        common::SaveLines(fileName, lines_, {input});
+        common::SaveLines(fileName, report_.Lines(), {input});
         savedReports.push_back(fileName);
     }
     bool IsLogWanted() const override { return logWanted; }
@@ -56,8 +47,7 @@ class RecordingWindow : public WindowOps {
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
 
   private:
-    std::vector<std::string> lines_;
-    std::size_t latestAdd_ = 0;
+    common::testing::RecordedReport report_;
 };
 
 class FakeCompanion : public Companion {

@@ -73,31 +73,35 @@ void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::s
 
 } // namespace
 
-std::string_view OutcomeWord(DropOutcome outcome) {
+namespace {
+
+struct OutcomeShown {
+    std::string_view Word;
+    int Status;
+};
+
+OutcomeShown Shown(DropOutcome outcome) {
     switch (outcome) {
     case DropOutcome::Handled:
-        return "ok";
+        return {"ok", common::ExitOk};
     case DropOutcome::Stopped:
-        return "stopped";
+        return {"stopped", common::ExitStopped};
     case DropOutcome::Ignored:
-        return "ignored";
+        return {"ignored", common::ExitStopped};
     case DropOutcome::Failed:
         break;
     }
-    return "error";
+    return {"error", common::ExitFileError};
+}
+
+} // namespace
+
+std::string_view OutcomeWord(DropOutcome outcome) {
+    return Shown(outcome).Word;
 }
 
 int ExitStatusOf(const DropResult& result) {
-    switch (result.Outcome) {
-    case DropOutcome::Handled:
-        return common::ExitOk;
-    case DropOutcome::Stopped:
-    case DropOutcome::Ignored:
-        return common::ExitStopped;
-    case DropOutcome::Failed:
-        break;
-    }
-    return common::ExitFileError;
+    return Shown(result.Outcome).Status;
 }
 
 ordered_json JsonOf(const std::string& file, const DropResult& result) {

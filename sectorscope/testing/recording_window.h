@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/report_text.h"
+#include "common/tests/recorded_report.h"
 #include "sectorscope/window_ops.h"
 
 namespace sectorscope::testing {
@@ -32,24 +33,14 @@ class RecordingWindow : public WindowOps {
     std::int64_t caret = -1;
 
     // Lines as the report holds them, one per piece between CR LF pairs.
-    const std::vector<std::string>& Lines() const { return lines_; }
+    const std::vector<std::string>& Lines() const { return report_.Lines(); }
 
     void ClearReport() override {
-        lines_.clear();
-        latestAdd_ = 0;
+        report_.Clear();
         ++clears;
     }
-    void AddLine(std::string_view text) override {
-        const auto pieces = common::SplitCrLf(text);
-        lines_.insert(lines_.end(), pieces.begin(), pieces.end());
-        latestAdd_ = pieces.size();
-    }
-    // Only lines of the latest AddLine can be taken back: a console has printed the others.
-    void TakeBackLines(std::size_t count) override {
-        if (count > latestAdd_) throw std::logic_error("taking back lines of an earlier AddLine");
-        lines_.resize(lines_.size() - count);
-        latestAdd_ -= count;
-    }
+    void AddLine(std::string_view text) override { report_.Add(text); }
+    void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
     void BeginUpdate() override {
         ++updateDepth;
         if (updateDepth > maxUpdateDepth) maxUpdateDepth = updateDepth;
@@ -72,7 +63,7 @@ class RecordingWindow : public WindowOps {
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }
     void ShowError(std::string_view text) override { errors.emplace_back(text); }
     void SaveReport(const std::string& fileName) override {
-        common::SaveLines(fileName, lines_);
+        common::SaveLines(fileName, report_.Lines());
         savedReports.push_back(fileName);
     }
     bool IsDumpWanted() const override { return dumpWanted; }
@@ -82,8 +73,7 @@ class RecordingWindow : public WindowOps {
     void MoveCaret(std::int64_t characterIndex) override { caret = characterIndex; }
 
   private:
-    std::vector<std::string> lines_;
-    std::size_t latestAdd_ = 0;
+    common::testing::RecordedReport report_;
 };
 
 } // namespace sectorscope::testing

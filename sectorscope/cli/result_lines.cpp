@@ -104,11 +104,16 @@ int ExitStatusOf(const DropResult& result) {
     return Shown(result.Outcome).Status;
 }
 
+constexpr std::size_t WarningsListed = 1000;
+
 ordered_json JsonOf(const std::string& file, const DropResult& result) {
+    // Every message in order; a damaged image can raise one per sector, so the list stops
+    // at WarningsListed and warning_count keeps the whole number.
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
     for (const auto& warning : result.Warnings) {
-        warnings.push_back(warning.Text);
+        for (std::uint64_t i = 0; i < warning.Times && warnings.size() < WarningsListed; ++i)
+            warnings.push_back(warning.Text);
         warningCount += warning.Times;
     }
     const bool failed = result.Outcome == DropOutcome::Failed;

@@ -35,7 +35,7 @@ void Build(const std::string& name, const std::string& kind,
 // walk passes over: hidden ones and symbolic links.
 void BuildTree(const TempFolder& root) {
     const auto at = [&](const std::string& name) { return root.File("tree/" + name); };
-    Build(at("Warned.dsk"), "dsk", {{"tracks", "4"}, {"first", "1"}, {"badsig", "1"}});
+    Build(at("Warned.dsk"), "dsk", {{"tracks", "4"}, {"first", "1"}, {"badsig", "1,2"}});
     Build(at("a-plain.td0"), "td0", {{"cylinders", "2"}, {"heads", "1"}});
     Build(at("a.fdi"), "fdi", {{"cylinders", "2"}, {"heads", "2"}, {"sectors", "9"}});
     Build(at("b-lzhuf.td0"), "td0", {{"packed", "1"}, {"cylinders", "4"}});
@@ -152,7 +152,8 @@ std::vector<Expected> ExpectedLines() {
     // clang-format off
     return {
         {"tree/Warned.dsk", "ok", 0, "dsk", 4, 1, 9, 36, null, null, null,
-         {"Attention! Track signature wrong!"}, "", "", outputs("Warned")},
+         {"Attention! Track signature wrong!", "Attention! Track signature wrong!"}, "", "",
+         outputs("Warned")},
         {"tree/a-plain.td0", "ok", 0, "td0", 2, 1, 9, 18, 9216, 9216, true, {}, "", "", outputs("a-plain")},
         {"tree/a.fdi", "ok", 0, "fdi", 2, 2, 9, 36, 18432, 18432, true, {}, "", "", outputs("a")},
         {"tree/b-lzhuf.td0", "ok", 0, "td0", 4, 2, 9, 72, 36864, 36864, true, {}, "", "", outputs("b-lzhuf")},

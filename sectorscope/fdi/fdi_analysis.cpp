@@ -124,17 +124,7 @@ DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const F
 
 void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
-    TakeDumpChoice(context);
-    if (!common::FileExists(context.FileName) ||
-        common::FileSize(context.FileName) <= FixedHeaderSize) {
-        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
-        return;
-    }
-
-    BeginAnalysis(context);
-    window.AddLine(DetectedLine);
-    context.Result.Format = FormatName;
-    window.AddLine("");
+    if (!BeginKnownImage(context, FixedHeaderSize + 1, DetectedLine, FormatName)) return;
 
     common::InFile SourceStream(context.FileName);
     const auto header = ReadHeader(context, SourceStream);

@@ -70,6 +70,20 @@ void BeginAnalysis(DropContext& context) {
     context.DumpWanted = window.IsDumpWanted();
 }
 
+bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string_view detectedLine,
+                     std::string_view formatName) {
+    TakeDumpChoice(context);
+    if (!common::FileExists(context.FileName) || common::FileSize(context.FileName) < minimumSize) {
+        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
+        return false;
+    }
+    BeginAnalysis(context);
+    context.Window.AddLine(detectedLine);
+    context.Result.Format = formatName;
+    context.Window.AddLine("");
+    return true;
+}
+
 void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump) {
     WindowOps& window = context.Window;
     if (context.DumpWanted && dumpAllowed) {

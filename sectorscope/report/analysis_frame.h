@@ -38,6 +38,11 @@ std::string DskFileName(const std::string& fileName);  // ".dsk"
 // Status bar with the bare name, cleared report, hidden progress,
 // "Analyze file: " line; takes DumpWanted from the dump check box.
 void BeginAnalysis(DropContext& context);
+// The opening of an analysis whose format the dispatcher knew: takes the dump choice; an
+// image that is gone or shorter than `minimumSize` stops with " - Not found!" (false);
+// otherwise the analysis begins with `detectedLine` and an empty line.
+bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string_view detectedLine,
+                     std::string_view formatName);
 
 // A message that does not stop the analysis; the drop's result keeps it.
 void Warn(DropContext& context, std::string_view text);

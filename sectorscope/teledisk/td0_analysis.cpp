@@ -350,16 +350,8 @@ void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile&
 
 void AnalyzeImage(DropContext& context) {
     WindowOps& window = context.Window;
-    TakeDumpChoice(context);
-    if (!common::FileExists(context.FileName) ||
-        common::FileSize(context.FileName) < static_cast<std::int64_t>(HeaderSize)) {
-        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
+    if (!BeginKnownImage(context, static_cast<std::int64_t>(HeaderSize), DetectedLine, FormatName))
         return;
-    }
-    BeginAnalysis(context);
-    window.AddLine(DetectedLine);
-    context.Result.Format = FormatName;
-    window.AddLine("");
 
     MemoryStream BodyStream(context.FileName);
     std::optional<TTD0Header> header;

@@ -1,6 +1,7 @@
 #include "report_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 
 #include "file_layer.h"
@@ -8,15 +9,17 @@
 namespace common {
 
 std::string Hex(std::int64_t value, int digits, int width) {
-    std::uint64_t bits = static_cast<std::uint64_t>(value);
-    if (value < 0 && width == 32) bits = static_cast<std::uint32_t>(value);
-    std::string text;
-    do {
-        text.insert(text.begin(), "0123456789ABCDEF"[bits & 15]);
-        bits >>= 4;
-    } while (bits);
-    if (static_cast<int>(text.size()) < digits) text.insert(0, digits - text.size(), '0');
-    return text;
+    return JoinLine(HexField{value, digits, width});
+}
+
+char* WritePiece(char* out, const HexField& field) {
+    std::uint64_t bits = static_cast<std::uint64_t>(field.Value);
+    if (field.Value < 0 && field.Width == 32) bits = static_cast<std::uint32_t>(field.Value);
+    const int significant = (std::bit_width(bits | 1) + 3) / 4;
+    char* const end = out + std::max(significant, field.Digits);
+    // Past the value's own digits the bits are zeros: the padding.
+    for (char* digit = end; digit != out; bits >>= 4) *--digit = "0123456789ABCDEF"[bits & 15];
+    return end;
 }
 
 std::vector<std::string> SplitCrLf(std::string_view text) {

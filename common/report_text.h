@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -15,6 +16,38 @@ namespace common {
 // Upper-case hex, zero-padded to `digits`, never cut; a negative value is
 // written as its two's complement of `width` bits (32 or 64).
 std::string Hex(std::int64_t value, int digits, int width = 32);
+
+// A number within a line, as Hex writes it.
+struct HexField {
+    std::int64_t Value;
+    int Digits;
+    int Width = 32;
+};
+
+// The pieces JoinLine takes: texts and numbers. PieceLength may be more than
+// WritePiece writes, never less.
+inline std::size_t PieceLength(std::string_view text) {
+    return text.size();
+}
+inline char* WritePiece(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+inline std::size_t PieceLength(const HexField& field) {
+    return field.Digits > 16 ? static_cast<std::size_t>(field.Digits) : 16;
+}
+char* WritePiece(char* out, const HexField& field);
+
+// A report line made of its pieces in one string: the lines of sectors and
+// tracks come by the thousand, and a temporary string per piece would cost
+// more than the rest of their analysis.
+template <class... Pieces> std::string JoinLine(const Pieces&... pieces) {
+    std::string line((PieceLength(pieces) + ...), '\0');
+    char* end = line.data();
+    ((end = WritePiece(end, pieces)), ...);
+    line.resize(static_cast<std::size_t>(end - line.data()));
+    return line;
+}
 
 // One piece per CR LF; an empty text is one empty piece, a trailing CR LF adds an empty piece.
 std::vector<std::string> SplitCrLf(std::string_view text);

@@ -21,10 +21,6 @@ constexpr std::string_view ST1Label = " ST1-";
 constexpr std::string_view ST2Label = " ST2-";
 constexpr std::string_view RealLenLabel = " RealLen-#";
 
-std::string SideAndTrack(int track, int side) {
-    return std::string(SideLabel) + Hex2(side) + std::string(TrackLabel) + Hex2(track);
-}
-
 std::uint8_t ByteAfter(std::string_view line, std::string_view label) {
     return static_cast<std::uint8_t>(HexToInt(TextAfter(line, label, 2)));
 }
@@ -52,21 +48,20 @@ std::string_view FormatNameOf(bool extended) {
 }
 
 std::string ByteLine(std::string_view label, std::uint8_t value) {
-    return std::string(label) + Hex2(value);
+    return JoinLine(label, HexField{value, 2});
 }
 
 std::string TrackSizeLine(std::uint16_t trackSize) {
-    return std::string(TrackSizeLabel) + Hex4(trackSize) + std::string(TrackSizeSuffix);
+    return JoinLine(TrackSizeLabel, HexField{trackSize, 4}, TrackSizeSuffix);
 }
 
 std::string TrackHeaderLine(int track, int side) {
-    return SideAndTrack(track, side) + ":";
+    return JoinLine(SideLabel, HexField{side, 2}, TrackLabel, HexField{track, 2}, ":");
 }
 
 std::string SizeTableLine(int track, int side, std::uint32_t trackSize) {
-    std::string line = SideAndTrack(track, side) + std::string(SizeLabel) + Hex4(trackSize);
-    if (trackSize == 0) line += UnformattedSuffix;
-    return line;
+    return JoinLine(SideLabel, HexField{side, 2}, TrackLabel, HexField{track, 2}, SizeLabel,
+                    HexField{trackSize, 4}, trackSize == 0 ? UnformattedSuffix : "");
 }
 
 std::uint16_t SizeFromTableLine(std::string_view line) {
@@ -98,7 +93,7 @@ std::optional<std::string> FieldLine(const FieldText& field, std::uint8_t value)
     case FieldForm::Byte:
         return ByteLine(field.Label, value);
     case FieldForm::SectorSize:
-        return std::string(field.Label) + Hex8(SectorSize(value));
+        return JoinLine(field.Label, HexField{SectorSize(value), 8});
     case FieldForm::DataRate:
         text = DataRateText(value);
         break;
@@ -125,12 +120,13 @@ std::optional<std::uint8_t> FieldFromLine(const FieldText& field, std::string_vi
 }
 
 std::string SectorLine(const TDSKSector& sector, bool extended) {
-    std::string line = std::string(CLabel) + Hex2(sector.C) + std::string(HLabel) + Hex2(sector.H) +
-                       std::string(IdLabel) + Hex2(sector.R) + std::string(LenLabel) +
-                       Hex4(SectorSize(sector.N)) + std::string(ST1Label) + ByteToBin(sector.ST1) +
-                       std::string(ST2Label) + ByteToBin(sector.ST2);
-    if (extended) line += std::string(RealLenLabel) + Hex4(sector.RealLen);
-    return line;
+    const auto line = [&sector](const auto&... tail) {
+        return JoinLine(CLabel, HexField{sector.C, 2}, HLabel, HexField{sector.H, 2}, IdLabel,
+                        HexField{sector.R, 2}, LenLabel, HexField{SectorSize(sector.N), 4},
+                        ST1Label, BitsField{sector.ST1}, ST2Label, BitsField{sector.ST2}, tail...);
+    };
+    // The real length closes an extended image's line only.
+    return extended ? line(RealLenLabel, HexField{sector.RealLen, 4}) : line();
 }
 
 TDSKSector SectorFromLine(std::string_view line, bool extended, std::int32_t& length) {

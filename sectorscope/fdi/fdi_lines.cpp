@@ -12,25 +12,16 @@ std::string ProtectLine(bool isProtected) {
 }
 
 std::string TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track) {
-    std::string line;
-    line.reserve(48);
-    line.append(CylinderLabel).append(Hex4(cylinder));
-    line.append(" ").append(HeadLabel).append(Hex4(head));
-    line.append(" ").append(TrkOffsetLabel).append(Hex8(track.TrkOffset));
-    line.append(" ").append(SecNumLabel).append(Hex2(track.SecCount));
-    return line;
+    return JoinLine(CylinderLabel, HexField{cylinder, 4}, " ", HeadLabel, HexField{head, 4}, " ",
+                    TrkOffsetLabel, HexField{track.TrkOffset, 8}, " ", SecNumLabel,
+                    HexField{track.SecCount, 2});
 }
 
 std::string SectorLine(const TFDISector& sector, std::int32_t length) {
-    std::string line;
-    line.reserve(72);
-    line.append(CylinderLabel).append(Hex2(sector.C));
-    line.append(" ").append(HeadLabel).append(Hex2(sector.H));
-    line.append(" ").append(SecNumLabel).append(Hex2(sector.R));
-    line.append(" ").append(SecLenLabel).append(Hex4(length));
-    line.append(" ").append(FlagsLabel).append(ByteToBin(sector.Flags));
-    line.append(" ").append(SecOffsetLabel).append(Hex4(sector.SecOffset));
-    return line;
+    return JoinLine(CylinderLabel, HexField{sector.C, 2}, " ", HeadLabel, HexField{sector.H, 2},
+                    " ", SecNumLabel, HexField{sector.R, 2}, " ", SecLenLabel, HexField{length, 4},
+                    " ", FlagsLabel, BitsField{sector.Flags}, " ", SecOffsetLabel,
+                    HexField{sector.SecOffset, 4});
 }
 
 std::int32_t ProgressValue(std::int64_t trackIndex) {

@@ -30,6 +30,11 @@ std::string ByteToBin(std::int32_t value) {
     return text;
 }
 
+char* WritePiece(char* out, BitsField bits) {
+    for (int bit = 0; bit < 8; ++bit) out[7 - bit] = bits.Value & (1 << bit) ? '1' : '0';
+    return out + 8;
+}
+
 std::int32_t BinToInt(std::string_view text) {
     std::uint32_t result = 0;
     std::uint32_t weight = 1;

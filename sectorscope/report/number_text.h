@@ -15,11 +15,21 @@ namespace sectorscope {
 std::int32_t HexToInt(std::string_view text);
 // Eight binary digits, highest bit first; "Error" above 255.
 std::string ByteToBin(std::int32_t value);
+// A byte's eight binary digits within a line (common::JoinLine).
+struct BitsField {
+    std::uint8_t Value;
+};
+inline std::size_t PieceLength(BitsField) {
+    return 8;
+}
+char* WritePiece(char* out, BitsField bits);
 // Value of the binary digits of the text: "1" counts, any other character is a 0 bit.
 std::int32_t BinToInt(std::string_view text);
 
 // The "#" number convention: upper-case hex padded to `digits`, never cut.
 using common::Hex;
+using common::HexField;
+using common::JoinLine;
 inline std::string Hex2(std::int64_t value) {
     return Hex(value, 2);
 }

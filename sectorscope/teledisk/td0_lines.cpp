@@ -51,13 +51,14 @@ std::string CommentDateLine(const TTD0CommentHeader& comment) {
 }
 
 std::string TrackLine(const TTD0Track& track) {
-    return "C-#" + Hex2(track.Cyl()) + " H-#" + Hex2(track.Head()) + " SecNum-#" +
-           Hex2(track.SecCount());
+    return JoinLine("C-#", HexField{track.Cyl(), 2}, " H-#", HexField{track.Head(), 2}, " SecNum-#",
+                    HexField{track.SecCount(), 2});
 }
 
 std::string SectorLine(const TTD0Sector& sector) {
-    return "C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " S-#" + Hex2(sector.R) +
-           " SecLen-#" + Hex6(sector.Size()) + " Data Type: Real";
+    return JoinLine("C-#", HexField{sector.C, 2}, " H-#", HexField{sector.H, 2}, " S-#",
+                    HexField{sector.R, 2}, " SecLen-#", HexField{sector.Size(), 6},
+                    " Data Type: Real");
 }
 
 } // namespace sectorscope::teledisk

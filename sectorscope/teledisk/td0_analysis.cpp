@@ -121,7 +121,7 @@ class SectorStream {
     SectorStream(MemoryStream& body, bool keeping) : body_(body), keeping_(keeping) {}
 
     void Add(std::size_t blockPosition, std::int32_t sectorSize, std::int32_t produced) {
-        if (keeping_ && produced > 0) blocks_.push_back({blockPosition, sectorSize});
+        if (keeping_ && produced > 0) blocks_.push_back({blockPosition, sectorSize, produced});
         length_ += static_cast<std::uint64_t>(produced);
     }
     std::uint64_t Length() const { return length_; }
@@ -133,19 +133,29 @@ class SectorStream {
     }
 
     // Complete reads from the start, continuing where the last one ended.
-    void Read(std::vector<std::uint8_t>& row, std::size_t count) {
-        row.clear();
-        while (row.size() < count) {
+    void Read(std::uint8_t* out, std::size_t count) {
+        while (count > 0) {
             if (offset_ == current_.size()) {
                 if (next_ == blocks_.size())
                     body_.Fail("the sector data is shorter than the sector sizes");
-                ExpandNext();
-                continue;
+                const Block& block = blocks_[next_++];
+                const auto produced = static_cast<std::size_t>(block.Produced);
+                if (produced <= count) {
+                    // The usual case, a block per sector: expanded in place.
+                    Expand(block, out);
+                    out += produced;
+                    count -= produced;
+                    continue;
+                }
+                current_.resize(produced);
+                Expand(block, current_.data());
+                offset_ = 0;
             }
-            const std::size_t take = std::min(count - row.size(), current_.size() - offset_);
-            row.insert(row.end(), current_.begin() + static_cast<std::ptrdiff_t>(offset_),
-                       current_.begin() + static_cast<std::ptrdiff_t>(offset_ + take));
+            const std::size_t take = std::min(count, current_.size() - offset_);
+            std::copy_n(current_.data() + offset_, take, out);
             offset_ += take;
+            out += take;
+            count -= take;
         }
     }
 
@@ -153,17 +163,18 @@ class SectorStream {
     struct Block {
         std::size_t Position;
         std::int32_t SectorSize;
+        std::int32_t Produced;
     };
 
-    void ExpandNext() {
-        const Block& block = blocks_[next_++];
-        current_.clear();
-        offset_ = 0;
+    // Writes the block's Produced bytes, which the walk counted from the same bytes.
+    void Expand(const Block& block, std::uint8_t* out) {
+        std::uint8_t* const end = out + block.Produced;
         body_.Seek(block.Position);
         ExpandDataBlock(
             body_, block.SectorSize,
             [&](const std::uint8_t* data, std::size_t count) {
-                current_.insert(current_.end(), data, data + count);
+                const auto room = static_cast<std::size_t>(end - out);
+                out = std::copy_n(data, std::min(count, room), out);
             },
             [] {});
     }
@@ -173,7 +184,7 @@ class SectorStream {
     std::vector<Block> blocks_;
     std::uint64_t length_ = 0;
     std::size_t next_ = 0;
-    std::vector<std::uint8_t> current_;
+    std::vector<std::uint8_t> current_; // a block that a read needs only part of
     std::size_t offset_ = 0;
 };
 
@@ -333,15 +344,22 @@ bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& se
     return true;
 }
 
+// Each track's data are read in one go and written sector by sector in dump order.
 void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile& TargetStream) {
+    std::vector<std::uint8_t> data;
+    std::vector<std::size_t> offsets;
     for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
         auto& ids = context.SectorIds[track];
         const auto& sizes = context.SectorSizes[track];
-        std::vector<std::vector<std::uint8_t>> rows(ids.size());
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            sectors.Read(rows[i], static_cast<std::size_t>(sizes[i]));
+        offsets.assign(1, 0);
+        for (const auto size : sizes)
+            offsets.push_back(offsets.back() + static_cast<std::size_t>(size));
+        data.resize(offsets.back());
+        sectors.Read(data.data(), data.size());
         const auto order = DumpOrder(ids);
-        for (const auto position : order) TargetStream.Write(rows[position]);
+        for (const auto position : order)
+            TargetStream.Write(data.data() + offsets[position],
+                               static_cast<std::size_t>(sizes[position]));
         ids = Reordered(ids, order);
     }
 }

@@ -2,9 +2,11 @@
 // and the expansion of one sector data block.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -142,6 +144,26 @@ struct ExpandResult {
     bool CutShort = false;
 };
 
+// Passes `times` copies of a pattern of 2 to 16 bytes to the sink, many copies
+// at a time: a block of a few bytes can stand for thousands.
+template <class Sink>
+void SinkRepeated(Sink& sink, const std::uint8_t* pattern, std::size_t size, std::int32_t times) {
+    if (times <= 0) return;
+    constexpr std::size_t RunBytes = 256; // a multiple of every pattern size
+    std::uint8_t run[RunBytes];
+    const std::size_t copies = RunBytes / size;
+    const std::size_t filled =
+        std::min<std::size_t>(copies, static_cast<std::size_t>(times)) * size;
+    std::memcpy(run, pattern, size);
+    for (std::size_t done = size; done < filled; done *= 2)
+        std::memcpy(run + done, run, std::min(done, filled - done));
+    for (auto left = static_cast<std::size_t>(times); left > 0;) {
+        const std::size_t now = std::min(left, copies);
+        sink(static_cast<const std::uint8_t*>(run), now * size);
+        left -= now;
+    }
+}
+
 // Reads one data block at Area's position for a sector of size S and passes
 // the bytes it yields to sink(const std::uint8_t*, std::size_t). An encoding-1
 // block whose length differs from S calls onMismatch() before anything is
@@ -167,7 +189,7 @@ ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
         if (!Area.TryRead(repeat, 4)) return {0, true};
         const std::int32_t W = repeat[0] | repeat[1] << 8;
         if (S != 2 * W) onMismatch();
-        for (std::int32_t i = 0; i < W; ++i) sink(repeat + 2, 2);
+        SinkRepeated(sink, repeat + 2, 2, W);
         result.Produced = 2 * W;
         return result;
     }
@@ -189,7 +211,7 @@ ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
                 const std::int32_t P = std::int32_t{1} << T;
                 if (K * P > S) K = S / P;
                 const std::uint8_t* pattern = Area.ReadExact(static_cast<std::size_t>(P));
-                for (std::int32_t i = 0; i < K; ++i) sink(pattern, static_cast<std::size_t>(P));
+                SinkRepeated(sink, pattern, static_cast<std::size_t>(P), K);
                 result.Produced += K * P;
             }
         }

@@ -78,6 +78,7 @@ namespace {
 // so that a step back to the previous sector seldom needs a new block.
 constexpr std::size_t BlockSize = 1 << 18;
 constexpr std::int64_t BlockAlign = 1 << 16;
+constexpr std::size_t FirstBlockSize = 1 << 12;
 
 } // namespace
 
@@ -100,11 +101,14 @@ InFile::~InFile() = default;
 
 bool InFile::Refill() {
     if (held_ || position_ >= size_) return false;
-    if (!buffer_) {
-        bufferSize_ = static_cast<std::size_t>(std::min<std::int64_t>(size_, BlockSize));
-        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize_);
+    // The first block is small: many a file is opened for its first bytes only.
+    const auto blockSize = static_cast<std::size_t>(
+        std::min<std::int64_t>(size_, buffer_ ? BlockSize : FirstBlockSize));
+    if (bufferSize_ < blockSize) {
+        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(blockSize);
+        bufferSize_ = blockSize;
     }
-    std::int64_t start = position_ - position_ % BlockAlign;
+    std::int64_t start = bufferSize_ < BlockSize ? position_ : position_ - position_ % BlockAlign;
     if (static_cast<std::uint64_t>(size_ - start) < bufferSize_)
         start = std::max<std::int64_t>(0, size_ - static_cast<std::int64_t>(bufferSize_));
     const auto wanted = static_cast<std::size_t>(

@@ -272,7 +272,6 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
                  SectorStream& sectors, DataSizes& sizes) {
     WindowOps& window = context.Window;
     const auto mismatch = [&context] { Warn(context, LengthMismatchMessage); };
-    const auto countOnly = [](const std::uint8_t*, std::size_t) {};
     std::int64_t met = 0;
     bool whole = true;
     for (int record = 0; record < track.SecCount(); ++record) {
@@ -295,7 +294,7 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
             context.SectorSizes.back().push_back(sector.Size());
         }
         const std::size_t blockPosition = BodyStream.Position();
-        const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), countOnly, mismatch);
+        const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), CountOnly{}, mismatch);
         AddWrapping(sizes.Real, expanded.Produced);
         sectors.Add(blockPosition, sector.Size(), expanded.Produced);
         if (expanded.CutShort) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "common/file_layer.h"
@@ -144,20 +145,23 @@ struct ExpandResult {
     bool CutShort = false;
 };
 
-// Passes `times` copies of a pattern of 2 to 16 bytes to the sink, many copies
-// at a time: a block of a few bytes can stand for thousands.
+// The sink of a walk that only counts what the blocks yield.
+struct CountOnly {
+    void operator()(const std::uint8_t*, std::size_t) const {}
+};
+
+// Passes `times` copies of a pattern of 2, 4, 8 or 16 bytes to the sink, many
+// copies at a time: a block of a few bytes can stand for thousands.
 template <class Sink>
 void SinkRepeated(Sink& sink, const std::uint8_t* pattern, std::size_t size, std::int32_t times) {
-    if (times <= 0) return;
-    constexpr std::size_t RunBytes = 256; // a multiple of every pattern size
-    std::uint8_t run[RunBytes];
-    const std::size_t copies = RunBytes / size;
-    const std::size_t filled =
-        std::min<std::size_t>(copies, static_cast<std::size_t>(times)) * size;
-    std::memcpy(run, pattern, size);
-    for (std::size_t done = size; done < filled; done *= 2)
-        std::memcpy(run + done, run, std::min(done, filled - done));
-    for (auto left = static_cast<std::size_t>(times); left > 0;) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<Sink>, CountOnly>) return;
+    std::uint8_t unit[16];
+    for (std::size_t i = 0; i < sizeof unit; ++i) unit[i] = pattern[i & (size - 1)];
+    std::uint8_t run[256];
+    for (std::size_t at = 0; at < sizeof run; at += sizeof unit)
+        std::memcpy(run + at, unit, sizeof unit);
+    const std::size_t copies = sizeof run / size;
+    for (auto left = static_cast<std::size_t>(std::max(times, 0)); left > 0;) {
         const std::size_t now = std::min(left, copies);
         sink(static_cast<const std::uint8_t*>(run), now * size);
         left -= now;

@@ -22,7 +22,25 @@ std::uint64_t HeaderLimit(std::int64_t imageSize) {
 
 namespace {
 
-void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, TDSKDisk& disk) {
+// The size of each track block with its Track Information Block, by track
+// position: one for all in a plain image, from the table in an extended one.
+// Nothing more is kept per track: a header of a few bytes can claim 65 025.
+class TrackSizes {
+  public:
+    explicit TrackSizes(const TDSKDisk& disk) : extended_(disk.Extended), all_(disk.TrackSize) {}
+    void Add(std::uint16_t size) { table_.push_back(size); }
+    std::uint16_t Of(int position) const {
+        return extended_ ? table_[static_cast<std::size_t>(position)] : all_;
+    }
+
+  private:
+    bool extended_;
+    std::uint16_t all_;
+    std::vector<std::uint16_t> table_;
+};
+
+TrackSizes ReportDiskInformation(DropContext& context, common::InFile& SourceStream,
+                                 TDSKDisk& disk) {
     WindowOps& window = context.Window;
     window.AddLine(std::string(SignatureLabel) + TextUpToZero(disk.Signature));
     SourceStream.ReadZeroFilled(disk.Creator.data(), disk.Creator.size());
@@ -34,24 +52,22 @@ void ReportDiskInformation(DropContext& context, common::InFile& SourceStream, T
     context.Result.Tracks = disk.Tracks;
     context.Result.Sides = disk.Sides;
     disk.TrackSize = SourceStream.ReadU16();
-    disk.Table = MakeTrackTable(disk.Tracks, disk.Sides);
+    TrackSizes sizes(disk);
 
     if (!disk.Extended) {
         window.AddLine(TrackSizeLine(disk.TrackSize));
-        for (auto& sides : disk.Table)
-            for (auto& track : sides) track.TrackSize = disk.TrackSize;
-        return;
+        return sizes;
     }
     window.AddLine("");
     window.AddLine(SizeTableHeader);
     for (int t = 0; t < disk.Tracks; ++t) {
         for (int s = 0; s < disk.Sides; ++s) {
-            const std::uint8_t entry = SourceStream.ReadByte();
-            auto& track = disk.Table[t][s];
-            track.TrackSize = static_cast<std::uint16_t>(entry * 256);
-            window.AddLine(SizeTableLine(t, s, track.TrackSize));
+            const auto size = static_cast<std::uint16_t>(SourceStream.ReadByte() * 256);
+            sizes.Add(size);
+            window.AddLine(SizeTableLine(t, s, size));
         }
     }
+    return sizes;
 }
 
 // Each field is read and shown in turn, so a block cut off by the end of the
@@ -76,6 +92,12 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
     window.AddLine(SectorsInfo);
     CountTrack(context, track.SectorCount);
 
+    // The lists reach the last track with sectors only: the dump has nothing after it.
+    const auto listed = static_cast<std::size_t>(g) + 1;
+    if (context.DumpWanted && track.SectorCount > 0 && context.SectorIds.size() < listed) {
+        context.SectorIds.resize(listed);
+        context.SectorSizes.resize(listed);
+    }
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {
         // Field by field too: a cut-off entry fails at the field it lacks.
@@ -105,9 +127,8 @@ std::uint64_t DumpSize(const DropContext& context) {
 
 // Each sector gets its full size: what the image holds, then zeros. Only the bytes
 // that the image can supply are ever held in memory.
-void WriteDump(DropContext& context, common::InFile& SourceStream, const TDSKDisk& disk,
+void WriteDump(DropContext& context, common::InFile& SourceStream, const TrackSizes& trackSizes,
                common::SafeOutFile& TargetStream) {
-    const int sides = disk.Sides;
     const std::int64_t imageSize = SourceStream.Size();
     std::vector<std::uint8_t> available;
     std::int64_t p = DiskInfoSize + TrackInfoSize;
@@ -137,10 +158,7 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const TDSKDis
             TargetStream.WriteZeros(size - held);
         }
         ids = Reordered(ids, order);
-
-        const int track = static_cast<int>(g) / std::max(sides, 1);
-        const int side = static_cast<int>(g) % std::max(sides, 1);
-        p += disk.Table[track][side].TrackSize;
+        p += trackSizes.Of(static_cast<int>(g));
     }
 }
 
@@ -164,28 +182,26 @@ void AnalyzeImage(DropContext& context) {
     window.AddLine(DetectedLineOf(disk.Extended));
     context.Result.Format = FormatNameOf(disk.Extended);
     window.AddLine("");
-    ReportDiskInformation(context, SourceStream, disk);
+    const TrackSizes trackSizes = ReportDiskInformation(context, SourceStream, disk);
 
     window.AddLine("");
     window.AddLine(BlocksHeader);
     const int positions = disk.Sides * disk.Tracks;
     StartTrackProgress(window, positions);
     SourceStream.Seek(DiskInfoSize);
-    if (context.DumpWanted) {
-        context.SectorIds.assign(positions, {});
-        context.SectorSizes.assign(positions, {});
-    }
     // Track blocks shorter than their headers make the same bytes be read and
     // reported again and again: a small file could claim millions of lines.
     const std::uint64_t headerLimit = HeaderLimit(SourceStream.Size());
     std::uint64_t headerBytes = 0;
+    TDSKTrack track;
     for (int t = 0; t < disk.Tracks; ++t) {
         for (int s = 0; s < disk.Sides; ++s) {
-            auto& track = disk.Table[t][s];
+            const int g = TrackPosition(t, s, disk.Sides);
+            const std::uint16_t trackSize = trackSizes.Of(g);
             const std::int64_t p = SourceStream.Position();
             window.AddLine("");
             window.AddLine(TrackHeaderLine(t, s));
-            if (track.TrackSize == 0) {
+            if (trackSize == 0) {
                 window.AddLine(Unformatted);
                 continue;
             }
@@ -193,10 +209,9 @@ void AnalyzeImage(DropContext& context) {
                 StopAnalysis(context, HeadersOverlapLine);
                 return;
             }
-            ReportTrack(context, SourceStream, disk.Extended, track,
-                        TrackPosition(t, s, disk.Sides));
+            ReportTrack(context, SourceStream, disk.Extended, track, g);
             headerBytes += SectorListOffset + SectorEntrySize * track.SectorCount;
-            SourceStream.Seek(p + track.TrackSize);
+            SourceStream.Seek(p + trackSize);
         }
     }
 
@@ -207,7 +222,7 @@ void AnalyzeImage(DropContext& context) {
         dumpAllowed = false;
     }
     FinishAnalysis(context, dumpAllowed, [&](common::SafeOutFile& TargetStream) {
-        WriteDump(context, SourceStream, disk, TargetStream);
+        WriteDump(context, SourceStream, trackSizes, TargetStream);
     });
 }
 

@@ -1,7 +1,6 @@
 #include "report_text.h"
 
 #include <algorithm>
-#include <bit>
 #include <stdexcept>
 
 #include "file_layer.h"
@@ -13,10 +12,8 @@ std::string Hex(std::int64_t value, int digits, int width) {
 }
 
 char* WritePiece(char* out, const HexField& field) {
-    std::uint64_t bits = static_cast<std::uint64_t>(field.Value);
-    if (field.Value < 0 && field.Width == 32) bits = static_cast<std::uint32_t>(field.Value);
-    const int significant = (std::bit_width(bits | 1) + 3) / 4;
-    char* const end = out + std::max(significant, field.Digits);
+    std::uint64_t bits = HexBits(field);
+    char* const end = out + PieceLength(field);
     // Past the value's own digits the bits are zeros: the padding.
     for (char* digit = end; digit != out; bits >>= 4) *--digit = "0123456789ABCDEF"[bits & 15];
     return end;

@@ -2,11 +2,13 @@
 // unchanged into logs and console output.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,8 +26,8 @@ struct HexField {
     int Width = 32;
 };
 
-// The pieces JoinLine takes: texts and numbers. PieceLength may be more than
-// WritePiece writes, never less.
+// The pieces JoinLine takes: texts and numbers. WritePiece writes PieceLength
+// characters and returns their end.
 inline std::size_t PieceLength(std::string_view text) {
     return text.size();
 }
@@ -33,19 +35,50 @@ inline char* WritePiece(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
+inline std::uint64_t HexBits(const HexField& field) {
+    return field.Value < 0 && field.Width == 32 ? static_cast<std::uint32_t>(field.Value)
+                                                : static_cast<std::uint64_t>(field.Value);
+}
 inline std::size_t PieceLength(const HexField& field) {
-    return field.Digits > 16 ? static_cast<std::size_t>(field.Digits) : 16;
+    const auto significant = static_cast<int>((std::bit_width(HexBits(field) | 1) + 3) / 4);
+    return static_cast<std::size_t>(significant > field.Digits ? significant : field.Digits);
 }
 char* WritePiece(char* out, const HexField& field);
 
-// A report line made of its pieces in one string: the lines of sectors and
-// tracks come by the thousand, and a temporary string per piece would cost
-// more than the rest of their analysis.
-template <class... Pieces> std::string JoinLine(const Pieces&... pieces) {
-    std::string line((PieceLength(pieces) + ...), '\0');
-    char* end = line.data();
+// A line made by JoinLine. Its characters are held in place when they are as
+// few as a report line's, so that making one allocates nothing: the lines of
+// sectors and tracks come by the thousand.
+class LineText {
+  public:
+    static constexpr std::size_t HeldLength = 112;
+
+    // `length` characters, to be written through Data().
+    explicit LineText(std::size_t length) : length_(length) {
+        if (length > HeldLength) long_ = std::make_unique_for_overwrite<char[]>(length);
+    }
+    char* Data() { return long_ ? long_.get() : held_; }
+    std::string_view View() const { return {long_ ? long_.get() : held_, length_}; }
+    operator std::string_view() const { return View(); }
+    operator std::string() const { return std::string(View()); }
+    friend bool operator==(const LineText& line, std::string_view text) {
+        return line.View() == text;
+    }
+    friend std::ostream& operator<<(std::ostream& out, const LineText& line) {
+        return out << line.View();
+    }
+
+  private:
+    std::size_t length_;
+    std::unique_ptr<char[]> long_;
+    char held_[HeldLength];
+};
+
+// A report line made of its pieces in place: a temporary string per piece
+// would cost more than the rest of an analysis.
+template <class... Pieces> LineText JoinLine(const Pieces&... pieces) {
+    LineText line((PieceLength(pieces) + ...));
+    char* end = line.Data();
     ((end = WritePiece(end, pieces)), ...);
-    line.resize(static_cast<std::size_t>(end - line.data()));
     return line;
 }
 

@@ -47,19 +47,19 @@ std::string_view FormatNameOf(bool extended) {
     return extended ? "edsk" : "dsk";
 }
 
-std::string ByteLine(std::string_view label, std::uint8_t value) {
+common::LineText ByteLine(std::string_view label, std::uint8_t value) {
     return JoinLine(label, HexField{value, 2});
 }
 
-std::string TrackSizeLine(std::uint16_t trackSize) {
+common::LineText TrackSizeLine(std::uint16_t trackSize) {
     return JoinLine(TrackSizeLabel, HexField{trackSize, 4}, TrackSizeSuffix);
 }
 
-std::string TrackHeaderLine(int track, int side) {
+common::LineText TrackHeaderLine(int track, int side) {
     return JoinLine(SideLabel, HexField{side, 2}, TrackLabel, HexField{track, 2}, ":");
 }
 
-std::string SizeTableLine(int track, int side, std::uint32_t trackSize) {
+common::LineText SizeTableLine(int track, int side, std::uint32_t trackSize) {
     return JoinLine(SideLabel, HexField{side, 2}, TrackLabel, HexField{track, 2}, SizeLabel,
                     HexField{trackSize, 4}, trackSize == 0 ? UnformattedSuffix : "");
 }
@@ -119,7 +119,7 @@ std::optional<std::uint8_t> FieldFromLine(const FieldText& field, std::string_vi
     return std::nullopt;
 }
 
-std::string SectorLine(const TDSKSector& sector, bool extended) {
+common::LineText SectorLine(const TDSKSector& sector, bool extended) {
     const auto line = [&sector](const auto&... tail) {
         return JoinLine(CLabel, HexField{sector.C, 2}, HLabel, HexField{sector.H, 2}, IdLabel,
                         HexField{sector.R, 2}, LenLabel, HexField{SectorSize(sector.N), 4},

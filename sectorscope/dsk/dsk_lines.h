@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/report_text.h"
 #include "dsk_format.h"
 
 namespace sectorscope::dsk {
@@ -53,12 +54,12 @@ std::string_view FormatNameOf(bool extended);
 
 // `label` and the value in two hex digits: the tracks, the sides and most
 // Track Information Block fields.
-std::string ByteLine(std::string_view label, std::uint8_t value);
-std::string TrackSizeLine(std::uint16_t trackSize);
+common::LineText ByteLine(std::string_view label, std::uint8_t value);
+common::LineText TrackSizeLine(std::uint16_t trackSize);
 
 // "H-#ss T-#tt:" opens each track's section.
-std::string TrackHeaderLine(int track, int side);
-std::string SizeTableLine(int track, int side, std::uint32_t trackSize);
+common::LineText TrackHeaderLine(int track, int side);
+common::LineText SizeTableLine(int track, int side, std::uint32_t trackSize);
 std::uint16_t SizeFromTableLine(std::string_view line);
 
 // The text of a data rate or recording mode code; empty for a code outside the tables.
@@ -90,7 +91,7 @@ std::optional<std::string> FieldLine(const FieldText& field, std::uint8_t value)
 // The value a log line gives back; none when a code's line is none of its texts.
 std::optional<std::uint8_t> FieldFromLine(const FieldText& field, std::string_view line);
 
-std::string SectorLine(const TDSKSector& sector, bool extended);
+common::LineText SectorLine(const TDSKSector& sector, bool extended);
 // The sector a log line gives back, with the length the line shows.
 TDSKSector SectorFromLine(std::string_view line, bool extended, std::int32_t& length);
 

@@ -11,13 +11,13 @@ std::string ProtectLine(bool isProtected) {
     return std::string(isProtected ? ProtectOnLine : ProtectOffLine);
 }
 
-std::string TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track) {
+common::LineText TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track) {
     return JoinLine(CylinderLabel, HexField{cylinder, 4}, " ", HeadLabel, HexField{head, 4}, " ",
                     TrkOffsetLabel, HexField{track.TrkOffset, 8}, " ", SecNumLabel,
                     HexField{track.SecCount, 2});
 }
 
-std::string SectorLine(const TFDISector& sector, std::int32_t length) {
+common::LineText SectorLine(const TFDISector& sector, std::int32_t length) {
     return JoinLine(CylinderLabel, HexField{sector.C, 2}, " ", HeadLabel, HexField{sector.H, 2},
                     " ", SecNumLabel, HexField{sector.R, 2}, " ", SecLenLabel, HexField{length, 4},
                     " ", FlagsLabel, BitsField{sector.Flags}, " ", SecOffsetLabel,

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/report_text.h"
 #include "fdi_format.h"
 
 namespace sectorscope::fdi {
@@ -59,10 +60,10 @@ std::string ContactLine();
 
 std::string ProtectLine(bool isProtected);
 // Cylinder and head are the track's loop positions, not values of the file.
-std::string TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track);
+common::LineText TrackLine(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track);
 // The length is shown as given: the analysis derives it from N, the rebuild
 // echoes what the log said.
-std::string SectorLine(const TFDISector& sector, std::int32_t length);
+common::LineText SectorLine(const TFDISector& sector, std::int32_t length);
 
 // Track counts reach 65535 x 65535, beyond what the progress bar takes.
 std::int32_t ProgressValue(std::int64_t trackIndex);

@@ -7,7 +7,9 @@ namespace sectorscope::teledisk {
 namespace {
 
 std::string Dec2(int value) {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = std::to_string(value);
+    if (value < 10) text.insert(text.begin(), '0');
+    return text;
 }
 
 std::string DriveTypeLine(std::uint8_t type) {
@@ -50,12 +52,12 @@ std::string CommentDateLine(const TTD0CommentHeader& comment) {
            Dec2(comment.Minute) + ":" + Dec2(comment.Second);
 }
 
-std::string TrackLine(const TTD0Track& track) {
+common::LineText TrackLine(const TTD0Track& track) {
     return JoinLine("C-#", HexField{track.Cyl(), 2}, " H-#", HexField{track.Head(), 2}, " SecNum-#",
                     HexField{track.SecCount(), 2});
 }
 
-std::string SectorLine(const TTD0Sector& sector) {
+common::LineText SectorLine(const TTD0Sector& sector) {
     return JoinLine("C-#", HexField{sector.C, 2}, " H-#", HexField{sector.H, 2}, " S-#",
                     HexField{sector.R, 2}, " SecLen-#", HexField{sector.Size(), 6},
                     " Data Type: Real");

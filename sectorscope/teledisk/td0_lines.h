@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/report_text.h"
 #include "td0_format.h"
 
 namespace sectorscope::teledisk {
@@ -37,7 +38,7 @@ inline constexpr std::string_view RealSizeLabel = "Data Size (Calculating by Rea
 // From "Teledisk signature - OK!" to "Heads num - #".
 std::vector<std::string> HeaderLines(const TTD0Header& header);
 std::string CommentDateLine(const TTD0CommentHeader& comment);
-std::string TrackLine(const TTD0Track& track);
-std::string SectorLine(const TTD0Sector& sector);
+common::LineText TrackLine(const TTD0Track& track);
+common::LineText SectorLine(const TTD0Sector& sector);
 
 } // namespace sectorscope::teledisk

@@ -1,7 +1,7 @@
 // Any bytes, dropped as an image or as a report, with either output box ticked.
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/dispatch.h"
-#include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzing::WriteInput(name, data + 1, size - 1);
     if ((mode & 3) == 3 && (mode & 4)) fuzzing::WriteInput("input.xdi", data + 1, (size - 1) / 2);
 
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     window.dumpWanted = mode & 8;
     window.logWanted = mode & 16;
     sectorscope::FormDropFiles(window, {path});

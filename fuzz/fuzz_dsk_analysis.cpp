@@ -1,10 +1,10 @@
 // Any bytes behind a DSK or EDSK signature, analysed with or without dump and log.
 // The dump never grows past its limit and the report stays within what the file can claim.
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/dsk/dsk_analysis.h"
 #include "sectorscope/report/analysis_frame.h"
-#include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzing::WriteInput(
         "dsk.dsk", reinterpret_cast<const std::uint8_t*>(image.data()), image.size());
 
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     window.dumpWanted = mode & 2;
     window.logWanted = mode & 4;
     sectorscope::FormDropFiles(window, {path});

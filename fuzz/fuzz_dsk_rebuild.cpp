@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/report/analysis_frame.h"
-#include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/dsk.h"
 
 namespace {
@@ -40,7 +40,7 @@ std::vector<Seed> MakeSeeds() {
         const auto bytes =
             extended ? imagebuilder::BuildEdsk(params) : imagebuilder::BuildDsk(params);
         const auto path = fuzzing::WriteInput("seed.dsk", bytes.data(), bytes.size());
-        sectorscope::testing::RecordingWindow window;
+        fuzzing::Window window;
         window.dumpWanted = window.logWanted = true;
         sectorscope::FormDropFiles(window, {path});
         seeds.push_back(
@@ -90,14 +90,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzzing::WriteInput("r.log", reinterpret_cast<const std::uint8_t*>(log.data()), log.size());
     fuzzing::WriteInput("r.xdi", reinterpret_cast<const std::uint8_t*>(seed.dump.data()), dumpSize);
 
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     sectorscope::FormDropFiles(window, {path});
     if (window.updateDepth != 0) __builtin_trap();
     // The log and dump are never touched; the image is bounded by what the log can claim.
     if (common::FileSize(path) != std::int64_t(log.size())) __builtin_trap();
     if (common::FileSize(fuzzing::PathOf("r.xdi")) != std::int64_t(dumpSize)) __builtin_trap();
     const auto imageSize = common::FileSize(fuzzing::PathOf("r.dsk"));
-    const std::int64_t lines = std::int64_t(window.Lines().size()) + 2;
+    const std::int64_t lines = std::int64_t(window.Report().Count()) + 2;
     if (imageSize > 0x10000 + lines * 0x10000) __builtin_trap();
     if (imageSize > 0 && std::uint64_t(imageSize) > sectorscope::OutputLimit(log.size() + dumpSize))
         __builtin_trap();

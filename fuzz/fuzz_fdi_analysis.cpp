@@ -1,11 +1,9 @@
 // Any bytes analysed as an FDI image, with dump and log as the first byte says.
 // The dump, when written, must hold exactly the data size the report agreed on.
-#include <algorithm>
-
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/fdi/fdi_analysis.h"
 #include "sectorscope/report/number_text.h"
-#include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;
@@ -18,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzing::WriteInput(
         "input.fdi", reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     window.dumpWanted = mode & 2;
     window.logWanted = mode & 4;
     sectorscope::DropContext context(window);
@@ -28,12 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const std::string dump = fuzzing::PathOf("input.xdi");
     if (common::FileExists(dump)) {
-        const auto& lines = window.Lines();
-        const auto equal = std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK.");
-        if (equal == lines.end()) __builtin_trap();
+        const auto& report = window.Report();
+        std::size_t equal = 1;
+        while (equal < report.Count() && report.Line(equal) != "Data Sizes are equal. OK.") ++equal;
+        if (equal >= report.Count()) __builtin_trap();
         // The line before the verdict: the sum of the sector lengths.
         const std::int64_t sectorsSize =
-            static_cast<std::uint32_t>(sectorscope::HexToInt(equal[-1]));
+            static_cast<std::uint32_t>(sectorscope::HexToInt(report.Line(equal - 1)));
         if (common::FileSize(dump) != sectorsSize) __builtin_trap();
     }
     return 0;

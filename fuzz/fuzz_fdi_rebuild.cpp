@@ -5,10 +5,10 @@
 
 #include "common/report_text.h"
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/fdi/fdi_analysis.h"
 #include "sectorscope/report/analysis_frame.h"
-#include "sectorscope/testing/recording_window.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         const std::size_t imageSize = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
         WriteText("input.fdi", "FDI" + Text(data + 3, imageSize));
-        sectorscope::testing::RecordingWindow analysis;
+        fuzzing::Window analysis;
         analysis.dumpWanted = true;
         analysis.logWanted = true;
         sectorscope::DropContext context(analysis);
@@ -75,12 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         common::FileSize(log) +
         std::max<std::int64_t>(
             common::FileSize(fuzzing::PathOf(mode & 2 ? "input.dsk" : "input.xdi")), 0);
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     sectorscope::FormDropFiles(window, {log});
     if (window.updateDepth != 0) __builtin_trap();
     // A rebuild that did not finish leaves no image behind; one that did stays in bounds.
-    const auto& lines = window.Lines();
-    const bool finished = !lines.empty() && lines.back() == fuzzing::PathOf("input.fdi");
+    const bool finished = window.LastLine() == fuzzing::PathOf("input.fdi");
     const auto imageSize = common::FileSize(fuzzing::PathOf("input.fdi"));
     if (!finished && imageSize >= 0) __builtin_trap();
     if (imageSize > 0 && std::uint64_t(imageSize) > sectorscope::OutputLimit(inputSize))

@@ -4,9 +4,9 @@
 #include <stdexcept>
 
 #include "fuzz_support.h"
+#include "fuzz_window.h"
 #include "sectorscope/teledisk/td0_analysis.h"
 #include "sectorscope/teledisk/td0_format.h"
-#include "sectorscope/testing/recording_window.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 2) return 0;
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::Run run;
     const std::string path = fuzzing::WriteInput("input.td0", file.data(), file.size());
 
-    sectorscope::testing::RecordingWindow window;
+    fuzzing::Window window;
     // A dump may be thousands of times its image (a 13-byte record can stand for a
     // 16 KB sector): only images whose data area stays small may ask for one.
     const bool packed = (mode & 1) ? size > 3 && data[2] == 't' : (mode & 2) != 0;

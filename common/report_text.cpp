@@ -1,6 +1,7 @@
 #include "report_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "file_layer.h"
@@ -56,16 +57,23 @@ template <class Lines>
 void SaveRange(const std::string& fileName, const Lines& lines,
                const std::vector<std::string>& protect) {
     SafeOutFile out(fileName, protect);
-    std::string block;
-    block.reserve(BlockSize);
+    const auto block = std::make_unique_for_overwrite<char[]>(BlockSize);
+    std::size_t used = 0;
     for (std::string_view line : lines) {
-        if (block.size() + line.size() + 2 > BlockSize) {
-            out.Write(block);
-            block.clear();
+        if (line.size() + 2 > BlockSize - used) {
+            out.Write(block.get(), used);
+            used = 0;
+            if (line.size() + 2 > BlockSize) {
+                out.Write(line);
+                line = {};
+            }
         }
-        block.append(line).append("\r\n");
+        std::copy(line.begin(), line.end(), block.get() + used);
+        used += line.size();
+        block[used++] = '\r';
+        block[used++] = '\n';
     }
-    out.Write(block);
+    out.Write(block.get(), used);
     out.Commit();
 }
 
@@ -76,14 +84,18 @@ void ReportBuffer::Clear() {
 }
 
 void ReportBuffer::Add(std::string_view text) {
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = text.find("\r\n", start);
-        if (at == std::string_view::npos) break;
-        AddLine(text.substr(start, at - start));
-        start = at + 2;
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* at = start; at < end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
+        if (!cr) break;
+        at = cr + 1;
+        if (at < end && *at == '\n') {
+            AddLine({start, static_cast<std::size_t>(cr - start)});
+            start = ++at;
+        }
     }
-    AddLine(text.substr(start));
+    AddLine({start, static_cast<std::size_t>(end - start)});
 }
 
 // A line never spans two blocks; one longer than a block gets a block of its own.

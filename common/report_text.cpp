@@ -34,15 +34,25 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
 }
 
 std::vector<std::string> SplitLines(std::string_view text) {
+    const char* const end = text.data() + text.size();
+    // The next CR and the next LF from where the search stands, or the end.
+    const auto next = [end](const char* from, char c) {
+        const void* found = from < end ? std::memchr(from, c, end - from) : nullptr;
+        return found ? static_cast<const char*>(found) : end;
+    };
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        lines.emplace_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
+    const char* start = text.data();
+    const char* cr = next(start, '\r');
+    const char* lf = next(start, '\n');
+    while (cr != end || lf != end) {
+        const char* const stop = std::min(cr, lf);
+        lines.emplace_back(start, stop);
+        const bool crLf = stop == cr && lf != end && lf == stop + 1;
+        start = stop + (crLf ? 2 : 1);
+        if (cr < start) cr = next(start, '\r');
+        if (lf < start) lf = next(start, '\n');
     }
-    if (start < text.size()) lines.emplace_back(text.substr(start));
+    if (start != end) lines.emplace_back(start, end);
     return lines;
 }
 

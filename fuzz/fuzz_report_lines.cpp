@@ -1,18 +1,33 @@
 // Loading a saved report: line splitting must keep every byte of every line.
+#include <cstring>
+
 #include "common/report_text.h"
 #include "fuzz_support.h"
 
+namespace {
+
+// How often `c` occurs in the bytes.
+std::size_t Occurrences(std::string_view bytes, char c) {
+    std::size_t count = 0;
+    const char* const end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at < end; ++at, ++count) {
+        at = static_cast<const char*>(std::memchr(at, c, static_cast<std::size_t>(end - at)));
+        if (!at) break;
+    }
+    return count;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto lines = common::SplitLines(text);
     std::size_t kept = 0;
     for (const auto& line : lines) {
-        if (line.find_first_of("\r\n") != std::string::npos) __builtin_trap();
+        if (Occurrences(line, '\r') || Occurrences(line, '\n')) __builtin_trap();
         kept += line.size();
     }
-    std::size_t content = 0;
-    for (char c : text) content += c != '\r' && c != '\n';
-    if (kept != content) __builtin_trap();
+    if (kept != size - Occurrences(text, '\r') - Occurrences(text, '\n')) __builtin_trap();
 
     const fuzzing::Run run;
     const auto path = fuzzing::WriteInput("report.log", data, size);

@@ -12,14 +12,6 @@ std::string Hex(std::int64_t value, int digits, int width) {
     return JoinLine(HexField{value, digits, width});
 }
 
-char* WritePiece(char* out, const HexField& field) {
-    std::uint64_t bits = HexBits(field);
-    char* const end = out + PieceLength(field);
-    // Past the value's own digits the bits are zeros: the padding.
-    for (char* digit = end; digit != out; bits >>= 4) *--digit = "0123456789ABCDEF"[bits & 15];
-    return end;
-}
-
 std::vector<std::string> SplitCrLf(std::string_view text) {
     std::vector<std::string> pieces;
     std::size_t start = 0;

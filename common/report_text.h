@@ -43,7 +43,13 @@ inline std::size_t PieceLength(const HexField& field) {
     const auto significant = static_cast<int>((std::bit_width(HexBits(field) | 1) + 3) / 4);
     return static_cast<std::size_t>(significant > field.Digits ? significant : field.Digits);
 }
-char* WritePiece(char* out, const HexField& field);
+inline char* WritePiece(char* out, const HexField& field) {
+    std::uint64_t bits = HexBits(field);
+    char* const end = out + PieceLength(field);
+    // Past the value's own digits the bits are zeros: the padding.
+    for (char* digit = end; digit != out; bits >>= 4) *--digit = "0123456789ABCDEF"[bits & 15];
+    return end;
+}
 
 // A line made by JoinLine. Its characters are held in place when they are as
 // few as a report line's, so that making one allocates nothing: the lines of

@@ -131,11 +131,12 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const TrackSi
                common::SafeOutFile& TargetStream) {
     const std::int64_t imageSize = SourceStream.Size();
     std::vector<std::uint8_t> available;
+    std::vector<std::uint64_t> offsets;
     std::int64_t p = DiskInfoSize + TrackInfoSize;
     for (std::size_t g = 0; g < context.SectorIds.size(); ++g) {
         auto& ids = context.SectorIds[g];
         const auto& sizes = context.SectorSizes[g];
-        std::vector<std::uint64_t> offsets(sizes.size());
+        offsets.resize(sizes.size());
         std::uint64_t claimed = 0;
         for (std::size_t j = 0; j < sizes.size(); ++j) {
             offsets[j] = claimed;

@@ -1,5 +1,8 @@
 #include "number_text.h"
 
+#include <array>
+#include <cstring>
+
 namespace sectorscope {
 
 std::int32_t HexToInt(std::string_view text) {
@@ -30,8 +33,21 @@ std::string ByteToBin(std::int32_t value) {
     return text;
 }
 
+namespace {
+
+// The four binary digits of each nibble.
+constexpr std::array<std::array<char, 4>, 16> NibbleDigits = [] {
+    std::array<std::array<char, 4>, 16> digits{};
+    for (int value = 0; value < 16; ++value)
+        for (int bit = 0; bit < 4; ++bit) digits[value][3 - bit] = value & (1 << bit) ? '1' : '0';
+    return digits;
+}();
+
+} // namespace
+
 char* WritePiece(char* out, BitsField bits) {
-    for (int bit = 0; bit < 8; ++bit) out[7 - bit] = bits.Value & (1 << bit) ? '1' : '0';
+    std::memcpy(out, NibbleDigits[bits.Value >> 4].data(), 4);
+    std::memcpy(out + 4, NibbleDigits[bits.Value & 15].data(), 4);
     return out + 8;
 }
 

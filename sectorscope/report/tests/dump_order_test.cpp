@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 using namespace sectorscope;
 
 TEST(DumpOrder, AscendingByIdEqualIdsKeepTheirOrder) {
@@ -20,4 +23,17 @@ TEST(DumpOrder, AscendingByIdEqualIdsKeepTheirOrder) {
         {{}, {}, "no sectors"},
     };
     for (const auto& c : cases) EXPECT_EQ(DumpOrder(c.ids), c.order) << c.what;
+}
+
+TEST(DumpOrder, LongListsAsAStableSortOrdersThem) {
+    for (const std::size_t length : {32u, 33u, 255u}) {
+        std::vector<std::uint8_t> ids(length);
+        for (std::size_t i = 0; i < length; ++i)
+            ids[i] = static_cast<std::uint8_t>(200 - i % 7 * 31);
+        std::vector<std::size_t> expected(length);
+        std::iota(expected.begin(), expected.end(), std::size_t{0});
+        std::stable_sort(expected.begin(), expected.end(),
+                         [&](std::size_t a, std::size_t b) { return ids[a] < ids[b]; });
+        EXPECT_EQ(DumpOrder(ids), expected) << length << " sectors";
+    }
 }

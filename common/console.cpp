@@ -143,7 +143,9 @@ void ProgressLine::Show(std::size_t done, std::size_t total, std::string_view na
     if (!errTerminal_) return;
     // What was printed comes before the line that follows it.
     out_.flush();
-    std::string text = "[" + std::to_string(done) + "/" + std::to_string(total) + "] ";
+    // Appended piece by piece: gcc 12 warns falsely (-Wrestrict) on "[" + std::string.
+    std::string text(1, '[');
+    text.append(std::to_string(done)).append(1, '/').append(std::to_string(total)).append("] ");
     // One column stays free: a line that fills the terminal would wrap.
     const std::size_t room = width_ > Columns(text) + 1 ? width_ - Columns(text) - 1 : 0;
     text += FitColumns(name, room, true);
@@ -183,6 +185,7 @@ void StreamedReport::BeginDrop(const std::string& file, std::string logName,
     file_ = file;
     headed_ = false;
     held_.clear();
+    heldEnds_.clear();
     logName_ = std::move(logName);
     protect_ = std::move(protect);
     log_.reset();
@@ -191,19 +194,39 @@ void StreamedReport::BeginDrop(const std::string& file, std::string logName,
 
 void StreamedReport::Clear() {
     held_.clear();
+    heldEnds_.clear();
     logBlock_.clear();
     log_.reset();
     logError_.reset();
 }
 
 void StreamedReport::Add(std::string_view text) {
-    for (const auto& line : held_) Print(line);
-    held_ = SplitCrLf(text);
-    for (const auto& line : held_) WriteLog(line);
+    PrintHeld();
+    // One piece per CR LF, kept in one string: a line costs no allocation.
+    for (std::size_t start = 0;;) {
+        const auto at = text.find("\r\n", start);
+        const auto line = text.substr(start, at == std::string_view::npos ? at : at - start);
+        held_.append(line);
+        heldEnds_.push_back(held_.size());
+        WriteLog(line);
+        if (at == std::string_view::npos) break;
+        start = at + 2;
+    }
 }
 
 void StreamedReport::TakeBack(std::size_t count) {
-    held_.resize(held_.size() - std::min(count, held_.size()));
+    heldEnds_.resize(heldEnds_.size() - std::min(count, heldEnds_.size()));
+    held_.resize(heldEnds_.empty() ? 0 : heldEnds_.back());
+}
+
+void StreamedReport::PrintHeld() {
+    std::size_t start = 0;
+    for (const auto end : heldEnds_) {
+        Print(std::string_view(held_).substr(start, end - start));
+        start = end;
+    }
+    held_.clear();
+    heldEnds_.clear();
 }
 
 void StreamedReport::SaveLog(const std::string& fileName) {
@@ -216,8 +239,7 @@ void StreamedReport::SaveLog(const std::string& fileName) {
 }
 
 void StreamedReport::EndDrop(bool heading) {
-    for (const auto& line : held_) Print(line);
-    held_.clear();
+    PrintHeld();
     if (heading && !headed_) Heading();
     FlushOutput();
     logBlock_.clear();

@@ -103,6 +103,7 @@ class StreamedReport {
     void EndDrop(bool heading);
 
   private:
+    void PrintHeld();
     void Print(std::string_view line);
     void Heading();
     void FlushOutput();
@@ -115,7 +116,9 @@ class StreamedReport {
     bool firstReport_ = true;
     std::string file_;
     bool headed_ = false;
-    std::vector<std::string> held_;
+    // The last text's lines, printed when the next comes (TakeBack may drop them).
+    std::string held_;
+    std::vector<std::size_t> heldEnds_;
     std::string outBlock_;
     std::string logBlock_;
     std::string logName_;

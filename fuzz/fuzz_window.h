@@ -26,6 +26,7 @@ class Window : public sectorscope::WindowOps {
 
     void ClearReport() override { report_.Clear(); }
     void AddLine(std::string_view text) override { report_.Add(text); }
+    void TakeBackLines(std::size_t count) override { report_.RemoveLast(count); }
     void BeginUpdate() override { ++updateDepth; }
     void EndUpdate() override {
         if (updateDepth == 0) throw std::logic_error("EndUpdate without BeginUpdate");

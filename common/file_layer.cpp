@@ -322,12 +322,12 @@ void SafeOutFile::WriteU32(std::uint32_t value) {
 }
 
 void SafeOutFile::WriteZeros(std::uint64_t count) {
-    static const std::uint8_t zeros[4096] = {};
-    while (count) {
-        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
-        Write(zeros, chunk);
-        count -= chunk;
-    }
+    if (committed_ || !file_) throw FileError(target_, "write after the file was completed");
+    if (count == 0) return;
+    std::error_code error;
+    file_->WriteZeros(count, error);
+    if (error) throw FileError(target_, "write failed (" + error.message() + ")");
+    written_ += count;
 }
 
 void SafeOutFile::Commit() {

@@ -1,5 +1,6 @@
 #include "file_system.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace common {
@@ -38,6 +39,15 @@ std::size_t SystemReadableFile::ReadAt(std::int64_t offset, void* buffer, std::s
         done += got;
     }
     return done;
+}
+
+void WritableFile::WriteZeros(std::uint64_t count, std::error_code& error) {
+    static const std::uint8_t zeros[4096] = {};
+    while (count && !error) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::uint64_t>(count, sizeof zeros));
+        Write(zeros, chunk, error);
+        count -= chunk;
+    }
 }
 
 void BufferedWritableFile::Write(const void* data, std::size_t count, std::error_code& error) {

@@ -32,6 +32,8 @@ class WritableFile {
     // Closes without a word; Close() is the way that reports.
     virtual ~WritableFile() = default;
     virtual void Write(const void* data, std::size_t count, std::error_code& error) = 0;
+    // `count` zero bytes: dumps pad absent sectors with megabytes of them.
+    virtual void WriteZeros(std::uint64_t count, std::error_code& error);
     // Puts every byte on the medium and closes the file.
     virtual void Close(std::error_code& error) = 0;
 };

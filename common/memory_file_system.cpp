@@ -44,38 +44,49 @@ std::error_code Error(std::errc code) {
 
 class MemoryReadableFile : public ReadableFile {
   public:
-    explicit MemoryReadableFile(std::shared_ptr<const std::vector<std::uint8_t>> bytes)
-        : bytes_(std::move(bytes)) {}
+    explicit MemoryReadableFile(std::shared_ptr<const MemoryFile> file) : file_(std::move(file)) {}
 
-    std::int64_t Size() const override { return static_cast<std::int64_t>(bytes_->size()); }
-    std::span<const std::uint8_t> Held() const override { return *bytes_; }
+    std::int64_t Size() const override { return static_cast<std::int64_t>(file_->Size()); }
+    std::span<const std::uint8_t> Held() const override {
+        if (file_->zeros) return {};
+        return file_->bytes;
+    }
 
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
                        std::error_code&) override {
         if (offset < 0 || offset >= Size()) return 0;
-        const auto at = static_cast<std::size_t>(offset);
-        const std::size_t got = std::min(count, bytes_->size() - at);
-        std::memcpy(buffer, bytes_->data() + at, got);
+        const auto at = static_cast<std::uint64_t>(offset);
+        const auto got =
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, file_->Size() - at));
+        const auto& bytes = file_->bytes;
+        const std::size_t held = at < bytes.size() ? std::min(got, bytes.size() - at) : 0;
+        if (held) std::memcpy(buffer, bytes.data() + at, held);
+        std::memset(static_cast<std::uint8_t*>(buffer) + held, 0, got - held);
         return got;
     }
 
   private:
-    std::shared_ptr<const std::vector<std::uint8_t>> bytes_;
+    std::shared_ptr<const MemoryFile> file_;
 };
 
 class MemoryWritableFile : public WritableFile {
   public:
-    explicit MemoryWritableFile(std::shared_ptr<std::vector<std::uint8_t>> bytes)
-        : bytes_(std::move(bytes)) {}
+    explicit MemoryWritableFile(std::shared_ptr<MemoryFile> file) : file_(std::move(file)) {}
 
     void Write(const void* data, std::size_t count, std::error_code&) override {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        bytes_->insert(bytes_->end(), bytes, bytes + count);
+        auto& bytes = file_->bytes;
+        if (file_->zeros) {
+            bytes.resize(static_cast<std::size_t>(file_->Size()));
+            file_->zeros = 0;
+        }
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        bytes.insert(bytes.end(), begin, begin + count);
     }
+    void WriteZeros(std::uint64_t count, std::error_code&) override { file_->zeros += count; }
     void Close(std::error_code&) override {}
 
   private:
-    std::shared_ptr<std::vector<std::uint8_t>> bytes_;
+    std::shared_ptr<MemoryFile> file_;
 };
 
 } // namespace
@@ -90,7 +101,8 @@ void MemoryFileSystem::AddFolder(const std::string& name) {
 void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
     const std::string normal = Normal(name);
     if (const auto error = CheckPlace(normal)) throw std::system_error(error, name);
-    files_[normal] = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+    files_[normal] = std::make_shared<MemoryFile>(
+        MemoryFile{std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
 }
 
 void MemoryFileSystem::RemoveTree(const std::string& folder) {
@@ -120,7 +132,7 @@ EntryKind MemoryFileSystem::Kind(const std::string& name) {
 
 std::int64_t MemoryFileSystem::Size(const std::string& name) {
     const auto found = files_.find(Normal(name));
-    return found == files_.end() ? -1 : static_cast<std::int64_t>(found->second->size());
+    return found == files_.end() ? -1 : static_cast<std::int64_t>(found->second->Size());
 }
 
 bool MemoryFileSystem::SameFile(const std::string& a, const std::string& b) {
@@ -156,9 +168,9 @@ std::unique_ptr<WritableFile> MemoryFileSystem::CreateNew(const std::string& nam
         return nullptr;
     }
     if ((error = CheckPlace(normal))) return nullptr;
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
-    files_[normal] = bytes;
-    return std::make_unique<MemoryWritableFile>(bytes);
+    auto file = std::make_shared<MemoryFile>();
+    files_[normal] = file;
+    return std::make_unique<MemoryWritableFile>(file);
 }
 
 void MemoryFileSystem::Rename(const std::string& from, const std::string& to,

@@ -8,10 +8,20 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "file_system.h"
 
 namespace common {
+
+// A file's bytes, then as many zeros as `zeros` says: the zeros a dump ends with are
+// counted, not held.
+struct MemoryFile {
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t zeros = 0;
+
+    std::uint64_t Size() const { return bytes.size() + zeros; }
+};
 
 class MemoryFileSystem : public FileSystem {
   public:
@@ -44,7 +54,7 @@ class MemoryFileSystem : public FileSystem {
     bool ProcessAlive(std::uint64_t id) override;
 
   private:
-    using Bytes = std::shared_ptr<std::vector<std::uint8_t>>;
+    using Bytes = std::shared_ptr<MemoryFile>;
 
     // Error for a new entry `name`: its folder must exist and the name must be free of folders.
     std::error_code CheckPlace(const std::string& name) const;

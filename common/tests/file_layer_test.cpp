@@ -167,6 +167,31 @@ TYPED_TEST(FileLayer, ReplacesTheTargetOnlyWhenCommitted) {
     EXPECT_THROW(out.Write("more"), FileError);
 }
 
+// Runs of zeros between and after data, as a dump pads sectors: in memory the zeros a
+// file ends with are only counted, so reads across that edge must still see them.
+TYPED_TEST(FileLayer, ZerosWrittenBetweenAndAfterDataReadBackInPlace) {
+    const auto target = this->folder.File("padded.xdi");
+    {
+        SafeOutFile out(target);
+        out.Write("ab");
+        out.WriteZeros(5000);
+        out.Write("cd");
+        out.WriteZeros(300'000);
+        EXPECT_EQ(out.Written(), 305'004u);
+        out.Commit();
+    }
+    std::string expected = "ab" + std::string(5000, '\0') + "cd" + std::string(300'000, '\0');
+    EXPECT_EQ(FileSize(target), std::int64_t(expected.size()));
+    EXPECT_EQ(ReadBytes(target), expected);
+    InFile in(target);
+    in.Seek(5001);
+    char got[6] = {'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(in.Read(got, 6), 6u);
+    EXPECT_EQ(std::string(got, 6), std::string("\0cd\0\0\0", 6));
+    in.Seek(305'002);
+    EXPECT_EQ(in.ReadZeroFilled(got, 6), 2u);
+}
+
 TYPED_TEST(FileLayer, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
     const auto& folder = this->folder;
     const auto target = folder.File("disk.log");

@@ -47,22 +47,13 @@ class MemoryReadableFile : public ReadableFile {
     explicit MemoryReadableFile(std::shared_ptr<const MemoryFile> file) : file_(std::move(file)) {}
 
     std::int64_t Size() const override { return static_cast<std::int64_t>(file_->Size()); }
-    std::span<const std::uint8_t> Held() const override {
-        if (file_->zeros) return {};
-        return file_->bytes;
-    }
+    std::span<const std::uint8_t> Held() const override { return file_->Whole(); }
 
     std::size_t ReadAt(std::int64_t offset, void* buffer, std::size_t count,
                        std::error_code&) override {
-        if (offset < 0 || offset >= Size()) return 0;
-        const auto at = static_cast<std::uint64_t>(offset);
-        const auto got =
-            static_cast<std::size_t>(std::min<std::uint64_t>(count, file_->Size() - at));
-        const auto& bytes = file_->bytes;
-        const std::size_t held = at < bytes.size() ? std::min(got, bytes.size() - at) : 0;
-        if (held) std::memcpy(buffer, bytes.data() + at, held);
-        std::memset(static_cast<std::uint8_t*>(buffer) + held, 0, got - held);
-        return got;
+        if (offset < 0) return 0;
+        return file_->Read(static_cast<std::uint64_t>(offset), static_cast<std::uint8_t*>(buffer),
+                           count);
     }
 
   private:
@@ -74,15 +65,9 @@ class MemoryWritableFile : public WritableFile {
     explicit MemoryWritableFile(std::shared_ptr<MemoryFile> file) : file_(std::move(file)) {}
 
     void Write(const void* data, std::size_t count, std::error_code&) override {
-        auto& bytes = file_->bytes;
-        if (file_->zeros) {
-            bytes.resize(static_cast<std::size_t>(file_->Size()));
-            file_->zeros = 0;
-        }
-        const auto* begin = static_cast<const std::uint8_t*>(data);
-        bytes.insert(bytes.end(), begin, begin + count);
+        file_->Append(static_cast<const std::uint8_t*>(data), count);
     }
-    void WriteZeros(std::uint64_t count, std::error_code&) override { file_->zeros += count; }
+    void WriteZeros(std::uint64_t count, std::error_code&) override { file_->AppendZeros(count); }
     void Close(std::error_code&) override {}
 
   private:
@@ -90,6 +75,52 @@ class MemoryWritableFile : public WritableFile {
 };
 
 } // namespace
+
+MemoryFile::MemoryFile(std::string_view bytes)
+    : bytes_(bytes.begin(), bytes.end()), runs_{{0, 0}}, size_(bytes.size()) {}
+
+std::span<const std::uint8_t> MemoryFile::Whole() const {
+    if (bytes_.size() != size_) return {};
+    return bytes_;
+}
+
+std::size_t MemoryFile::RunLength(std::size_t index) const {
+    return (index + 1 < runs_.size() ? runs_[index + 1].from : bytes_.size()) - runs_[index].from;
+}
+
+void MemoryFile::Append(const std::uint8_t* data, std::size_t count) {
+    if (count == 0) return;
+    if (runs_.empty() || runs_.back().at + RunLength(runs_.size() - 1) != size_)
+        runs_.push_back({size_, bytes_.size()});
+    bytes_.insert(bytes_.end(), data, data + count);
+    size_ += count;
+}
+
+std::size_t MemoryFile::Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const {
+    if (at >= size_) return 0;
+    const auto got = static_cast<std::size_t>(std::min<std::uint64_t>(count, size_ - at));
+    // The first run that starts after `at`.
+    auto next =
+        std::upper_bound(runs_.begin(), runs_.end(), at,
+                         [](std::uint64_t offset, const Run& run) { return offset < run.at; });
+    for (std::size_t done = 0; done < got;) {
+        const std::uint64_t position = at + done;
+        if (next != runs_.end() && next->at == position) ++next;
+        std::uint64_t take = got - done;
+        const auto index = static_cast<std::size_t>(next - runs_.begin());
+        const std::uint64_t into = index ? position - runs_[index - 1].at : 0;
+        if (index && into < RunLength(index - 1)) {
+            take = std::min<std::uint64_t>(take, RunLength(index - 1) - into);
+            std::memcpy(out + done, bytes_.data() + runs_[index - 1].from + into,
+                        static_cast<std::size_t>(take));
+        } else {
+            if (next != runs_.end()) take = std::min(take, next->at - position);
+            std::memset(out + done, 0, static_cast<std::size_t>(take));
+        }
+        done += static_cast<std::size_t>(take);
+    }
+    return got;
+}
 
 MemoryFileSystem::MemoryFileSystem() : folders_{"/", "."} {}
 
@@ -101,8 +132,7 @@ void MemoryFileSystem::AddFolder(const std::string& name) {
 void MemoryFileSystem::Put(const std::string& name, std::string_view bytes) {
     const std::string normal = Normal(name);
     if (const auto error = CheckPlace(normal)) throw std::system_error(error, name);
-    files_[normal] = std::make_shared<MemoryFile>(
-        MemoryFile{std::vector<std::uint8_t>(bytes.begin(), bytes.end())});
+    files_[normal] = std::make_shared<MemoryFile>(bytes);
 }
 
 void MemoryFileSystem::RemoveTree(const std::string& folder) {

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,13 +15,32 @@
 
 namespace common {
 
-// A file's bytes, then as many zeros as `zeros` says: the zeros a dump ends with are
-// counted, not held.
-struct MemoryFile {
-    std::vector<std::uint8_t> bytes;
-    std::uint64_t zeros = 0;
+// A file as its written bytes and where they lie; the rest are zeros. The zeros with which
+// a dump pads its sectors (megabytes for a few bytes of image) are never held.
+class MemoryFile {
+  public:
+    MemoryFile() = default;
+    explicit MemoryFile(std::string_view bytes);
 
-    std::uint64_t Size() const { return bytes.size() + zeros; }
+    std::uint64_t Size() const { return size_; }
+    // The whole file when it holds no run of zeros, empty otherwise.
+    std::span<const std::uint8_t> Whole() const;
+    void Append(const std::uint8_t* data, std::size_t count);
+    void AppendZeros(std::uint64_t count) { size_ += count; }
+    // Up to `count` bytes from `at`.
+    std::size_t Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const;
+
+  private:
+    // Bytes from `from` in bytes_ are the file's from `at` on, up to the next run's start.
+    struct Run {
+        std::uint64_t at;
+        std::size_t from;
+    };
+    std::size_t RunLength(std::size_t index) const;
+
+    std::vector<std::uint8_t> bytes_;
+    std::vector<Run> runs_;
+    std::uint64_t size_ = 0;
 };
 
 class MemoryFileSystem : public FileSystem {

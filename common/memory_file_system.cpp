@@ -76,8 +76,12 @@ class MemoryWritableFile : public WritableFile {
 
 } // namespace
 
+// Copied as bytes, not as chars converted one by one (a loop that instrumented builds check
+// byte by byte).
 MemoryFile::MemoryFile(std::string_view bytes)
-    : bytes_(bytes.begin(), bytes.end()), runs_{{0, 0}}, size_(bytes.size()) {}
+    : bytes_(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+             reinterpret_cast<const std::uint8_t*>(bytes.data()) + bytes.size()),
+      runs_{{0, 0}}, size_(bytes.size()) {}
 
 std::span<const std::uint8_t> MemoryFile::Whole() const {
     if (bytes_.size() != size_) return {};

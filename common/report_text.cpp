@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #include "file_layer.h"
 
@@ -25,27 +26,52 @@ std::vector<std::string> SplitCrLf(std::string_view text) {
     return pieces;
 }
 
-std::vector<std::string> SplitLines(std::string_view text) {
+namespace {
+
+// Hands `take` each line's first and past-last character: lines end at CR, LF
+// or CR LF, and a final break leaves no empty line after it.
+template <class Take> void ForEachLine(std::string_view text, Take&& take) {
     const char* const end = text.data() + text.size();
     // The next CR and the next LF from where the search stands, or the end.
     const auto next = [end](const char* from, char c) {
         const void* found = from < end ? std::memchr(from, c, end - from) : nullptr;
         return found ? static_cast<const char*>(found) : end;
     };
-    std::vector<std::string> lines;
     const char* start = text.data();
     const char* cr = next(start, '\r');
     const char* lf = next(start, '\n');
     while (cr != end || lf != end) {
         const char* const stop = std::min(cr, lf);
-        lines.emplace_back(start, stop);
+        take(start, stop);
         const bool crLf = stop == cr && lf != end && lf == stop + 1;
         start = stop + (crLf ? 2 : 1);
         if (cr < start) cr = next(start, '\r');
         if (lf < start) lf = next(start, '\n');
     }
-    if (start != end) lines.emplace_back(start, end);
+    if (start != end) take(start, end);
+}
+
+std::string ReadText(const std::string& fileName) {
+    InFile in(fileName);
+    std::string text(static_cast<std::size_t>(in.Size()), '\0');
+    text.resize(in.Read(text.data(), text.size()));
+    return text;
+}
+
+} // namespace
+
+std::vector<std::string> SplitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    ForEachLine(text,
+                [&lines](const char* start, const char* stop) { lines.emplace_back(start, stop); });
     return lines;
+}
+
+LogText::LogText(std::string text) : text_(std::move(text)) {
+    ForEachLine(text_, [this](const char* start, const char* stop) {
+        lines_.push_back({static_cast<std::size_t>(start - text_.data()),
+                          static_cast<std::size_t>(stop - start)});
+    });
 }
 
 namespace {
@@ -175,9 +201,11 @@ void SaveLines(const std::string& fileName, const std::vector<std::string>& line
 }
 
 std::vector<std::string> LoadLines(const std::string& fileName) {
-    InFile in(fileName);
-    const auto bytes = in.ReadAll();
-    return SplitLines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    return SplitLines(ReadText(fileName));
+}
+
+LogText LoadLog(const std::string& fileName) {
+    return LogText(ReadText(fileName));
 }
 
 } // namespace common

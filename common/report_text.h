@@ -94,6 +94,31 @@ std::vector<std::string> SplitCrLf(std::string_view text);
 // break.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// A saved report read back: its bytes as one text and where each line lies in
+// it, cut as SplitLines cuts. A string per line would cost a log of millions
+// of lines its size again in headers and heap blocks.
+class LogText {
+  public:
+    LogText() = default;
+    explicit LogText(std::string text);
+
+    std::size_t Count() const { return lines_.size(); }
+    // Valid while the LogText lives.
+    std::string_view Line(std::size_t index) const {
+        const LineSpan& line = lines_[index];
+        return {text_.data() + line.Start, line.Length};
+    }
+
+  private:
+    // Offsets, not pointers: a short text moves with the object.
+    struct LineSpan {
+        std::size_t Start;
+        std::size_t Length;
+    };
+    std::string text_;
+    std::vector<LineSpan> lines_;
+};
+
 // The lines of a report as a window or console holds them: the bytes of all
 // lines back to back in blocks, and one entry per line saying where it ends,
 // so a report of millions of lines costs little more than its bytes.
@@ -179,5 +204,6 @@ void SaveLines(const std::string& fileName, const ReportBuffer& lines,
 void SaveLines(const std::string& fileName, const std::vector<std::string>& lines,
                const std::vector<std::string>& protect = {});
 std::vector<std::string> LoadLines(const std::string& fileName);
+LogText LoadLog(const std::string& fileName);
 
 } // namespace common

@@ -32,5 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fuzzing::Run run;
     const auto path = fuzzing::WriteInput("report.log", data, size);
     if (common::LoadLines(path) != lines) __builtin_trap();
+    const common::LogText log = common::LoadLog(path);
+    if (log.Count() != lines.size()) __builtin_trap();
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (log.Line(i) != lines[i]) __builtin_trap();
     return 0;
 }

@@ -7,11 +7,11 @@
 
 namespace sectorscope {
 
-const std::string& DropContext::LogLine(std::int32_t index) const {
-    if (index < 0 || static_cast<std::size_t>(index) >= LogLines.size())
+std::string_view DropContext::LogLine(std::int32_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= LogLines.Count())
         throw LogError(FileName + ": the report has no line " + std::to_string(index + 1) +
-                       " (it ends after line " + std::to_string(LogLines.size()) + ")");
-    return LogLines[static_cast<std::size_t>(index)];
+                       " (it ends after line " + std::to_string(LogLines.Count()) + ")");
+    return LogLines.Line(static_cast<std::size_t>(index));
 }
 
 namespace {
@@ -63,7 +63,7 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     window.AddLine("");
     window.AddLine(std::string(AnalyzeFileLabel) + name);
 
-    context.LogLines = common::LoadLines(name);
+    context.LogLines = common::LoadLog(name);
     context.LogLineIndex = 1;
     const FormatRow* format = FormatOfReport(context.LogLine(1));
     if (!format) {

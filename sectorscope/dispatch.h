@@ -8,8 +8,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "common/report_text.h"
 #include "window_ops.h"
 
 namespace sectorscope {
@@ -86,7 +88,7 @@ struct DropContext {
     // Rebuild only: the report's lines and the index of the next one to read.
     // The dispatcher loads them and points at line 1 (the detection line);
     // the rebuild reads on from there.
-    std::vector<std::string> LogLines;
+    common::LogText LogLines;
     std::int32_t LogLineIndex = 0;
     // Rebuild only: a ".dsk" file lies beside the report. The dispatcher sets
     // it; the FDI rebuild then reads the sector data from there, not the dump.
@@ -96,8 +98,8 @@ struct DropContext {
     DropResult Result;
 
     // The report line at LogLineIndex; past the end is a LogError.
-    const std::string& LogLine(std::int32_t index) const;
-    const std::string& CurrentLogLine() const { return LogLine(LogLineIndex); }
+    std::string_view LogLine(std::int32_t index) const;
+    std::string_view CurrentLogLine() const { return LogLine(LogLineIndex); }
 };
 
 using Analyzer = std::function<void(DropContext&)>;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "common/console.h"
 #include "common/options.h"
@@ -112,6 +113,38 @@ TEST(ReportFile, SavedLinesEndInCrLfAndLoadBackByteForByte) {
 
     common::testing::WriteBytes(name, "a\rb\nc\r\n\r\nd");
     EXPECT_EQ(LoadLines(name), (std::vector<std::string>{"a", "b", "c", "", "d"}));
+    const LogText log = LoadLog(name);
+    ASSERT_EQ(log.Count(), 5u);
+    EXPECT_EQ(log.Line(2), "c");
+    EXPECT_EQ(log.Line(4), "d");
+}
+
+// A loaded log cuts its text where SplitLines does, and its lines stay valid
+// when the log is moved, including a text short enough to be held in place.
+TEST(LogText, LinesEndAtCrLfOrCrLfAndNoEmptyLineFollowsTheLastBreak) {
+    using Lines = std::vector<std::string>;
+    const struct {
+        std::string text;
+        Lines lines;
+    } cases[] = {
+        {"", {}},
+        {"one", {"one"}},
+        {"\r\n", {""}},
+        {"a\rb\nc\r\n\r\nd", {"a", "b", "c", "", "d"}},
+        {"\n\r", {"", ""}},
+        {"x\r\r\ny\r", {"x", "", "y"}},
+        {std::string("n\0l\r\n", 5) + std::string(300, 'L') + "\n\n",
+         {std::string("n\0l", 3), std::string(300, 'L'), ""}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitLines(c.text), c.lines);
+        LogText source(c.text);
+        const LogText log = std::move(source);
+        Lines lines;
+        for (std::size_t i = 0; i < log.Count(); ++i) lines.emplace_back(log.Line(i));
+        EXPECT_EQ(lines, c.lines);
+    }
+    EXPECT_EQ(LogText().Count(), 0u);
 }
 
 TEST(Options, LetterOrWordWithEitherDashCount) {

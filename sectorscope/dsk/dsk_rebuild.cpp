@@ -23,7 +23,7 @@ void StopBrokenLog(DropContext& context) {
 class LogReader {
   public:
     explicit LogReader(DropContext& context) : context_(context) {}
-    const std::string& Line() const { return context_.CurrentLogLine(); }
+    std::string_view Line() const { return context_.CurrentLogLine(); }
     void Advance() { ++context_.LogLineIndex; }
     void MoveTo(std::int32_t index) { context_.LogLineIndex = index; }
 
@@ -45,8 +45,9 @@ void ReadJoined(LogReader& log, std::array<std::uint8_t, Size>& buffer, std::str
     for (;;) {
         PutText(buffer, text);
         log.Advance();
-        if (log.Line().find(stop) != std::string::npos) return;
-        text = TextUpToZero(buffer) + "\r\n" + log.Line();
+        if (log.Line().find(stop) != std::string_view::npos) return;
+        text = TextUpToZero(buffer) + "\r\n";
+        text += log.Line();
     }
 }
 

@@ -93,8 +93,8 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
     std::string& comment = log.Comment;
     comment = TextAfter(context.CurrentLogLine(), CommentLabel);
     bool tracksFound = false;
-    while (static_cast<std::size_t>(++context.LogLineIndex) < context.LogLines.size()) {
-        const std::string& line = context.CurrentLogLine();
+    while (static_cast<std::size_t>(++context.LogLineIndex) < context.LogLines.Count()) {
+        const std::string_view line = context.CurrentLogLine();
         if (line == TrackHeadersLine) {
             tracksFound = true;
             break;
@@ -148,7 +148,7 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
             auto& sizes = context.SectorSizes.emplace_back();
 
             ++context.LogLineIndex;
-            const std::string& trackLine = context.CurrentLogLine();
+            const std::string_view trackLine = context.CurrentLogLine();
             track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
             track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
             window.AddLine(TrackLine(cylinder, head, track));

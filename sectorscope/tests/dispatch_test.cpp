@@ -31,7 +31,7 @@ struct Seam {
         return {note("FDI"), note("DSK"), note("TD0")};
     }
     std::int32_t lastLogIndex = -1;
-    Lines lastLogLines;
+    common::LogText lastLogLines;
     bool dskCompanion = false;
 };
 
@@ -213,7 +213,7 @@ TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
         EXPECT_EQ(seam.calls, c.analyser.empty() ? Lines{} : Lines{c.analyser});
         if (!c.analyser.empty()) {
             EXPECT_EQ(seam.lastLogIndex, 1);
-            EXPECT_EQ(seam.lastLogLines.size(), 3u);
+            EXPECT_EQ(seam.lastLogLines.Count(), 3u);
             EXPECT_EQ(seam.dskCompanion, c.dsk);
         }
         EXPECT_EQ(folder.Entries().size(), 1u + c.xdi + c.dsk) << "nothing may be created";

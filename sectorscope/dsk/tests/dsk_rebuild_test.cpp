@@ -378,7 +378,7 @@ TEST(DskRebuild, ShortDumpGivesZerosAndAMissingDumpChangesNothing) {
     sectorscope::testing::RecordingWindow window;
     sectorscope::DropContext context(window);
     context.FileName = a.log;
-    context.LogLines = common::LoadLines(a.log);
+    context.LogLines = common::LoadLog(a.log);
     context.LogLineIndex = 1;
     EXPECT_THROW(sectorscope::AnalyzeDSK(context), common::FileError);
     EXPECT_EQ(ReadBytes(a.image), "keep");

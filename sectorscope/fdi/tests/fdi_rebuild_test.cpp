@@ -1,4 +1,5 @@
 #include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,13 @@ Lines LogHead(int cylinders, int heads, int commentOffset, int dataOffset,
 Lines operator+(Lines a, const Lines& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
+}
+
+// The lines as a saved report holds them.
+common::LogText Saved(const Lines& lines) {
+    std::string text;
+    for (const auto& line : lines) text += line + "\r\n";
+    return common::LogText(std::move(text));
 }
 
 struct LoggedSector {
@@ -295,9 +303,9 @@ TEST(FdiRebuild, MissingDataFileCreatesAndChangesNothing) {
         RecordingWindow window;
         DropContext context(window);
         context.FileName = log;
-        context.LogLines = LogHead(1, 1, 0x100, 0x100) +
-                           Lines{"Disk Comment: ", "", "Track Header analyze:"} +
-                           TrackLines(0, 0, {{1, "0080"}});
+        context.LogLines = Saved(LogHead(1, 1, 0x100, 0x100) +
+                                 Lines{"Disk Comment: ", "", "Track Header analyze:"} +
+                                 TrackLines(0, 0, {{1, "0080"}}));
         context.LogLineIndex = 1;
         context.DskCompanionFound = dsk;
         EXPECT_THROW(AnalyzeFDI(context), common::FileError);

@@ -20,6 +20,11 @@ void WriteText(const std::string& name, const std::string& text) {
     fuzzing::WriteInput(name, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
 }
 
+// Lines `first` up to `end` of `from`, each ended by CR LF as a saved report ends them.
+void AddLines(std::string& text, const common::LogText& from, std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) (text += from.Line(i)) += "\r\n";
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -44,19 +49,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!common::FileExists(log)) return 0;
 
         // Splice: where, how many lines to drop, and the lines to put there.
-        auto lines = common::LoadLines(log);
+        const common::LogText lines = common::LoadLog(log);
         const std::uint8_t* splice = data + 3 + imageSize;
         const std::size_t spliceSize = size - 3 - imageSize;
+        std::size_t at = lines.Count();
+        std::size_t drop = 0;
+        common::LogText added;
         if (spliceSize >= 3) {
-            const std::size_t at = (splice[0] | (splice[1] << 8)) % (lines.size() + 1);
-            const std::size_t drop = std::min<std::size_t>(splice[2] & 3, lines.size() - at);
-            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at),
-                        lines.begin() + static_cast<std::ptrdiff_t>(at + drop));
-            const auto added = common::SplitLines(Text(splice + 3, spliceSize - 3));
-            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
-                         added.end());
+            at = (splice[0] | (splice[1] << 8)) % (lines.Count() + 1);
+            drop = std::min<std::size_t>(splice[2] & 3, lines.Count() - at);
+            added = common::LogText(Text(splice + 3, spliceSize - 3));
         }
-        common::SaveLines(log, lines);
+        std::string text;
+        AddLines(text, lines, 0, at);
+        AddLines(text, added, 0, added.Count());
+        AddLines(text, lines, at + drop, lines.Count());
+        WriteText("input.log", text);
         const std::string dump = fuzzing::PathOf("input.xdi");
         if (!common::FileExists(dump)) WriteText("input.xdi", Text(data + 3, imageSize));
         if (mode & 4) {

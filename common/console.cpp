@@ -202,16 +202,12 @@ void StreamedReport::Clear() {
 
 void StreamedReport::Add(std::string_view text) {
     PrintHeld();
-    // One piece per CR LF, kept in one string: a line costs no allocation.
-    for (std::size_t start = 0;;) {
-        const auto at = text.find("\r\n", start);
-        const auto line = text.substr(start, at == std::string_view::npos ? at : at - start);
+    // Kept in one string: a line costs no allocation.
+    ForEachCrLfPiece(text, [this](std::string_view line) {
         held_.append(line);
         heldEnds_.push_back(held_.size());
         WriteLog(line);
-        if (at == std::string_view::npos) break;
-        start = at + 2;
-    }
+    });
 }
 
 void StreamedReport::TakeBack(std::size_t count) {

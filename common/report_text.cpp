@@ -15,14 +15,7 @@ std::string Hex(std::int64_t value, int digits, int width) {
 
 std::vector<std::string> SplitCrLf(std::string_view text) {
     std::vector<std::string> pieces;
-    std::size_t start = 0;
-    for (;;) {
-        const auto at = text.find("\r\n", start);
-        if (at == std::string_view::npos) break;
-        pieces.emplace_back(text.substr(start, at - start));
-        start = at + 2;
-    }
-    pieces.emplace_back(text.substr(start));
+    ForEachCrLfPiece(text, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
     return pieces;
 }
 
@@ -112,18 +105,7 @@ void ReportBuffer::Clear() {
 }
 
 void ReportBuffer::Add(std::string_view text) {
-    const char* start = text.data();
-    const char* const end = start + text.size();
-    for (const char* at = start; at < end;) {
-        const auto* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
-        if (!cr) break;
-        at = cr + 1;
-        if (at < end && *at == '\n') {
-            AddLine({start, static_cast<std::size_t>(cr - start)});
-            start = ++at;
-        }
-    }
-    AddLine({start, static_cast<std::size_t>(end - start)});
+    ForEachCrLfPiece(text, [this](std::string_view line) { AddLine(line); });
 }
 
 // A line never spans two blocks; one longer than a block gets a block of its own.

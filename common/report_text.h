@@ -88,7 +88,24 @@ template <class... Pieces> LineText JoinLine(const Pieces&... pieces) {
     return line;
 }
 
-// One piece per CR LF; an empty text is one empty piece, a trailing CR LF adds an empty piece.
+// Hands `take` each piece of `text` between CR LF pairs, as a report splits what is added
+// to it: an empty text is one empty piece, a trailing CR LF leaves an empty piece after it.
+template <class Take> void ForEachCrLfPiece(std::string_view text, Take&& take) {
+    const char* start = text.data();
+    const char* const end = start + text.size();
+    for (const char* at = start; at < end;) {
+        const auto* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
+        if (!cr) break;
+        at = cr + 1;
+        if (at < end && *at == '\n') {
+            take(std::string_view(start, static_cast<std::size_t>(cr - start)));
+            start = ++at;
+        }
+    }
+    take(std::string_view(start, static_cast<std::size_t>(end - start)));
+}
+
+// The pieces ForEachCrLfPiece gives, as strings.
 std::vector<std::string> SplitCrLf(std::string_view text);
 // Lines ending at CR, LF or CR LF, as a saved report is read back; no empty piece after a final
 // break.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/report_text.h"
 #include "sectorscope/window_ops.h"
 
 namespace fuzzing {
@@ -28,17 +29,11 @@ class ReportText {
 
     // One line per piece of the text between CR LF pairs, as the windows split it.
     void Add(std::string_view text) {
-        const std::size_t start = held_.size;
-        Append(text.data(), text.size());
-        Append("\r\n", 2);
-        const char* const begin = held_.text.get();
-        const char* const end = begin + held_.size;
-        for (const char* at = begin + start; at < end;) {
-            const auto* cr = static_cast<const char*>(std::memchr(at, '\r', end - at));
-            if (!cr) break;
-            at = cr + 1;
-            if (at < end && *at == '\n') AddEnd(static_cast<std::size_t>(++at - begin));
-        }
+        common::ForEachCrLfPiece(text, [this](std::string_view line) {
+            Append(line.data(), line.size());
+            Append("\r\n", 2);
+            AddEnd(held_.size);
+        });
     }
     void Clear() { held_.size = held_.count = 0; }
     void RemoveLast(std::size_t count) {

@@ -29,11 +29,7 @@ class ReportText {
 
     // One line per piece of the text between CR LF pairs, as the windows split it.
     void Add(std::string_view text) {
-        common::ForEachCrLfPiece(text, [this](std::string_view line) {
-            Append(line.data(), line.size());
-            Append("\r\n", 2);
-            AddEnd(held_.size);
-        });
+        common::ForEachCrLfPiece(text, [this](std::string_view line) { AddLine(line); });
     }
     void Clear() { held_.size = held_.count = 0; }
     void RemoveLast(std::size_t count) {
@@ -77,13 +73,15 @@ class ReportText {
         data = std::move(moved);
         room = larger;
     }
-    void Append(const char* bytes, std::size_t count) {
-        Grow(held_.text, held_.size, held_.room, held_.size + count);
-        std::memcpy(held_.text.get() + held_.size, bytes, count);
-        held_.size += count;
-    }
-    void AddEnd(std::size_t end) {
+    void AddLine(std::string_view line) {
+        const std::size_t end = held_.size + line.size() + 2;
+        Grow(held_.text, held_.size, held_.room, end);
         Grow(held_.ends, held_.count, held_.endRoom, held_.count + 1);
+        char* at = held_.text.get() + held_.size;
+        if (!line.empty()) std::memcpy(at, line.data(), line.size());
+        at[line.size()] = '\r';
+        at[line.size() + 1] = '\n';
+        held_.size = end;
         held_.ends[held_.count++] = end;
     }
 

@@ -94,9 +94,13 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
 
     // The lists reach the last track with sectors only: the dump has nothing after it.
     const auto listed = static_cast<std::size_t>(g) + 1;
-    if (context.DumpWanted && track.SectorCount > 0 && context.SectorIds.size() < listed) {
-        context.SectorIds.resize(listed);
-        context.SectorSizes.resize(listed);
+    if (context.DumpWanted && track.SectorCount > 0) {
+        if (context.SectorIds.size() < listed) {
+            context.SectorIds.resize(listed);
+            context.SectorSizes.resize(listed);
+        }
+        context.SectorIds[g].reserve(context.SectorIds[g].size() + track.SectorCount);
+        context.SectorSizes[g].reserve(context.SectorSizes[g].size() + track.SectorCount);
     }
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {

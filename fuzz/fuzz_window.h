@@ -88,7 +88,7 @@ class ReportText {
     Held held_;
 };
 
-class Window : public sectorscope::WindowOps {
+class Window : public sectorscope::WindowWithoutBars {
   public:
     bool dumpWanted = false;
     bool logWanted = false;
@@ -108,14 +108,6 @@ class Window : public sectorscope::WindowOps {
         if (updateDepth == 0) throw std::logic_error("EndUpdate without BeginUpdate");
         --updateDepth;
     }
-    void SetStatusText(std::string_view) override {}
-    void SetStatusHint(std::string_view) override {}
-    void RedrawStatusBar() override {}
-    void ShowProgress() override {}
-    void HideProgress() override {}
-    void SetProgressMin(std::int32_t) override {}
-    void SetProgressMax(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t) override {}
     void ShowMessage(std::string_view) override {}
     void ShowError(std::string_view) override {}
     void SaveReport(const std::string& fileName) override {
@@ -127,7 +119,6 @@ class Window : public sectorscope::WindowOps {
     bool IsLogWanted() const override { return logWanted; }
     void SetDumpWanted(bool wanted) override { dumpWanted = wanted; }
     void SetLogWanted(bool wanted) override { logWanted = wanted; }
-    void MoveCaret(std::int64_t) override {}
 
   private:
     ReportText report_;

@@ -53,6 +53,21 @@ class WindowOps {
     virtual void MoveCaret(std::int64_t characterIndex) = 0;
 };
 
+// A window with no status bar, progress bar or caret, as the console tool and the fuzz
+// targets have: those operations do nothing.
+class WindowWithoutBars : public WindowOps {
+  public:
+    void SetStatusText(std::string_view) override {}
+    void SetStatusHint(std::string_view) override {}
+    void RedrawStatusBar() override {}
+    void ShowProgress() override {}
+    void HideProgress() override {}
+    void SetProgressMin(std::int32_t) override {}
+    void SetProgressMax(std::int32_t) override {}
+    void SetProgressPosition(std::int32_t) override {}
+    void MoveCaret(std::int64_t) override {}
+};
+
 // Ends the bulk update on every way out, errors included.
 class BulkUpdate {
   public:

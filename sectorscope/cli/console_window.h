@@ -10,7 +10,7 @@
 
 namespace sectorscope {
 
-class ConsoleWindow : public WindowOps {
+class ConsoleWindow : public WindowWithoutBars {
   public:
     // report: where the lines go; progress: erased before a diagnostic (may be null).
     ConsoleWindow(common::StreamedReport& report, std::ostream& diagnostics,
@@ -27,14 +27,6 @@ class ConsoleWindow : public WindowOps {
     void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
     void BeginUpdate() override {}
     void EndUpdate() override {}
-    void SetStatusText(std::string_view) override {}
-    void SetStatusHint(std::string_view) override {}
-    void RedrawStatusBar() override {}
-    void ShowProgress() override {}
-    void HideProgress() override {}
-    void SetProgressMin(std::int32_t) override {}
-    void SetProgressMax(std::int32_t) override {}
-    void SetProgressPosition(std::int32_t) override {}
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
     void SaveReport(const std::string& fileName) override { report_.SaveLog(fileName); }
@@ -42,7 +34,6 @@ class ConsoleWindow : public WindowOps {
     bool IsLogWanted() const override { return logWanted_; }
     void SetDumpWanted(bool wanted) override { dumpWanted_ = wanted; }
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
-    void MoveCaret(std::int64_t) override {}
 
     // A diagnostic line about the current file on the diagnostics stream.
     void Diagnose(std::string_view kind, std::string_view text);

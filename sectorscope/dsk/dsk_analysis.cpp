@@ -99,8 +99,8 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
             context.SectorIds.resize(listed);
             context.SectorSizes.resize(listed);
         }
-        context.SectorIds[g].reserve(context.SectorIds[g].size() + track.SectorCount);
-        context.SectorSizes[g].reserve(context.SectorSizes[g].size() + track.SectorCount);
+        context.SectorIds[g].reserve(track.SectorCount);
+        context.SectorSizes[g].reserve(track.SectorCount);
     }
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {

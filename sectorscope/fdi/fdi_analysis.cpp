@@ -20,29 +20,14 @@ namespace fdi {
 
 namespace {
 
-// A sector length as the dump takes it: 0x80000000 is 2 GiB.
-std::size_t Length(std::int32_t size) {
-    return static_cast<std::uint32_t>(size);
-}
-
 // Each track's data are read in one go and written sector by sector in dump order.
 void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t dataOffset,
                common::SafeOutFile& TargetStream) {
     SourceStream.Seek(dataOffset);
-    std::vector<std::uint8_t> data;
-    std::vector<std::size_t> offsets;
-    for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
-        auto& ids = context.SectorIds[track];
-        const auto& sizes = context.SectorSizes[track];
-        offsets.assign(1, 0);
-        for (const auto size : sizes) offsets.push_back(offsets.back() + Length(size));
-        data.resize(offsets.back());
-        SourceStream.ReadZeroFilled(data.data(), data.size());
-        const auto order = DumpOrder(ids);
-        for (const auto position : order)
-            TargetStream.Write(data.data() + offsets[position], Length(sizes[position]));
-        ids = Reordered(ids, order);
-    }
+    WriteTracksInDumpOrder(
+        context.SectorIds, context.SectorSizes,
+        [&](std::uint8_t* out, std::size_t count) { SourceStream.ReadZeroFilled(out, count); },
+        TargetStream);
 }
 
 // Signature, header values and comment; none when the signature is wrong.

@@ -25,14 +25,6 @@ std::int32_t HexToInt(std::string_view text) {
     return static_cast<std::int32_t>(result);
 }
 
-std::string ByteToBin(std::int32_t value) {
-    if (value > 255) return "Error";
-    std::string text(8, '0');
-    for (int bit = 0; bit < 8; ++bit)
-        if (value & (1 << bit)) text[7 - bit] = '1';
-    return text;
-}
-
 namespace {
 
 // The four binary digits of each nibble.
@@ -49,6 +41,12 @@ char* WritePiece(char* out, BitsField bits) {
     std::memcpy(out, NibbleDigits[bits.Value >> 4].data(), 4);
     std::memcpy(out + 4, NibbleDigits[bits.Value & 15].data(), 4);
     return out + 8;
+}
+
+std::string ByteToBin(std::int32_t value) {
+    // A negative value shows its low eight bits.
+    if (value > 255) return "Error";
+    return JoinLine(BitsField{static_cast<std::uint8_t>(value)});
 }
 
 std::int32_t BinToInt(std::string_view text) {

@@ -345,22 +345,9 @@ bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& se
 
 // Each track's data are read in one go and written sector by sector in dump order.
 void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile& TargetStream) {
-    std::vector<std::uint8_t> data;
-    std::vector<std::size_t> offsets;
-    for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
-        auto& ids = context.SectorIds[track];
-        const auto& sizes = context.SectorSizes[track];
-        offsets.assign(1, 0);
-        for (const auto size : sizes)
-            offsets.push_back(offsets.back() + static_cast<std::size_t>(size));
-        data.resize(offsets.back());
-        sectors.Read(data.data(), data.size());
-        const auto order = DumpOrder(ids);
-        for (const auto position : order)
-            TargetStream.Write(data.data() + offsets[position],
-                               static_cast<std::size_t>(sizes[position]));
-        ids = Reordered(ids, order);
-    }
+    WriteTracksInDumpOrder(
+        context.SectorIds, context.SectorSizes,
+        [&](std::uint8_t* out, std::size_t count) { sectors.Read(out, count); }, TargetStream);
 }
 
 } // namespace

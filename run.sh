@@ -3,8 +3,9 @@
 # display is there, otherwise the console tool on the bundled samples.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/deps.sh
-scripts/build.sh build
+scripts/deps.sh programs
+# The programs only: the tests, benchmarks and Windows build are ./test.sh's.
+scripts/build.sh build -DBUILD_TESTS=OFF -DBUILD_BENCHMARKS=OFF -- programs
 if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/bin/sectorscope ]; then
   exec build/bin/sectorscope "$@"
 fi

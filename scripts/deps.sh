@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing;
-# "deps.sh windows": only those of the Windows cross build.
+# Installs the Debian packages that are missing for one job:
+#   deps.sh programs   building and running the four programs (./run.sh)
+#   deps.sh windows    the Windows cross build
+#   deps.sh            everything the tests need as well (./test.sh)
 set -euo pipefail
 
-if [ "${1:-}" = "windows" ]; then
-  packages=(cmake ninja-build python3 nlohmann-json3-dev g++-mingw-w64-x86-64-win32
-    binutils-mingw-w64-x86-64)
-else
-  packages=(
-    cmake ninja-build g++ clang libclang-rt-14-dev clang-format python3
-    libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-    qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
-    libdsk-utils cpmtools
-    wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
-    xvfb xauth
-  )
-fi
+programs=(cmake ninja-build g++ python3 nlohmann-json3-dev
+  qt6-base-dev qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev)
+windows=(cmake ninja-build python3 nlohmann-json3-dev g++-mingw-w64-x86-64-win32
+  binutils-mingw-w64-x86-64)
+tests=("${programs[@]}" clang libclang-rt-14-dev clang-format
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libdsk-utils cpmtools
+  wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
+  xvfb xauth)
+
+case "${1:-}" in
+  programs) packages=("${programs[@]}") ;;
+  windows) packages=("${windows[@]}") ;;
+  "") packages=("${tests[@]}") ;;
+  *) echo "usage: deps.sh [programs|windows]" >&2; exit 64 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "sectorscope/dispatch.h"
+#include "sectorscope/drop_context.h"
 
 namespace sectorscope {
 

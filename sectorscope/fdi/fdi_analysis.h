@@ -2,7 +2,7 @@
 // (".log"), the rebuild of the image from that report and its data file.
 #pragma once
 
-#include "sectorscope/dispatch.h"
+#include "sectorscope/drop_context.h"
 
 namespace sectorscope {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/file_layer.h"
-#include "sectorscope/dispatch.h"
+#include "sectorscope/drop_context.h"
 
 namespace sectorscope {
 

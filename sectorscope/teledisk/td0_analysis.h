@@ -2,7 +2,7 @@
 // not rebuilt.
 #pragma once
 
-#include "sectorscope/dispatch.h"
+#include "sectorscope/drop_context.h"
 
 namespace sectorscope {
 

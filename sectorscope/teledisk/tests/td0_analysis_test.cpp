@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/tests/temp_folder.h"
+#include "sectorscope/dispatch.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/lzw_encoder.h"

@@ -81,12 +81,12 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
 DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& FileNames,
                          const Analyzers& analyzers) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
-    DropContext context(window);
-    context.FileName = FileNames.front();
-    const std::string& name = context.FileName;
-
+    const std::string& name = FileNames.front();
     if (auto reason = common::IgnoreReason(name, MinimumImageSize, "an image"); !reason.empty())
         return {DropOutcome::Ignored, std::move(reason)};
+    BoundedReport report(window, OutputLimit(common::FileSize(name)));
+    DropContext context(report);
+    context.FileName = name;
     context.Result.Outcome = DropOutcome::Handled;
     try {
         {
@@ -97,6 +97,8 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             RebuildFromLog(context, analyzers);
         else
             AnalyzeImage(context, analyzers);
+    } catch (const ReportTooLarge&) {
+        StopAnalysis(context, ReportTooLargeLine);
     } catch (const std::exception& error) {
         window.ShowError(error.what());
         // What the report said before the error stays in the result.

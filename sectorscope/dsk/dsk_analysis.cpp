@@ -129,6 +129,29 @@ std::uint64_t DumpSize(const DropContext& context) {
     return total;
 }
 
+// Of `claimed` bytes of sectors from offset `p` on, those the image holds; the
+// dump writes zeros for the rest.
+std::uint64_t PresentBytes(std::int64_t p, std::uint64_t claimed, std::int64_t imageSize) {
+    return p >= imageSize ? 0 : std::min<std::uint64_t>(claimed, imageSize - p);
+}
+
+// Real truncated images lack a few KB at most; a crafted one of a few hundred
+// bytes could have the dump invent megabytes of zeros beyond its end.
+constexpr std::uint64_t InventedZerosLimit = std::uint64_t{1} << 20;
+
+std::uint64_t InventedZeros(const DropContext& context, std::int64_t imageSize,
+                            const TrackSizes& trackSizes) {
+    std::uint64_t zeros = 0;
+    std::int64_t p = DiskInfoSize + TrackInfoSize;
+    for (std::size_t g = 0; g < context.SectorSizes.size(); ++g) {
+        std::uint64_t claimed = 0;
+        for (const auto size : context.SectorSizes[g]) claimed += ListedSize(size);
+        zeros += claimed - PresentBytes(p, claimed, imageSize);
+        p += trackSizes.Of(static_cast<int>(g));
+    }
+    return zeros;
+}
+
 // Each sector gets its full size: what the image holds, then zeros. Only the bytes
 // that the image can supply are ever held in memory.
 void WriteDump(DropContext& context, common::InFile& SourceStream, const TrackSizes& trackSizes,
@@ -146,8 +169,7 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, const TrackSi
             offsets[j] = claimed;
             claimed += ListedSize(sizes[j]);
         }
-        const std::uint64_t present =
-            p >= imageSize ? 0 : std::min<std::uint64_t>(claimed, imageSize - p);
+        const std::uint64_t present = PresentBytes(p, claimed, imageSize);
         available.resize(present);
         if (present) {
             SourceStream.Seek(p);
@@ -221,7 +243,9 @@ void AnalyzeImage(DropContext& context) {
     }
 
     bool dumpAllowed = true;
-    if (context.DumpWanted && DumpSize(context) > OutputLimit(SourceStream.Size())) {
+    if (context.DumpWanted &&
+        (DumpSize(context) > OutputLimit(SourceStream.Size()) ||
+         InventedZeros(context, SourceStream.Size(), trackSizes) > InventedZerosLimit)) {
         window.AddLine("");
         window.AddLine(DumpTooLarge);
         dumpAllowed = false;

@@ -289,9 +289,11 @@ TEST(DskAnalysis, DumpTooLargeIsNotWrittenButTheLogIs) {
                      "Analyze file complete.", "", "Log saved to file: ", folder.File("h.log")}));
     EXPECT_TRUE(common::FileExists(folder.File("h.log")));
 
+    // A 64 MiB sector of an image that holds 64 KB of it: too many invented zeros.
     WriteBytes(image, Build(true, {{"tracks", "1"}, {"sectors", "1"}, {"size", "19"}}));
     drop = DropFile(image, true, false);
-    EXPECT_EQ(common::FileSize(folder.File("h.xdi")), std::int64_t{64} << 20);
+    EXPECT_EQ(ReadBytes(folder.File("h.xdi")), "keep");
+    EXPECT_TRUE(Contains(drop.Report(), "ATTENTION! Data dump too large - not written!"));
 
     // A 2 GiB sector and thousands of claimed tracks stay cheap: nothing is dumped.
     WriteBytes(
@@ -300,10 +302,45 @@ TEST(DskAnalysis, DumpTooLargeIsNotWrittenButTheLogIs) {
               {{"tracks", "255"}, {"sectors", "3"}, {"size", "24"}, {"tracksize", "0x100"}}));
     drop = DropFile(image);
     EXPECT_TRUE(Contains(drop.Report(), "ATTENTION! Data dump too large - not written!"));
-    EXPECT_EQ(common::FileSize(folder.File("h.xdi")), std::int64_t{64} << 20);
+    EXPECT_EQ(ReadBytes(folder.File("h.xdi")), "keep");
 
     EXPECT_EQ(sectorscope::OutputLimit(1000), std::uint64_t{64} << 20);
     EXPECT_EQ(sectorscope::OutputLimit(std::int64_t{8} << 20), std::uint64_t{128} << 20);
+}
+
+// A dump pads a sector that lies beyond the image's end with zeros, up to 1 MiB
+// of them per image: a 288-byte image could otherwise claim 64 MiB.
+TEST(DskAnalysis, ZerosInventedBeyondTheImagesEndAreBounded) {
+    TempFolder folder;
+    const auto image = folder.File("p.dsk");
+    // Disk and Track Information Blocks, then what the image holds of a 2 MiB sector.
+    const std::string head = Build(false, {{"tracks", "1"}, {"sectors", "1"}, {"size", "14"}});
+    const std::size_t dataStart = 0x200;
+    struct Case {
+        const char* what;
+        std::size_t size; // of the image
+        bool written;
+    };
+    const std::size_t MiB = std::size_t{1} << 20;
+    for (const auto& test : {Case{"1 MiB missing", dataStart + MiB, true},
+                             Case{"one byte more", dataStart + MiB - 1, false},
+                             Case{"only the headers", 0x120, false}}) {
+        SCOPED_TRACE(test.what);
+        std::string bytes = head.substr(0, std::min(head.size(), test.size));
+        bytes += std::string(test.size - bytes.size(), '\x5A');
+        WriteBytes(image, bytes);
+        common::testing::RemoveFile(folder.File("p.xdi"));
+        const auto drop = DropFile(image, true, false);
+        EXPECT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled);
+        EXPECT_EQ(Contains(drop.Report(), "ATTENTION! Data dump too large - not written!"),
+                  !test.written);
+        ASSERT_EQ(common::FileExists(folder.File("p.xdi")), test.written);
+        if (!test.written) continue;
+        const auto dump = ReadBytes(folder.File("p.xdi"));
+        ASSERT_EQ(dump.size(), 2 * MiB);
+        EXPECT_EQ(dump.substr(0, MiB), bytes.substr(dataStart));
+        EXPECT_EQ(dump.find_first_not_of('\0', MiB), std::string::npos);
+    }
 }
 
 TEST(DskAnalysis, BundledSamplesAnalyseToTheEnd) {

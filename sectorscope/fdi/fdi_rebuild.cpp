@@ -92,14 +92,19 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
     context.LogLineIndex = 10;
     std::string& comment = log.Comment;
     comment = TextAfter(context.CurrentLogLine(), CommentLabel);
+    // The report split the comment at its CR LF pairs and closed it with an
+    // empty line of its own, which is no part of it.
     bool tracksFound = false;
+    bool closingLine = false;
     while (static_cast<std::size_t>(++context.LogLineIndex) < context.LogLines.Count()) {
         const std::string_view line = context.CurrentLogLine();
         if (line == TrackHeadersLine) {
             tracksFound = true;
             break;
         }
-        comment += line;
+        if (closingLine) comment += "\r\n";
+        closingLine = line.empty();
+        if (!closingLine) comment += "\r\n" + std::string(line);
     }
     const std::int64_t commentRoom = std::int64_t{header.DataOffset} - header.CommentOffset - 1;
     if (commentRoom <= 0)

@@ -207,10 +207,16 @@ TEST(FdiRebuild, AnalysisThenRebuildGivesBackWhatLogAndDumpCarry) {
         {"a comment with CR LF",
          imagebuilder::FdiFromParams(
              P({{"cylinders", "1"}, {"comment", "Line one\\r\\nLine two"}})),
-         [](FdiImage& image) {
-             Pin(image);
-             image.comment = "Line oneLine two";
-         }},
+         same},
+        {"a converter's comment between line breaks",
+         imagebuilder::FdiFromParams(
+             P({{"cylinders", "1"},
+                {"comment", "\\r\\n'This file created by an old converter'\\r\\n"}})),
+         same},
+        {"a comment ending in CR LF",
+         imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"comment", "ABC\\r\\n"}})), same},
+        {"a comment of two line breaks",
+         imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"comment", "\\r\\n\\r\\n"}})), same},
         {"comment offset equal to data offset", noRoom, same},
         {"a long comment",
          imagebuilder::FdiFromParams(P({{"cylinders", "1"}, {"comment", std::string(100, 'c')}})),
@@ -253,7 +259,7 @@ TEST(FdiRebuild, LogWithoutTrackHeadersStopsAndWritesNothing) {
     EXPECT_EQ(run.own(),
               (Lines{"Disk Write Protect - Off.", "Cylinders num - #0001", "Heads num - #0001",
                      "Comment offset - #0100", "Data offset - #0110", "Extra Info length - #0000",
-                     "Disk Comment: xno tracks", "", "SOMETHING WRONG!", ContactLine,
+                     "Disk Comment: x", "", "no tracks", "", "SOMETHING WRONG!", ContactLine,
                      "Analyze file stopped."}));
     EXPECT_EQ(run.folder.Entries(), (Lines{"disk.log", "disk.xdi"}));
     EXPECT_EQ(run.drop->window.updateDepth, 0);
@@ -320,27 +326,61 @@ TEST(FdiRebuild, CommentIsJoinedCutAndPlaced) {
         const char* what;
         int commentOffset, dataOffset;
         Lines commentLines;
-        std::string shown; // after "Disk Comment: " in the rebuild's report
+        Lines shown;       // the rebuild's report from "Disk Comment: " on
         Bytes fromComment; // the image from the comment offset on
     };
     const auto b = [](const std::string& s) { return Bytes(s.begin(), s.end()); };
     const Case cases[] = {
-        {"room for three", 0x100, 0x104, {"Disk Comment: ABC", ""}, "ABC", Concat({b("ABC"), {0}})},
+        {"room for three",
+         0x100,
+         0x104,
+         {"Disk Comment: ABC", ""},
+         {"Disk Comment: ABC"},
+         Concat({b("ABC"), {0}})},
         {"zeros up to the data",
          0x100,
          0x110,
          {"Disk Comment: ABC", ""},
-         "ABC",
+         {"Disk Comment: ABC"},
          Concat({b("ABC"), Filled(13, 0)})},
-        {"joined over lines",
+        // The report split the comment at CR LF; its own empty line closes it.
+        {"joined over lines with CR LF",
          0x100,
          0x110,
          {"Disk Comment: AB", "C", ""},
-         "ABC",
-         Concat({b("ABC"), Filled(13, 0)})},
-        {"cut to the room", 0x100, 0x102, {"Disk Comment: ABC", ""}, "A", Concat({b("A"), {0}})},
-        {"no room at all", 0x100, 0x100, {"Disk Comment: ABC", ""}, "", {}},
-        {"comment after the data offset", 0x120, 0x100, {"Disk Comment: ABC", ""}, "", {0}},
+         {"Disk Comment: AB", "C"},
+         Concat({b("AB\r\nC"), Filled(11, 0)})},
+        {"ending in CR LF",
+         0x100,
+         0x110,
+         {"Disk Comment: ABC", "", ""},
+         {"Disk Comment: ABC", ""},
+         Concat({b("ABC\r\n"), Filled(11, 0)})},
+        {"no closing empty line",
+         0x100,
+         0x110,
+         {"Disk Comment: AB", "C"},
+         {"Disk Comment: AB", "C"},
+         Concat({b("AB\r\nC"), Filled(11, 0)})},
+        {"cut to the room",
+         0x100,
+         0x102,
+         {"Disk Comment: ABC", ""},
+         {"Disk Comment: A"},
+         Concat({b("A"), {0}})},
+        {"cut inside a line break",
+         0x100,
+         0x104,
+         {"Disk Comment: AB", "C", ""},
+         {"Disk Comment: AB\r"},
+         Concat({b("AB\r"), {0}})},
+        {"no room at all", 0x100, 0x100, {"Disk Comment: ABC", ""}, {"Disk Comment: "}, {}},
+        {"comment after the data offset",
+         0x120,
+         0x100,
+         {"Disk Comment: ABC", ""},
+         {"Disk Comment: "},
+         {0}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -348,7 +388,13 @@ TEST(FdiRebuild, CommentIsJoinedCutAndPlaced) {
                         Lines{"Track Header analyze:"},
                     {});
         ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
-        EXPECT_EQ(run.own().at(6), "Disk Comment: " + c.shown);
+        const Lines own = run.own();
+        ASSERT_GE(own.size(), 8 + c.shown.size());
+        EXPECT_EQ(
+            Lines(own.begin() + 6, own.begin() + 6 + static_cast<std::ptrdiff_t>(c.shown.size())),
+            c.shown);
+        EXPECT_EQ(own.at(6 + c.shown.size()), "");
+        EXPECT_EQ(own.at(7 + c.shown.size()), "Track Header analyze:");
         const auto image = Read(run.image);
         ASSERT_EQ(image.size(),
                   std::max<std::size_t>(c.dataOffset, c.commentOffset + c.fromComment.size()));

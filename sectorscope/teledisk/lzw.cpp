@@ -1,6 +1,7 @@
 #include "lzw.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace sectorscope {
 
@@ -15,36 +16,45 @@ struct Entry {
 
 class Table {
   public:
-    explicit Table(std::vector<std::uint8_t>& body) : body_(body), entries_(lzw::TableSize) {}
+    Table(std::vector<std::uint8_t>& body, std::size_t limit)
+        : body_(body), limit_(limit), entries_(lzw::TableSize) {}
 
     void Reset() {
         next_ = lzw::FirstFreeCode;
         previous_.Length = 0;
     }
 
-    // Writes the string of the code; false for a code not defined yet.
-    bool Decode(unsigned code) {
+    // Writes the string of the code: UndefinedCode for a code not defined
+    // yet, Limit for a string that does not fit, nothing written for either.
+    std::optional<LzwEnd> Decode(unsigned code) {
         const std::size_t start = body_.size();
         if (code < lzw::FirstFreeCode) {
+            if (!Fits(1)) return LzwEnd::Limit;
             body_.push_back(static_cast<std::uint8_t>(code));
         } else if (code < next_) {
+            if (!Fits(entries_[code].Length)) return LzwEnd::Limit;
             Copy(entries_[code]);
         } else if (code == next_ && previous_.Length > 0) {
             // The entry this very code defines: the previous string and its first byte.
+            if (!Fits(previous_.Length + 1)) return LzwEnd::Limit;
             Copy(previous_);
             const std::uint8_t first = body_[previous_.Offset];
             body_.push_back(first);
         } else {
-            return false;
+            return LzwEnd::UndefinedCode;
         }
         // The previous string and the first byte of this one lie side by side.
         if (previous_.Length > 0 && next_ < lzw::TableSize)
             entries_[next_++] = {previous_.Offset, previous_.Length + 1};
         previous_ = {start, body_.size() - start};
-        return true;
+        return std::nullopt;
     }
 
   private:
+    bool Fits(std::size_t length) const {
+        return body_.size() <= limit_ && limit_ - body_.size() >= length;
+    }
+
     void Copy(const Entry& entry) {
         const std::size_t end = body_.size();
         body_.resize(end + entry.Length);
@@ -53,6 +63,7 @@ class Table {
     }
 
     std::vector<std::uint8_t>& body_;
+    std::size_t limit_;
     std::vector<Entry> entries_;
     unsigned next_ = lzw::FirstFreeCode;
     Entry previous_; // length 0: none yet in this block
@@ -66,8 +77,9 @@ unsigned CodeAt(const std::uint8_t* block, std::size_t index) {
 
 } // namespace
 
-LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>& Body) {
-    Table table(Body);
+LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>& Body,
+                 std::size_t Limit) {
+    Table table(Body, Limit);
     std::size_t position = 0;
     while (position < Packed.size()) {
         if (Packed.size() - position < 2) return LzwEnd::CutBlock;
@@ -81,7 +93,7 @@ LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>
         const std::size_t codes = cut ? left * 2 / lzw::UnitsPerCode : units / lzw::UnitsPerCode;
         table.Reset();
         for (std::size_t i = 0; i < codes; ++i)
-            if (!table.Decode(CodeAt(Packed.data() + position, i))) return LzwEnd::UndefinedCode;
+            if (const auto end = table.Decode(CodeAt(Packed.data() + position, i))) return *end;
         if (cut) return LzwEnd::CutBlock;
         position += bytes;
     }

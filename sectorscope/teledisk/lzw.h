@@ -9,7 +9,9 @@
 // free one, and a full table takes no more entries.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -31,10 +33,12 @@ enum class LzwEnd {
     UndefinedCode, // a code the table does not hold yet
     CutBlock,      // the file ends inside a length word or a block
     BadLength,     // a length that is no whole number of codes
+    Limit,         // the next code's string would take Body past the limit
 };
 
-// Appends the bytes that Packed decodes to. Besides Body, the decoder keeps
-// only its table of 4096 entries.
-LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>& Body);
+// Appends the bytes that Packed decodes to, Body never growing past Limit
+// bytes. Besides Body, the decoder keeps only its table of 4096 entries.
+LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>& Body,
+                 std::size_t Limit = std::numeric_limits<std::size_t>::max());
 
 } // namespace sectorscope

@@ -1,6 +1,9 @@
 #include "td0_analysis.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -37,10 +40,15 @@ struct ReadSourceBytes {
     }
 };
 
-// The decoder's output: the data area in memory, grown a block at a time.
+// Decoding went past the bound of the data area.
+struct UnpackedTooLarge {};
+
+// The decoder's output: the data area in memory, grown a block at a time up
+// to its bound.
 class WriteBodyBytes {
   public:
-    explicit WriteBodyBytes(MemoryStream& BodyStream) : bytes_(BodyStream.Bytes()) {
+    WriteBodyBytes(MemoryStream& BodyStream, std::size_t limit)
+        : bytes_(BodyStream.Bytes()), limit_(limit) {
         bytes_.clear();
         next_ = end_ = bytes_.data();
     }
@@ -56,13 +64,16 @@ class WriteBodyBytes {
   private:
     // Within the room reserved beforehand the vector never moves, and is made
     // longer a block at a time, so that pages are touched only as they are
-    // filled; past it, it grows by half.
+    // filled; past it, it grows by half. It never grows past the bound: the
+    // bytes that would are not decoded (UnpackedTooLarge).
     [[gnu::noinline]] void Grow(std::size_t count) {
         constexpr std::size_t Block = std::size_t{1} << 16;
         const std::size_t written = static_cast<std::size_t>(next_ - bytes_.data());
+        if (limit_ - written < count) throw UnpackedTooLarge{};
         const bool roomLeft = bytes_.capacity() - written >= std::max(count, Block);
+        const std::size_t wanted = std::max({count, roomLeft ? Block : written / 2, Block});
         try {
-            bytes_.resize(written + std::max({count, roomLeft ? Block : written / 2, Block}));
+            bytes_.resize(written + std::min(wanted, limit_ - written));
         } catch (const std::bad_alloc&) {
             throw std::runtime_error("Stream write error");
         } catch (const std::length_error&) {
@@ -73,40 +84,53 @@ class WriteBodyBytes {
     }
 
     std::vector<std::uint8_t>& bytes_;
+    std::size_t limit_;
     std::uint8_t* next_ = nullptr;
     std::uint8_t* end_ = nullptr;
 };
 
-// The image file from just after its header, as it is.
+// The packed file from just after its header, as it is.
 void ReadRest(common::InFile& SourceStream, std::vector<std::uint8_t>& bytes) {
     bytes.resize(static_cast<std::size_t>(SourceStream.Size() - HeaderSize));
     bytes.resize(SourceStream.Read(bytes.data(), bytes.size()));
 }
 
+// Room for `wanted` bytes of the data area from the start (up to 1 GiB), where
+// pages never written take no memory; without it, it grows as it is filled.
+void ReserveBody(MemoryStream& BodyStream, std::size_t wanted) {
+    try {
+        BodyStream.Bytes().reserve(std::min<std::size_t>(wanted, std::size_t{1} << 30));
+    } catch (const std::bad_alloc&) {
+    }
+}
+
 // The packed source is read in one go and decoded from memory. A growing
 // buffer that moves holds its bytes twice; LZHUF yields at most 60 bytes for
-// 10 bits of input, so the data area gets that room from the start (up to
-// 1 GiB), where pages never written take no memory.
-void DecodeLzh(common::InFile& SourceStream, MemoryStream& BodyStream) {
+// 10 bits of input, so the data area gets that room from the start. False when
+// the data area would pass `limit`.
+bool DecodeLzh(common::InFile& SourceStream, MemoryStream& BodyStream, std::size_t limit) {
     std::vector<std::uint8_t> packed;
     ReadRest(SourceStream, packed);
+    ReserveBody(BodyStream, std::min(packed.size() * 48 + 64, limit));
+    WriteBodyBytes body(BodyStream, limit);
     try {
-        BodyStream.Bytes().reserve(std::min<std::size_t>(packed.size() * 48 + 64, 1 << 30));
-    } catch (const std::bad_alloc&) {
-        // It grows as it is filled instead.
+        LzhDecode(ReadSourceBytes{packed.data(), packed.data() + packed.size()}, body);
+    } catch (const UnpackedTooLarge&) {
+        return false;
     }
-    WriteBodyBytes body(BodyStream);
-    LzhDecode(ReadSourceBytes{packed.data(), packed.data() + packed.size()}, body);
     body.Finish();
+    return true;
 }
 
 // Damaged LZW ends the data area where the damage begins; the track walk then
-// shows how far the data go. Memory running out fails as for LZHUF.
-void DecodeLzw(common::InFile& SourceStream, MemoryStream& BodyStream) {
+// shows how far the data go. Memory running out fails as for LZHUF. Three bytes
+// hold two codes, each of which stands for at most 4096 bytes.
+bool DecodeLzw(common::InFile& SourceStream, MemoryStream& BodyStream, std::size_t limit) {
     std::vector<std::uint8_t> packed;
     ReadRest(SourceStream, packed);
+    ReserveBody(BodyStream, std::min(packed.size() / 3 * 2 * lzw::TableSize + 64, limit));
     try {
-        LzwDecode(packed, BodyStream.Bytes());
+        return LzwDecode(packed, BodyStream.Bytes(), limit) != LzwEnd::Limit;
     } catch (const std::bad_alloc&) {
         throw std::runtime_error("Stream write error");
     }
@@ -214,22 +238,28 @@ std::optional<TTD0Header> ReadHeader(DropContext& context, common::InFile& Sourc
     return header;
 }
 
-// The one place where the data area behind the header comes into memory:
-// copied as it is, or decoded by the method the header's version names.
-void ReadDataArea(DropContext& context, common::InFile& SourceStream, const TTD0Header& header,
-                  MemoryStream& BodyStream) {
+// The one place where the data area behind the header is made readable: the
+// file itself, read in blocks, or decoded into memory by the method the
+// header's version names, up to the bound of what any disk holds. False when
+// decoding passed that bound (the analysis has stopped).
+bool ReadDataArea(DropContext& context, std::unique_ptr<common::InFile> SourceStream,
+                  const TTD0Header& header, MemoryStream& BodyStream) {
     if (header.Plain()) {
-        ReadRest(SourceStream, BodyStream.Bytes());
-        return;
+        BodyStream.UseFile(std::move(SourceStream), static_cast<std::int64_t>(HeaderSize));
+        return true;
     }
     const bool lzw = header.LzwPacked();
     context.Window.AddLine(lzw ? LzwDepackingLine : LzssDepackingLine);
-    if (lzw)
-        DecodeLzw(SourceStream, BodyStream);
-    else
-        DecodeLzh(SourceStream, BodyStream);
+    const auto limit = static_cast<std::size_t>(std::min<std::uint64_t>(
+        OutputLimit(SourceStream->Size()), std::numeric_limits<std::size_t>::max()));
+    if (!(lzw ? DecodeLzw : DecodeLzh)(*SourceStream, BodyStream, limit)) {
+        std::vector<std::uint8_t>().swap(BodyStream.Bytes());
+        StopAnalysis(context, UnpackedTooLargeLine);
+        return false;
+    }
     context.Window.AddLine(lzw ? LzwDepackedLine : LzssDepackedLine);
     context.Window.AddLine("");
+    return true;
 }
 
 void AddComment(DropContext& context, MemoryStream& BodyStream) {
@@ -267,6 +297,21 @@ void ForgetDumpData(DropContext& context, SectorStream& sectors) {
     std::vector<std::vector<std::int32_t>>().swap(context.SectorSizes);
 }
 
+// R = 0x65 ends the track's sector list, except where the file shows it does
+// not: a record the sector count says is not the last, whose next four bytes
+// are neither a track record with a matching checksum nor the end record, is an
+// ordinary sector (sound images of some disks number a sector 0x65).
+bool EndsSectorList(MemoryStream& BodyStream, const TTD0Track& track, int record,
+                    const TTD0Sector& sector) {
+    if (!sector.EndsTrack()) return false;
+    if (record + 1 >= track.SecCount()) return true;
+    const std::size_t at = BodyStream.Position();
+    TTD0Track next;
+    const bool whole = BodyStream.TryRead(next.Bytes.data(), TrackRecordSize);
+    BodyStream.Seek(at);
+    return !whole || next.IsEnd() || next.CrcMatches();
+}
+
 // One track's sectors; false when the data area ended inside an item.
 bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track& track,
                  SectorStream& sectors, DataSizes& sizes) {
@@ -274,6 +319,7 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
     const auto mismatch = [&context] { Warn(context, LengthMismatchMessage); };
     std::int64_t met = 0;
     bool whole = true;
+    bool rowOpen = false;
     for (int record = 0; record < track.SecCount(); ++record) {
         std::uint8_t bytes[SectorRecordSize];
         if (!BodyStream.TryRead(bytes, SectorRecordSize)) {
@@ -281,7 +327,7 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
             break;
         }
         const auto sector = TTD0Sector::From(bytes);
-        if (sector.EndsTrack()) break;
+        if (EndsSectorList(BodyStream, track, record, sector)) break;
         ++met;
         if (!sector.HasData()) continue;
         window.AddLine(SectorLine(sector));
@@ -290,6 +336,12 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
         if (sectors.Keeping() && sizes.ExactExpected > sizes.DumpLimit)
             ForgetDumpData(context, sectors);
         if (sectors.Keeping()) {
+            // A track without data sectors adds nothing to the dump: no row.
+            if (!rowOpen) {
+                context.SectorIds.emplace_back();
+                context.SectorSizes.emplace_back();
+                rowOpen = true;
+            }
             context.SectorIds.back().push_back(sector.R);
             context.SectorSizes.back().push_back(sector.Size());
         }
@@ -332,10 +384,6 @@ bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& se
                                                        std::int64_t{track.Cyl()} + 1);
         window.AddLine("");
         window.SetProgressPosition(static_cast<std::int32_t>(BodyStream.Position()));
-        if (sectors.Keeping()) {
-            context.SectorIds.emplace_back();
-            context.SectorSizes.emplace_back();
-        }
         window.AddLine(SectorsLine);
         walking = WalkSectors(context, BodyStream, track, sectors, sizes);
         window.AddLine("");
@@ -360,10 +408,9 @@ void AnalyzeImage(DropContext& context) {
     MemoryStream BodyStream(context.FileName);
     std::optional<TTD0Header> header;
     {
-        common::InFile SourceStream(context.FileName);
-        header = ReadHeader(context, SourceStream);
-        if (!header) return;
-        ReadDataArea(context, SourceStream, *header, BodyStream);
+        auto SourceStream = std::make_unique<common::InFile>(context.FileName);
+        header = ReadHeader(context, *SourceStream);
+        if (!header || !ReadDataArea(context, std::move(SourceStream), *header, BodyStream)) return;
     }
     if (header->HasComment()) AddComment(context, BodyStream);
 

@@ -50,12 +50,28 @@ TTD0Sector TTD0Sector::From(const std::uint8_t* bytes) {
     return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5]};
 }
 
+void MemoryStream::UseFile(std::unique_ptr<common::InFile> file, std::int64_t start) {
+    file_ = std::move(file);
+    fileStart_ = start;
+    fileAreaSize_ = static_cast<std::size_t>(std::max<std::int64_t>(file_->Size() - start, 0));
+    bytes_.clear();
+    Seek(0);
+}
+
+void MemoryStream::Seek(std::size_t position) {
+    position_ = std::min(position, Size());
+    if (file_) file_->Seek(fileStart_ + static_cast<std::int64_t>(position_));
+}
+
 bool MemoryStream::TryRead(std::uint8_t* buffer, std::size_t count) {
     if (Remaining() < count) {
-        position_ = bytes_.size();
+        Seek(Size());
         return false;
     }
-    std::copy_n(bytes_.data() + position_, count, buffer);
+    if (file_)
+        file_->ReadExact(buffer, count);
+    else
+        std::copy_n(bytes_.data() + position_, count, buffer);
     position_ += count;
     return true;
 }
@@ -66,7 +82,14 @@ const std::uint8_t* MemoryStream::ReadExact(std::size_t count) {
              common::Bytes(static_cast<std::int64_t>(count)) + " needed at offset " +
              std::to_string(position_) + " of the unpacked data, " +
              common::Bytes(static_cast<std::int64_t>(Remaining())) + " left)");
-    const std::uint8_t* start = bytes_.data() + position_;
+    const std::uint8_t* start = nullptr;
+    if (file_) {
+        scratch_.resize(count);
+        file_->ReadExact(scratch_.data(), count);
+        start = scratch_.data();
+    } else {
+        start = bytes_.data() + position_;
+    }
     position_ += count;
     return start;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -113,22 +114,26 @@ struct TTD0Sector {
     std::int32_t Size() const { return std::int32_t{1} << (N + 7); } // only when HasData()
 };
 
-// The data area in memory: read strictly in order. A read that needs more
-// than is left is an error naming the image file.
+// The data area: decoded bytes in memory, or for a plain image the file
+// itself from just after its header, read in blocks. Read strictly in order;
+// a read that needs more than is left is an error naming the image file.
 class MemoryStream {
   public:
     explicit MemoryStream(std::string name = {}) : name_(std::move(name)) {}
 
     std::vector<std::uint8_t>& Bytes() { return bytes_; }
     const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-    std::size_t Size() const { return bytes_.size(); }
+    // From here on the data area is `file` from `start` to its end.
+    void UseFile(std::unique_ptr<common::InFile> file, std::int64_t start);
+    std::size_t Size() const { return file_ ? fileAreaSize_ : bytes_.size(); }
     std::size_t Position() const { return position_; }
-    std::size_t Remaining() const { return bytes_.size() - position_; }
-    void Seek(std::size_t position) { position_ = position < Size() ? position : Size(); }
+    std::size_t Remaining() const { return Size() - position_; }
+    void Seek(std::size_t position);
 
     // The whole item or nothing: false (and the stream at its end) when it is cut short.
     bool TryRead(std::uint8_t* buffer, std::size_t count);
-    // Where the bytes must be there: throws FileError otherwise.
+    // Where the bytes must be there: throws FileError otherwise. The bytes stay
+    // valid until the next read.
     const std::uint8_t* ReadExact(std::size_t count);
     std::uint8_t ReadByte() { return *ReadExact(1); }
     [[noreturn]] void Fail(const std::string& reason) const;
@@ -137,6 +142,10 @@ class MemoryStream {
     std::string name_;
     std::vector<std::uint8_t> bytes_;
     std::size_t position_ = 0;
+    std::unique_ptr<common::InFile> file_;
+    std::int64_t fileStart_ = 0;
+    std::size_t fileAreaSize_ = 0;
+    std::vector<std::uint8_t> scratch_; // what ReadExact gave from the file
 };
 
 struct ExpandResult {

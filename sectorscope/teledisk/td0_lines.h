@@ -24,6 +24,9 @@ inline constexpr std::string_view LzssDepackingLine = "LZSS depacking.";
 inline constexpr std::string_view LzssDepackedLine = "LZSS depacking complete.";
 inline constexpr std::string_view LzwDepackingLine = "LZW depacking.";
 inline constexpr std::string_view LzwDepackedLine = "LZW depacking complete.";
+// A data area decoding past what any disk holds: a decompression bomb.
+inline constexpr std::string_view UnpackedTooLargeLine =
+    "ATTENTION! Unpacked data too large - analysis stopped!";
 inline constexpr std::string_view CommentLine = "Comment:";
 inline constexpr std::string_view TracksLine = "Tracks analyze:";
 inline constexpr std::string_view SectorsLine = "Sectors analyze:";

@@ -86,6 +86,10 @@ const std::vector<Generator>& Generators() {
          "seed=1 same=0|1 (1: every sector a copy of the first): a Teledisk image, sectors 1..n, "
          "up to 65535 cylinders (their byte wraps past 255)",
          td0::BuildFromParams},
+        {"td0-zeros",
+         "zeros=N packed=lzw|1: a compressed Teledisk image whose data area is N zero bytes "
+         "(N/4 empty tracks, no end record); a few KB decode to megabytes",
+         td0::ZeroTracksFromParams},
     };
     return generators;
 }

@@ -1,5 +1,6 @@
 #include "lzhuf_encoder.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <vector>
 
@@ -191,6 +192,18 @@ Bytes LzhCompress(const Bytes& data, std::size_t* symbols) {
         }
     }
     if (symbols) *symbols = encoder.Symbols();
+    return encoder.Finish();
+}
+
+Bytes LzhZeros(std::uint64_t count) {
+    LzhEncoder encoder;
+    if (count > 0) {
+        encoder.Literal(0);
+        --count;
+    }
+    for (; count >= 3; count -= std::min<std::uint64_t>(count, 60))
+        encoder.Match(static_cast<int>(std::min<std::uint64_t>(count, 60)), 0);
+    for (; count > 0; --count) encoder.Literal(0);
     return encoder.Finish();
 }
 

@@ -46,4 +46,8 @@ class LzhEncoder {
 // `symbols` receives the number of coded symbols.
 Bytes LzhCompress(const Bytes& data, std::size_t* symbols = nullptr);
 
+// `count` zero bytes packed straight from the count, without holding them: a
+// zero, then matches of 60 bytes one back, about 45 bytes per packed byte.
+Bytes LzhZeros(std::uint64_t count);
+
 } // namespace imagebuilder

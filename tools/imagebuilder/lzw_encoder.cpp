@@ -81,4 +81,43 @@ Bytes LzwCompress(const Bytes& data, std::size_t codesPerBlock) {
     return out.Data();
 }
 
+namespace {
+
+// One block of zeros, at most `count` of them; `count` is lessened by what it holds.
+LzwCodes ZeroBlock(std::uint64_t& count) {
+    LzwCodes codes;
+    // The decoder's table: every code from 256 on stands for a run of zeros.
+    std::vector<std::uint64_t> lengths(TableSize, 0);
+    std::uint32_t next = FirstFree;
+    std::uint64_t previous = 0;
+    while (count > 0 && codes.size() < LzwCodesPerBlock) {
+        std::uint16_t code = 0;
+        std::uint64_t length = 1;
+        if (previous > 0 && next < TableSize && previous + 1 <= count) {
+            // The code being defined: the previous run and one zero more.
+            code = static_cast<std::uint16_t>(next);
+            length = previous + 1;
+        } else {
+            for (std::uint32_t c = next; c-- > FirstFree;)
+                if (lengths[c] <= count && lengths[c] > length) {
+                    code = static_cast<std::uint16_t>(c);
+                    length = lengths[c];
+                }
+        }
+        if (previous > 0 && next < TableSize) lengths[next++] = previous + 1;
+        codes.push_back(code);
+        previous = length;
+        count -= length;
+    }
+    return codes;
+}
+
+} // namespace
+
+Bytes LzwZeros(std::uint64_t count) {
+    ByteWriter out;
+    while (count > 0) out.Append(LzwBlock(ZeroBlock(count)));
+    return out.Data();
+}
+
 } // namespace imagebuilder

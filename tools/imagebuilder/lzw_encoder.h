@@ -28,4 +28,9 @@ Bytes LzwBlock(const LzwCodes& codes);
 
 Bytes LzwCompress(const Bytes& data, std::size_t codesPerBlock = LzwCodesPerBlock);
 
+// `count` zero bytes packed straight from the count, without holding them: each
+// code one byte longer than the last while the table takes entries, so a full
+// block of 6 KB stands for about 8 MB.
+Bytes LzwZeros(std::uint64_t count);
+
 } // namespace imagebuilder

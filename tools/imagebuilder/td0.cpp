@@ -245,6 +245,27 @@ Bytes RegularData(const Geometry& geometry) {
     return data;
 }
 
+Bytes ZeroTracks(std::uint64_t zeros, bool lzw) {
+    Image image;
+    image.Packed = true;
+    image.Version = lzw ? 0x0B : 0x15;
+    image.EndRecord = false;
+    Bytes out = Build(image);
+    out.resize(12); // the header alone
+    const Bytes packed = lzw ? LzwZeros(zeros) : LzhZeros(zeros);
+    out.insert(out.end(), packed.begin(), packed.end());
+    return out;
+}
+
+Bytes ZeroTracksFromParams(const Params& params) {
+    const long long zeros = params.Int("zeros", 0);
+    if (zeros < 0) throw std::invalid_argument("td0-zeros: zeros must not be negative");
+    const std::string packed = params.Text("packed", "lzw");
+    if (packed != "lzw" && packed != "1")
+        throw std::invalid_argument("td0-zeros: packed is lzw or 1");
+    return ZeroTracks(static_cast<std::uint64_t>(zeros), packed == "lzw");
+}
+
 Bytes BuildFromParams(const Params& params) {
     Geometry geometry;
     geometry.cylinders = static_cast<int>(params.Int("cylinders", 40));

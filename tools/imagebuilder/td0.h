@@ -89,6 +89,13 @@ Image Regular(const Geometry& geometry);
 // The sector data Regular() gives, in dump order.
 Bytes RegularData(const Geometry& geometry);
 
+// A compressed image whose data area is `zeros` zero bytes: empty track records
+// of cylinder 0, head 0 (count, cylinder, head and checksum all zero) and no
+// end record, packed straight from the count (LZW, version 0x0B, or LZHUF,
+// version 0x15). A few KB stand for millions of tracks: decompression bombs.
+Bytes ZeroTracks(std::uint64_t zeros, bool lzw);
+
 Bytes BuildFromParams(const Params& params);
+Bytes ZeroTracksFromParams(const Params& params);
 
 } // namespace imagebuilder::td0

@@ -221,3 +221,18 @@ TEST(LzhDecodeTest, TakesFunctionReferences) {
 
 } // namespace
 } // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+TEST(LzhEncoderTest, ZerosPackedFromTheirCount) {
+    for (const std::size_t count : {0, 1, 2, 3, 4, 61, 62, 63, 100000}) {
+        const auto decoded = Decode(imagebuilder::LzhZeros(count));
+        EXPECT_TRUE(decoded.out == Bytes(count, 0)) << count;
+    }
+    // Long runs pack to well under a tenth of their size.
+    EXPECT_LT(imagebuilder::LzhZeros(1 << 20).size(), (1u << 20) / 30);
+}
+
+} // namespace
+} // namespace sectorscope

@@ -160,3 +160,42 @@ TEST(LzwRoundTripTest, DataThroughEncoderAndDecoder) {
 
 } // namespace
 } // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// A full block of zeros: runs of 1, 2, ... 3841 bytes, then 255 more of the longest.
+constexpr std::size_t ZeroBlockBytes = 3841 * 3842 / 2 + 255 * 3841;
+
+TEST(LzwDecodeTest, StopsBeforeTheCodeThatWouldPassTheLimit) {
+    // "AB", "AB", "ABA": 7 bytes.
+    const Bytes packed = LzwBlock({'A', 'B', 0x100, 0x102});
+    struct Case {
+        std::size_t limit;
+        LzwEnd end;
+        std::string out;
+    };
+    for (const auto& test : {Case{7, LzwEnd::StreamEnd, "ABABABA"}, Case{6, LzwEnd::Limit, "ABAB"},
+                             Case{4, LzwEnd::Limit, "ABAB"}, Case{0, LzwEnd::Limit, ""}}) {
+        Bytes body;
+        EXPECT_EQ(LzwDecode(packed, body, test.limit), test.end) << test.limit;
+        EXPECT_EQ(Text(body), test.out) << test.limit;
+    }
+}
+
+TEST(LzwEncoderTest, ZerosPackedFromTheirCount) {
+    for (const std::size_t count :
+         {std::size_t{0}, std::size_t{1}, std::size_t{2}, std::size_t{6}, std::size_t{7},
+          ZeroBlockBytes - 1, ZeroBlockBytes, 2 * ZeroBlockBytes + 5}) {
+        const Bytes packed = imagebuilder::LzwZeros(count);
+        Bytes body;
+        EXPECT_EQ(LzwDecode(packed, body), LzwEnd::StreamEnd) << count;
+        ASSERT_EQ(body.size(), count);
+        EXPECT_EQ(std::count(body.begin(), body.end(), 0), static_cast<std::ptrdiff_t>(count));
+    }
+    // About 8 MB in one block of 6 KB.
+    EXPECT_EQ(imagebuilder::LzwZeros(ZeroBlockBytes).size(), 2 + 4096 * 3 / 2u);
+}
+
+} // namespace
+} // namespace sectorscope

@@ -191,8 +191,8 @@ TEST_F(Td0Analysis, FullReportDumpAndLog) {
     EXPECT_EQ(window.progressPositions[0], 0);
     EXPECT_EQ(window.progressPositions[1], 21 + 4);
     EXPECT_EQ(window.statusText, "   disk.td0");
-    // The context keeps the rows it read, sorted by the dump.
-    EXPECT_EQ(sectorIds, (std::vector<std::vector<std::uint8_t>>{{1, 2, 3}, {7, 7}, {}}));
+    // The context keeps the rows it read, sorted by the dump; the empty track has none.
+    EXPECT_EQ(sectorIds, (std::vector<std::vector<std::uint8_t>>{{1, 2, 3}, {7, 7}}));
 
     // The saved report is recognised as a Teledisk one, which is not rebuilt.
     sectorscope::testing::RecordingWindow again;
@@ -614,6 +614,185 @@ TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
     EXPECT_EQ(*(verdict + 4), "Analyze file complete.");
     EXPECT_FALSE(HasDump());
     EXPECT_TRUE(HasLog());
+}
+
+} // namespace
+} // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+constexpr std::uint64_t Floor = std::uint64_t{64} << 20;
+
+// A few KB (LZW) or 1.5 MB (LZHUF) that decode past the bound: decoding stops
+// there, before any track is read.
+TEST_F(Td0Analysis, DecompressionBombsStopAtTheBound) {
+    for (const bool lzw : {true, false}) {
+        SCOPED_TRACE(lzw ? "LZW" : "LZHUF");
+        const Bytes image = td0::ZeroTracks(Floor + 4, lzw);
+        ASSERT_LT(image.size() * 16, Floor); // the 64 MiB floor is the bound
+        window.dumpWanted = window.logWanted = true;
+        Analyze(image);
+        ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+        EXPECT_EQ(Lines(lines().begin() + 14, lines().end()),
+                  (Lines{"", lzw ? "LZW depacking." : "LZSS depacking.",
+                         "ATTENTION! Unpacked data too large - analysis stopped!",
+                         "Analyze file stopped."}));
+        EXPECT_FALSE(HasDump());
+        EXPECT_FALSE(HasLog());
+    }
+}
+
+TEST_F(Td0Analysis, TracksWithoutDataSectorsKeepNoRowsForTheDump) {
+    td0::Image image;
+    image.tracks = {MakeTrack(0, 0, {}), MakeTrack(0, 1, {NoDataSector(1, 2, 0x10)}),
+                    MakeTrack(1, 0, {DataSector(1, 0, 2, 0, Bytes(128, 2))}), MakeTrack(1, 1, {})};
+    window.dumpWanted = true;
+    Analyze(td0::Build(image));
+    EXPECT_EQ(sectorIds, (std::vector<std::vector<std::uint8_t>>{{2}}));
+    EXPECT_EQ(Dump(), std::string(128, 2));
+}
+
+// Counts the report's bytes and keeps its last lines: a report of millions of
+// lines is never held.
+class CountingWindow : public WindowWithoutBars {
+  public:
+    bool dumpWanted = true, logWanted = true;
+    std::uint64_t bytes = 0;
+    Lines last;
+    std::vector<std::string> errors;
+    int updateDepth = 0;
+    bool saved = false;
+
+    void ClearReport() override {}
+    void AddLine(std::string_view text) override {
+        bytes += text.size() + 2;
+        if (last.size() == 3) last.erase(last.begin());
+        last.emplace_back(text);
+    }
+    void TakeBackLines(std::size_t) override {}
+    void BeginUpdate() override { ++updateDepth; }
+    void EndUpdate() override { --updateDepth; }
+    void ShowMessage(std::string_view) override {}
+    void ShowError(std::string_view text) override { errors.emplace_back(text); }
+    void SaveReport(const std::string&) override { saved = true; }
+    bool IsDumpWanted() const override { return dumpWanted; }
+    bool IsLogWanted() const override { return logWanted; }
+    void SetDumpWanted(bool wanted) override { dumpWanted = wanted; }
+    void SetLogWanted(bool wanted) override { logWanted = wanted; }
+};
+
+// 6 KB of LZW standing for 2 million empty tracks: 46 report bytes for 4 bytes
+// of data area, 96 MB of report in all.
+TEST_F(Td0Analysis, AReportPastItsBoundStopsTheAnalysis) {
+    path = folder.File("empty.td0");
+    const Bytes image = td0::ZeroTracks(3841 * 3842 / 2 + 255 * 3841, true);
+    imagebuilder::WriteFile(path, image);
+    CountingWindow counting;
+    const DropResult result = FormDropFiles(counting, {path});
+    EXPECT_TRUE(counting.errors.empty());
+    EXPECT_EQ(result.Outcome, DropOutcome::Stopped);
+    EXPECT_EQ(result.Detail, ReportTooLargeLine);
+    EXPECT_EQ(counting.last[1], "ATTENTION! Report too large - analysis stopped!");
+    EXPECT_EQ(counting.last[2], "Analyze file stopped.");
+    const std::uint64_t stopLines = ReportTooLargeLine.size() + 2 + StoppedLine.size() + 2;
+    EXPECT_LE(counting.bytes, Floor + stopLines);
+    EXPECT_GT(counting.bytes, Floor - 100);
+    EXPECT_EQ(counting.updateDepth, 0);
+    EXPECT_FALSE(counting.saved);
+    EXPECT_FALSE(HasDump());
+    EXPECT_FALSE(HasLog());
+
+    // Under the bound the same tracks are reported to the end, with an empty dump.
+    imagebuilder::WriteFile(path, td0::ZeroTracks(4 * 1000, true));
+    CountingWindow fits;
+    EXPECT_EQ(FormDropFiles(fits, {path}).Outcome, DropOutcome::Handled);
+    EXPECT_TRUE(fits.saved);
+    EXPECT_EQ(Dump(), "");
+}
+
+} // namespace
+} // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// Cylinder 80 of a sound image of a Casio disk: on both heads a first sector
+// numbered 0x65 with a data block, then a sector of 2048 bytes. The block's
+// first four bytes are no track record.
+td0::Image Casio(const Bytes& first, const Bytes& second, std::optional<std::uint8_t> count = {}) {
+    td0::Image image;
+    image.Heads = 2;
+    for (std::uint8_t head = 0; head < 2; ++head) {
+        td0::Sector numbered65 = DataSector(0x50, head, 0x65, 4, first);
+        numbered65.Flags = 0x40;
+        td0::Track track =
+            MakeTrack(0x50, head, {numbered65, DataSector(0x50, head, 1, 4, second)});
+        track.SecCount = count;
+        image.tracks.push_back(track);
+    }
+    return image;
+}
+
+TEST_F(Td0Analysis, SectorNumbered65IsReadWhereTheNextBytesAreNoTrackRecord) {
+    Bytes first = PatternBytes(2048, 31);
+    const Bytes second = PatternBytes(2048, 32);
+    // The block head 01 08 00 and the first data byte, taken as a track record,
+    // must not pass its checksum.
+    first[0] = static_cast<std::uint8_t>(td0::Crc16(Bytes{0x01, 0x08, 0x00}) + 1);
+    window.dumpWanted = true;
+    Analyze(td0::Build(Casio(first, second)));
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    Lines expected = {"Tracks analyze:"};
+    for (const std::string head : {"00", "01"})
+        expected.insert(expected.end(),
+                        {"C-#50 H-#" + head + " SecNum-#02", "", "Sectors analyze:",
+                         "C-#50 H-#" + head + " S-#65 SecLen-#000800 Data Type: Real",
+                         "C-#50 H-#" + head + " S-#01 SecLen-#000800 Data Type: Real", ""});
+    expected.insert(
+        expected.end(),
+        {"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00002000",
+         "Data Size (Calculating by Real Data Size)-#00002000", "Data Sizes are equal. OK.", "",
+         "Data dump saved in file: ", DumpFileName(path), "", "Analyze file complete."});
+    EXPECT_EQ(TrackLines(), expected);
+    const Bytes dump = Join({second, first, second, first});
+    EXPECT_EQ(Dump(), std::string(dump.begin(), dump.end()));
+
+    // Where the count says 0x65 is the last record, the rule stands: the block is
+    // taken as the next track record, and its checksum stops the analysis.
+    Analyze(td0::Build(Casio(first, second, 1)));
+    EXPECT_EQ(TrackLines(),
+              (Lines{"Tracks analyze:", "C-#50 H-#00 SecNum-#01", "", "Sectors analyze:", "",
+                     "Attention! Track Checksum - Wrong!", "Analyze file stopped."}));
+}
+
+TEST_F(Td0Analysis, SectorNumbered65EndsTheListWhereTheFileAgrees) {
+    const td0::Sector data = DataSector(0, 0, 1, 0, Bytes(128, 7));
+    const td0::Sector ender = NoDataSector(0x65, 0, 0); // its flags would allow a block
+    struct Case {
+        const char* what;
+        td0::Image image;
+        Lines sectors; // the sector lines of the walk
+    };
+    td0::Image endRecord; // the end record follows
+    endRecord.tracks = {MakeTrack(0, 0, {data, ender})};
+    endRecord.tracks[0].SecCount = 5;
+    td0::Image fileEnds = endRecord; // the file ends two bytes on
+    fileEnds.EndRecord = false;
+    fileEnds.tail = {0x01, 0x02};
+    const Lines one = {"C-#00 H-#00 S-#01 SecLen-#000080 Data Type: Real"};
+    for (const auto& test : {Case{"end record", endRecord, one}, Case{"file end", fileEnds, one}}) {
+        SCOPED_TRACE(test.what);
+        Analyze(td0::Build(test.image));
+        ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+        Lines expected = {"Tracks analyze:", "C-#00 H-#00 SecNum-#05", "", "Sectors analyze:"};
+        expected.insert(expected.end(), test.sectors.begin(), test.sectors.end());
+        expected.insert(expected.end(),
+                        {"", "Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000080"});
+        const Lines walk = TrackLines();
+        ASSERT_GE(walk.size(), expected.size());
+        EXPECT_EQ(Lines(walk.begin(), walk.begin() + 7), expected);
+    }
 }
 
 } // namespace

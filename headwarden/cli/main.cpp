@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
+#include "common/wildcards.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
 #include "headwarden/header_reader.h"
@@ -74,9 +75,10 @@ int main(int argc, char** argv) {
     // The console has no companion program to type into.
     headwarden::NoCompanion companion;
     int status = common::ExitOk;
-    common::StreamedReport report(jsonWanted ? nullptr : &std::cout, parsed.files.size() > 1);
+    const auto files = common::ExpandWildcards(parsed.files);
+    common::StreamedReport report(jsonWanted ? nullptr : &std::cout, files.size() > 1);
     headwarden::ConsoleWindow window(report, std::cerr, Program, logWanted);
-    for (const auto& file : parsed.files) {
+    for (const auto& file : files) {
         window.BeginDrop(file);
         headwarden::HeaderReader reader(window, companion);
         const auto result = reader.FormDropFiles({file});

@@ -9,6 +9,7 @@
 #include "common/wildcards.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
+#include "headwarden/geometry_check.h"
 #include "headwarden/header_reader.h"
 #include "result_json.h"
 
@@ -49,6 +50,13 @@ int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) 
     return common::ExitOk;
 }
 
+// The report stays as the window shows it; a right checksum alone does not make the values usable.
+void WarnAboutGeometry(const std::string& file, const headwarden::DiskParams& params) {
+    for (const auto& problem : headwarden::GeometryProblems(params))
+        std::cerr << Program << ": " << file << ": the values cannot describe the disk: " << problem
+                  << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -86,6 +94,7 @@ int main(int argc, char** argv) {
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
             std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
+        if (result.Params) WarnAboutGeometry(file, *result.Params);
         if (jsonWanted)
             common::PrintJsonLine(std::cout, headwarden::JsonOf(file, result));
         else if (diskdefWanted && result.Outcome == headwarden::DropOutcome::ChecksumRight)

@@ -295,7 +295,7 @@ void ReportTextAndBulkUpdates() {
     const std::string lines[] = {"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", "\x84\xA8\xE1\xAA 866",
                                  std::string("a\rb\0c", 5), ""};
     for (const auto& line : lines) form.AddLine(line);
-    CHECK(Text(form.Memo1) == L"Диск\r\n\u0084\u00A8\u00E1\u00AA 866\r\na\u240Db\u2400c\r\n");
+    CHECK(Text(form.Memo1) == L"Диск\r\nДиск 866\r\na\u240Db\u2400c\r\n");
     form.SaveReport(File("bytes.log"));
     CHECK(ReadAll(File("bytes.log")) ==
           lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n\r\n");

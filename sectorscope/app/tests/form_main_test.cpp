@@ -164,6 +164,7 @@ class FormMainTest : public QObject {
     void ReportBytesShownAndSavedFaithfully();
     void DropLeavesTheReportsEndInView();
     void MinimumSizeKeepsTheLabelsApart();
+    void HorizontalBarOnlyForAWiderLine();
     void ErrorBoxBeforeTheWindowShowsIsCentred();
     void KeyboardMovesSelectsAndCopies();
     void LongNameIsElidedInTheMiddle();
@@ -517,6 +518,26 @@ void FormMainTest::MinimumSizeKeepsTheLabelsApart() {
     QVERIFY(!form->Label1->geometry().intersects(form->Label2->geometry()));
     QVERIFY(form->Memo1->height() > 0);
     QVERIFY(form->ProgressBar1->geometry().width() > 0);
+}
+
+void FormMainTest::HorizontalBarOnlyForAWiderLine() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(!form->Memo1->horizontalScrollBar()->isVisible());
+
+    const std::string wide = "Analyze file: " + std::string(200, 'x') + ".fdi";
+    form->AddLine(wide);
+    QCoreApplication::processEvents();
+    QVERIFY(form->Memo1->horizontalScrollBar()->isVisible());
+    QCOMPARE(form->Memo1->blockCount(), 11); // the help text and the line, not wrapped
+
+    form->Label2Click();
+    QCoreApplication::processEvents();
+    QVERIFY(!form->Memo1->horizontalScrollBar()->isVisible());
 }
 
 void FormMainTest::ErrorBoxBeforeTheWindowShowsIsCentred() {

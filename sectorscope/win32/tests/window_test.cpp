@@ -270,6 +270,39 @@ void MinimumSizeKeepsTheLabelsApart() {
     CHECK(label2.left - label1.right <= 2 * 6 + 1);
 }
 
+bool HorizontalBarShown(HWND edit) {
+    return (GetWindowLongPtrW(edit, GWL_STYLE) & WS_HSCROLL) != 0;
+}
+
+// The edit would keep a disabled bar below lines that all fit.
+void HorizontalBarOnlyWhenALineIsWider() {
+    currentCase = "horizontal scroll bar";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    form.ClearReport();
+    form.AddLine("Analyze file: disk.fdi");
+    CHECK(!HorizontalBarShown(form.Memo1));
+    form.AddLine("Analyze file: " + std::string(200, 'x') + ".fdi");
+    CHECK(HorizontalBarShown(form.Memo1));
+    form.ClearReport();
+    CHECK(!HorizontalBarShown(form.Memo1));
+
+    // The help text's rule of 68 dashes against the view's width, as the window is resized.
+    form.Label2Click();
+    const SIZE rule = common::win32::TextSize(form.Memo1, std::wstring(68, L'-'));
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    for (const LONG width : {limits.ptMinTrackSize.x, 2 * rule.cx}) {
+        SetWindowPos(form.Handle(), nullptr, 0, 0, width, limits.ptMinTrackSize.y,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        RECT view{};
+        SendMessageW(form.Memo1, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&view));
+        CHECK(HorizontalBarShown(form.Memo1) == (rule.cx > view.right - view.left));
+    }
+    CHECK(!HorizontalBarShown(form.Memo1));
+}
+
 void LongNameIsElidedInTheMiddle() {
     currentCase = "long name";
     const std::string name = "a-rather-long-image-name-from-an-archive-of-disks-1987-side-b.td0";
@@ -365,6 +398,7 @@ int main(int argc, char** argv) {
     HelpClickRestoresTheHelpText();
     ErrorBoxesAreCentredOverTheWindow();
     MinimumSizeKeepsTheLabelsApart();
+    HorizontalBarOnlyWhenALineIsWider();
     LongNameIsElidedInTheMiddle();
     ReportTextAndBulkUpdates();
     KeyboardMovesSelectsAndCopies();

@@ -1,5 +1,6 @@
 #include "view_text.h"
 
+#include "code_page_866.h"
 #include "report_text.h"
 
 namespace common {
@@ -88,7 +89,7 @@ std::u16string ViewText(std::string_view bytes) {
     text.reserve(bytes.size());
     if (!DecodeUtf8(bytes, text)) {
         text.clear();
-        for (const char byte : bytes) text.push_back(static_cast<unsigned char>(byte));
+        for (const char byte : bytes) text.push_back(CodePage866(static_cast<unsigned char>(byte)));
     }
     ShowControls(text);
     return text;

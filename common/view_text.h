@@ -11,8 +11,9 @@ namespace common {
 
 class ReportBuffer;
 
-// A line that is valid UTF-8 is decoded; any other line is taken byte for byte as Latin-1, so
-// that an image's own text in an old code page stays readable and never breaks the view.
+// A line that is valid UTF-8 is decoded; any other line is taken byte for byte as code page 866,
+// the code page of the machines the images come from (an FDI comment, a name), so that it stays
+// readable and never breaks the view.
 // Control characters become their visible pictures (a stray CR or LF must not split the line);
 // characters that some views take as line or block breaks become U+FFFD.
 std::u16string ViewText(std::string_view bytes);

@@ -21,6 +21,14 @@ std::string Field(std::string_view label, std::uint32_t value, int digits) {
 
 const std::string Rule10(10, '-');
 
+// Windows names ignore letter case, and real FDI images are named in capitals.
+bool IsFdiName(const std::string& name) {
+    std::string ext = common::ExtractFileExt(name);
+    for (char& c : ext)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return ext == ".fdi";
+}
+
 } // namespace
 
 std::uint8_t HeaderChecksum(const HeaderBytes& header) {
@@ -153,7 +161,7 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
 void HeaderReader::ReadHeader(const std::string& name, DropResult& result) {
     common::InFile SourceStream(name);
     std::int64_t start = 0;
-    if (common::ExtractFileExt(name) == ".fdi") {
+    if (IsFdiName(name)) {
         std::array<std::uint8_t, 3> signature{};
         SourceStream.ReadExact(signature.data(), signature.size());
         if (signature == std::array<std::uint8_t, 3>{'F', 'D', 'I'}) {

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # For people, not CI: shows a Windows window under Wine's X11 driver on a virtual display, drops
-# a generated image on it with the mouse, as a file manager would, and saves a screenshot.
+# a generated image on it with the mouse, as a file manager would, and saves a screenshot; with a
+# size, the window is then resized to it, as a user would drag its corner.
 #
-#   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png]
+#   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]
+#   SCREENSHOT_DISPLAY=:98 windows/screenshot.sh ...   another virtual display than :97
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-sectorscope}"
 output="$(realpath -m "${2:-build-windows/$program-wine.png}")"
+resize="${3:-}"
 
 packages=(xvfb xdotool imagemagick python3-gi gir1.2-gtk-3.0 wine)
 missing=()
@@ -32,10 +35,10 @@ build-windows/tools/bin/imagebuilder samples "$work/files" >/dev/null
 case "$program" in
 sectorscope) exe=build-windows/bin/sectorscope.exe title=Sectorscope file="$work/files/fdi-sample.fdi" ;;
 headwarden) exe=build-windows/bin/headwarden.exe title=Headwarden file="$work/files/korvet-sample.img" ;;
-*) echo "usage: $0 [sectorscope|headwarden] [OUTPUT.png]" >&2; exit 64 ;;
+*) echo "usage: $0 [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]" >&2; exit 64 ;;
 esac
 
-export DISPLAY=:97
+export DISPLAY="${SCREENSHOT_DISPLAY:-:97}"
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all LC_ALL="${LC_ALL:-C.UTF-8}"
@@ -65,5 +68,9 @@ for step in 1 2 3 4 5 6 7 8; do
 done
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 0.5 mouseup 1
 sleep 3 # the analysis and the redraw
+if [ -n "$resize" ]; then
+    xdotool windowsize "$target" "${resize%x*}" "${resize#*x}"
+    sleep 2
+fi
 import -window root "$output"
 echo "$output"

@@ -23,6 +23,8 @@ mkdir blocked.log
 "$imagebuilder" raw unknown.bin text="NOT AN IMAGE" size=34 >/dev/null
 "$imagebuilder" raw small.fdi text=FDI size=20 >/dev/null
 "$imagebuilder" korvet bad.img checksum=wrong >/dev/null
+mkdir sub
+cp td-plain.td0 td-compressed.td0 sub/
 cd "$dir" || exit 1
 
 # What a folder holds after a run: every file with its checksum.
@@ -32,9 +34,33 @@ contents() {
 
 # run_case NAME sectorscope|headwarden STATUS ARGS...
 run_case() {
-    case_name="$1"
-    local program="$2" want_status="$3" linux_cli windows_cli side
+    local name="$1" program="$2" status="$3"
     shift 3
+    linux_args=("$@")
+    windows_args=("$@")
+    compare_runs "$name" "$program" "$status"
+}
+
+# As cmd.exe starts the program: the arguments as typed, wildcards and all. LINUX_ARGS are the
+# same with the wildcards expanded as the Linux shell would.
+#   run_cmd_case NAME sectorscope|headwarden STATUS WINDOWS_ARGS... -- LINUX_ARGS...
+run_cmd_case() {
+    local name="$1" program="$2" status="$3"
+    shift 3
+    windows_args=()
+    while [ "$1" != -- ]; do
+        windows_args+=("$1")
+        shift
+    done
+    shift
+    linux_args=("$@")
+    compare_runs "$name" "$program" "$status" cmd
+}
+
+# compare_runs NAME sectorscope|headwarden STATUS [cmd]: with linux_args and windows_args.
+compare_runs() {
+    case_name="$1"
+    local program="$2" want_status="$3" through="${4:-}" linux_cli windows_cli side
     if [ "$program" = sectorscope ]; then
         linux_cli="$linux_sectorscope"
         windows_cli="$SECTORSCOPE_CLI_EXE"
@@ -46,9 +72,14 @@ run_case() {
         rm -rf "$side" "$side".*
         cp -r inputs "$side"
     done
-    (cd linux && "$linux_cli" "$@" >../linux.out 2>../linux.err)
+    if [ -n "$through" ]; then
+        windows_cli="Z:${windows_cli//\//\\}"
+        windows_args=(/c "$windows_cli" "${windows_args[@]}")
+        windows_cli=cmd
+    fi
+    (cd linux && "$linux_cli" "${linux_args[@]}" >../linux.out 2>../linux.err)
     local linux_status=$?
-    (cd windows && run_windows ../windows.err "$windows_cli" "$@" >../windows.out)
+    (cd windows && run_windows ../windows.err "$windows_cli" "${windows_args[@]}" >../windows.out)
     local windows_status=$?
     [ $linux_status -eq "$want_status" ] || fail "Linux exit status $linux_status, not $want_status"
     [ $windows_status -eq $linux_status ] ||
@@ -71,6 +102,11 @@ run_case "JSON lines, logged" sectorscope 1 --json -l fdi-sample.fdi "Диск.f
 run_case "unknown option: usage" sectorscope 64 -x fdi-sample.fdi
 run_case "no file: usage" sectorscope 64 -l
 run_case "version" sectorscope 0 --version
+run_cmd_case "wildcards in cmd: byte order, a folder part, no match" sectorscope 1 \
+    --summary '*.fdi' 'sub/td-?????.td0' '*.zzz' -- \
+    --summary blocked.fdi fdi-sample.fdi small.fdi "Диск.fdi" sub/td-plain.td0 '*.zzz'
+run_cmd_case "wildcards in cmd: letter case ignored" headwarden 1 \
+    '*.IMG' -- bad.img blocked.img korvet-sample.img "Диск.img"
 run_case "header and diskdef" headwarden 0 --diskdef korvet-sample.img
 run_case "a Cyrillic name, logged" headwarden 0 -l "Диск.img"
 run_case "wrong checksum: stopped" headwarden 1 bad.img small.fdi

@@ -7,7 +7,7 @@
 
 using namespace common;
 
-TEST(ViewText, ValidUtf8IsDecodedAnythingElseIsLatin1) {
+TEST(ViewText, ValidUtf8IsDecodedAnythingElseIsCodePage866) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -19,12 +19,14 @@ TEST(ViewText, ValidUtf8IsDecodedAnythingElseIsLatin1) {
         {"Cyrillic", "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", u"Диск"},
         {"outside the basic plane", "\xF0\x9F\x92\xBE", u"\U0001F4BE"},
         {"byte-order mark is content", "\xEF\xBB\xBFmark", u"\uFEFFmark"},
-        {"code page 866", "\x84\xA8\xE1\xAA", u"\u0084\u00A8\u00E1\u00AA"},
-        {"overlong slash", "\xC0\xAF", u"\u00C0\u00AF"},
-        {"encoded surrogate", "\xED\xA0\x80", u"\u00ED\u00A0\u0080"},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\u00F4\u0090\u0080\u0080"},
-        {"cut short", "ok \xD0", u"ok \u00D0"},
-        {"lone continuation", "\x80", u"\u0080"},
+        {"code page 866", "\x84\xA8\xE1\xAA", u"Диск"},
+        {"code page 866 signs and Ё", "\xF0\xF1\xFC\xB0\xDF\xFF", u"Ёё№░▀\u00A0"},
+        {"code page 866 with controls", std::string("\x8F\0\r\x7F", 4), u"П\u2400\u240D\u2421"},
+        {"overlong slash", "\xC0\xAF", u"└п"},
+        {"encoded surrogate", "\xED\xA0\x80", u"эаА"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", u"ЇРАА"},
+        {"cut short", "ok \xD0", u"ok ╨"},
+        {"lone continuation", "\x80", u"А"},
         {"controls as pictures", std::string("a\rb\0c\n\x7F", 7), u"a\u240Db\u2400c\u240A\u2421"},
         {"view breaks replaced", "\xE2\x80\xA8\xEF\xB7\x90", u"\uFFFD\uFFFD"},
     };

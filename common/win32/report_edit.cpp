@@ -16,9 +16,27 @@ std::wstring Joined(const ReportBuffer& report, std::size_t first) {
     return std::wstring(text.begin(), text.end());
 }
 
+// The edit keeps its horizontal bar even when every line fits (only disabled): it is shown
+// only while the widest line, as the edit's own scroll range gives it, is wider than the view.
+void FitHorizontalBar(HWND edit) {
+    if ((GetWindowLongPtrW(edit, GWL_STYLE) & ES_AUTOHSCROLL) == 0) return; // wrapped
+    SCROLLINFO info{};
+    info.cbSize = sizeof info;
+    info.fMask = SIF_RANGE | SIF_PAGE;
+    if (!GetScrollInfo(edit, SB_HORZ, &info)) return;
+    const bool needed = info.nPage > 0 && info.nMax - info.nMin + 1 > static_cast<int>(info.nPage);
+    const bool shown = (GetWindowLongPtrW(edit, GWL_STYLE) & WS_HSCROLL) != 0;
+    if (needed != shown) ShowScrollBar(edit, SB_HORZ, needed);
+}
+
 // Tab leaves the report for the next control, as in a dialog; the rest stays with the edit.
 LRESULT CALLBACK ReportKeys(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
                             DWORD_PTR) {
+    if (message == WM_SIZE) {
+        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        FitHorizontalBar(edit);
+        return result;
+    }
     if (message == WM_GETDLGCODE) {
         const auto* key = reinterpret_cast<const MSG*>(lParam);
         if (key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_TAB) return 0;
@@ -46,6 +64,7 @@ HWND ReportEdit::Create(HWND parent, int id, bool wrap) {
 
 void ReportEdit::ShowAll(const ReportBuffer& report) {
     SetWindowTextW(edit_, Joined(report, 0).c_str());
+    FitHorizontalBar(edit_);
 }
 
 void ReportEdit::Append(const ReportBuffer& report, std::size_t first) {
@@ -54,6 +73,7 @@ void ReportEdit::Append(const ReportBuffer& report, std::size_t first) {
     const LRESULT end = GetWindowTextLengthW(edit_);
     SendMessageW(edit_, EM_SETSEL, end, end);
     SendMessageW(edit_, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(added.c_str()));
+    FitHorizontalBar(edit_);
 }
 
 void ReportEdit::PlaceCaret(std::int64_t index) {

@@ -71,6 +71,8 @@ LRESULT ShellWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         break;
     case WM_SIZE:
         Layout();
+        // Under Wine the moved "( ? )" label kept stale bits of the old surface: all is drawn anew.
+        RedrawWindow(window_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
         return 0;
     case WM_GETMINMAXINFO: {
         const SIZE minimum = MinimumClientSize();

@@ -6,8 +6,10 @@
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
+#include "common/wildcards.h"
 #include "console_window.h"
 #include "headwarden/diskdef.h"
+#include "headwarden/geometry_check.h"
 #include "headwarden/header_reader.h"
 #include "result_json.h"
 
@@ -48,6 +50,13 @@ int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) 
     return common::ExitOk;
 }
 
+// The report stays as the window shows it; a right checksum alone does not make the values usable.
+void WarnAboutGeometry(const std::string& file, const headwarden::DiskParams& params) {
+    for (const auto& problem : headwarden::GeometryProblems(params))
+        std::cerr << Program << ": " << file << ": the values cannot describe the disk: " << problem
+                  << '\n';
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -74,9 +83,10 @@ int main(int argc, char** argv) {
     // The console has no companion program to type into.
     headwarden::NoCompanion companion;
     int status = common::ExitOk;
-    common::StreamedReport report(jsonWanted ? nullptr : &std::cout, parsed.files.size() > 1);
+    const auto files = common::ExpandWildcards(parsed.files);
+    common::StreamedReport report(jsonWanted ? nullptr : &std::cout, files.size() > 1);
     headwarden::ConsoleWindow window(report, std::cerr, Program, logWanted);
-    for (const auto& file : parsed.files) {
+    for (const auto& file : files) {
         window.BeginDrop(file);
         headwarden::HeaderReader reader(window, companion);
         const auto result = reader.FormDropFiles({file});
@@ -84,6 +94,7 @@ int main(int argc, char** argv) {
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
             std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
+        if (result.Params) WarnAboutGeometry(file, *result.Params);
         if (jsonWanted)
             common::PrintJsonLine(std::cout, headwarden::JsonOf(file, result));
         else if (diskdefWanted && result.Outcome == headwarden::DropOutcome::ChecksumRight)

@@ -114,8 +114,9 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Memo1->setUndoRedoEnabled(false);
     Memo1->setFont(ReportFont());
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Report lines keep their columns, as in the Win32 window: a wider line scrolls sideways.
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
     // A drop anywhere on the window counts, the report view included.
     Memo1->setAcceptDrops(false);
     Memo1->viewport()->setAcceptDrops(true);

@@ -4,6 +4,7 @@
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
+#include "common/wildcards.h"
 #include "console_run.h"
 
 #ifndef PROJECT_VERSION
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
     options.Recursive = parsed.optionSet[2];
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
-    return sectorscope::cli::Run(options, parsed.files, std::cout, std::cerr);
+    return sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout,
+                                 std::cerr);
 }

@@ -111,6 +111,27 @@ TEST(HeadwardenCli, DiskdefFollowsTheReport) {
     EXPECT_NE(result.err.find("no diskdef"), std::string::npos);
 }
 
+// The report and the status stay as they are: the checksum is right.
+TEST(HeadwardenCli, ValuesThatCannotDescribeTheDiskAreWarnedAbout) {
+    TempFolder folder;
+    WriteBytes(folder.File("odd.img"), KorvetImage({{"dsm", "0"}, {"off", "160"}}));
+    WriteBytes(folder.File("good.img"), KorvetImage());
+    WriteBytes(folder.File("bad.img"), KorvetImage({{"checksum", "wrong"}, {"dsm", "0"}}));
+    const std::string warning = "headwarden-cli: odd.img: the values cannot describe the disk: ";
+    for (const auto& options : {std::vector<std::string>{}, {"--json"}}) {
+        auto arguments = options;
+        arguments.insert(arguments.end(), {"odd.img", "good.img", "bad.img"});
+        const auto result = Cli(arguments, folder.Path());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, warning + "off 160 is not below the track count 160\n" + warning +
+                                  "dsm 0 leaves no block for files\n");
+    }
+    auto lines = DefaultReport();
+    lines[9] = "dsm: #0000";
+    lines[13] = "off: #00A0";
+    EXPECT_EQ(Cli({"odd.img"}, folder.Path()).out, Text(lines));
+}
+
 // One JSON object per file with the verdict, the thirteen values and the four sizes.
 TEST(HeadwardenCli, JsonLinesGiveTheVerdictAndTheValues) {
     TempFolder folder;

@@ -164,6 +164,7 @@ class FormMainTest : public QObject {
     void ReportBytesShownAndSavedFaithfully();
     void DropLeavesTheReportsEndInView();
     void MinimumSizeKeepsTheLabelsApart();
+    void HorizontalBarOnlyForAWiderLine();
     void ErrorBoxBeforeTheWindowShowsIsCentred();
     void KeyboardMovesSelectsAndCopies();
     void LongNameIsElidedInTheMiddle();
@@ -464,7 +465,7 @@ void FormMainTest::ReportBytesShownAndSavedFaithfully() {
     const std::vector<std::string> lines = {
         "",                                 // an empty first line stays a line
         "\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", // UTF-8
-        "\x84\xA8\xE1\xAA 866",             // code page bytes, not UTF-8
+        "\x84\xA8\xE1\xAA 866",             // code page 866 bytes, not UTF-8
         std::string("a\rb\0c", 5),          // controls must not split the line
         "\xEF\xBB\xBFmark",                 // a byte-order mark is content here
         "",
@@ -473,7 +474,7 @@ void FormMainTest::ReportBytesShownAndSavedFaithfully() {
 
     QCOMPARE(
         ViewLines(*form),
-        (QStringList{QString(), QStringLiteral("Диск"), QString::fromLatin1("\x84\xA8\xE1\xAA 866"),
+        (QStringList{QString(), QStringLiteral("Диск"), QStringLiteral("Диск 866"),
                      QStringLiteral("a\u240Db\u2400c"), QStringLiteral("\uFEFFmark"), QString()}));
     QCOMPARE(ReportLines(*form), lines);
 
@@ -485,7 +486,7 @@ void FormMainTest::ReportBytesShownAndSavedFaithfully() {
 
     // A status text in an old code page is shown, not dropped.
     form->SetStatusText("   \x8F\xE0\xA8");
-    QCOMPARE(form->StatusPanel0->text(), QString::fromLatin1("   \x8F\xE0\xA8"));
+    QCOMPARE(form->StatusPanel0->text(), QStringLiteral("   При"));
 }
 
 void FormMainTest::DropLeavesTheReportsEndInView() {
@@ -517,6 +518,26 @@ void FormMainTest::MinimumSizeKeepsTheLabelsApart() {
     QVERIFY(!form->Label1->geometry().intersects(form->Label2->geometry()));
     QVERIFY(form->Memo1->height() > 0);
     QVERIFY(form->ProgressBar1->geometry().width() > 0);
+}
+
+void FormMainTest::HorizontalBarOnlyForAWiderLine() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->FormCreate({});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(!form->Memo1->horizontalScrollBar()->isVisible());
+
+    const std::string wide = "Analyze file: " + std::string(200, 'x') + ".fdi";
+    form->AddLine(wide);
+    QCoreApplication::processEvents();
+    QVERIFY(form->Memo1->horizontalScrollBar()->isVisible());
+    QCOMPARE(form->Memo1->blockCount(), 11); // the help text and the line, not wrapped
+
+    form->Label2Click();
+    QCoreApplication::processEvents();
+    QVERIFY(!form->Memo1->horizontalScrollBar()->isVisible());
 }
 
 void FormMainTest::ErrorBoxBeforeTheWindowShowsIsCentred() {

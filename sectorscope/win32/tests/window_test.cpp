@@ -270,6 +270,39 @@ void MinimumSizeKeepsTheLabelsApart() {
     CHECK(label2.left - label1.right <= 2 * 6 + 1);
 }
 
+bool HorizontalBarShown(HWND edit) {
+    return (GetWindowLongPtrW(edit, GWL_STYLE) & WS_HSCROLL) != 0;
+}
+
+// The edit would keep a disabled bar below lines that all fit.
+void HorizontalBarOnlyWhenALineIsWider() {
+    currentCase = "horizontal scroll bar";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    form.ClearReport();
+    form.AddLine("Analyze file: disk.fdi");
+    CHECK(!HorizontalBarShown(form.Memo1));
+    form.AddLine("Analyze file: " + std::string(200, 'x') + ".fdi");
+    CHECK(HorizontalBarShown(form.Memo1));
+    form.ClearReport();
+    CHECK(!HorizontalBarShown(form.Memo1));
+
+    // The help text's rule of 68 dashes against the view's width, as the window is resized.
+    form.Label2Click();
+    const SIZE rule = common::win32::TextSize(form.Memo1, std::wstring(68, L'-'));
+    MINMAXINFO limits{};
+    SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    for (const LONG width : {limits.ptMinTrackSize.x, 2 * rule.cx}) {
+        SetWindowPos(form.Handle(), nullptr, 0, 0, width, limits.ptMinTrackSize.y,
+                     SWP_NOMOVE | SWP_NOZORDER);
+        RECT view{};
+        SendMessageW(form.Memo1, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&view));
+        CHECK(HorizontalBarShown(form.Memo1) == (rule.cx > view.right - view.left));
+    }
+    CHECK(!HorizontalBarShown(form.Memo1));
+}
+
 void LongNameIsElidedInTheMiddle() {
     currentCase = "long name";
     const std::string name = "a-rather-long-image-name-from-an-archive-of-disks-1987-side-b.td0";
@@ -295,7 +328,7 @@ void ReportTextAndBulkUpdates() {
     const std::string lines[] = {"\xD0\x94\xD0\xB8\xD1\x81\xD0\xBA", "\x84\xA8\xE1\xAA 866",
                                  std::string("a\rb\0c", 5), ""};
     for (const auto& line : lines) form.AddLine(line);
-    CHECK(Text(form.Memo1) == L"Диск\r\n\u0084\u00A8\u00E1\u00AA 866\r\na\u240Db\u2400c\r\n");
+    CHECK(Text(form.Memo1) == L"Диск\r\nДиск 866\r\na\u240Db\u2400c\r\n");
     form.SaveReport(File("bytes.log"));
     CHECK(ReadAll(File("bytes.log")) ==
           lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n\r\n");
@@ -365,6 +398,7 @@ int main(int argc, char** argv) {
     HelpClickRestoresTheHelpText();
     ErrorBoxesAreCentredOverTheWindow();
     MinimumSizeKeepsTheLabelsApart();
+    HorizontalBarOnlyWhenALineIsWider();
     LongNameIsElidedInTheMiddle();
     ReportTextAndBulkUpdates();
     KeyboardMovesSelectsAndCopies();

@@ -36,17 +36,33 @@ void ReportViewModel::Clear() {
 }
 
 void ReportViewModel::Append(const ReportBuffer& report, std::size_t first) {
-    for (std::size_t i = first; i < report.Count(); ++i) AppendLine(ViewText(report.Line(i)));
+    if (first >= report.Count()) return;
+    // UTF-16 takes no more units than the bytes; growing by doubling keeps line-by-line
+    // appends linear.
+    const auto lines = starts_.size() + (report.Count() - first);
+    if (lines > starts_.capacity()) starts_.reserve(std::max(lines, 2 * starts_.capacity()));
+    std::size_t units = text_.size();
+    for (std::size_t i = first; i < report.Count(); ++i) units += report.Line(i).size();
+    if (units > text_.capacity()) text_.reserve(std::max(units, 2 * text_.capacity()));
+    for (std::size_t i = first; i < report.Count(); ++i) {
+        AppendViewText(report.Line(i), text_);
+        LineAdded();
+    }
 }
 
 void ReportViewModel::AppendLine(std::u16string_view line) {
     text_.append(line);
+    LineAdded();
+}
+
+void ReportViewModel::LineAdded() {
+    const std::size_t start = empty_ ? 0 : starts_.back();
     if (empty_)
         starts_.back() = text_.size();
     else
         starts_.push_back(text_.size());
     empty_ = false;
-    longest_ = std::max(longest_, line.size());
+    longest_ = std::max(longest_, text_.size() - start);
 }
 
 std::int64_t ReportViewModel::TextLength() const {

@@ -78,6 +78,8 @@ class ReportViewModel {
     void SelectWord(TextPlace place);
 
   private:
+    // The text's new end ends a line.
+    void LineAdded();
     TextPlace Nearest(TextPlace place) const;
     TextPlace Stepped(TextPlace place, bool forward) const;
     TextPlace WordStepped(TextPlace place, bool forward) const;

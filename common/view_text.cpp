@@ -1,5 +1,7 @@
 #include "view_text.h"
 
+#include <span>
+
 #include "report_text.h"
 
 namespace common {
@@ -51,8 +53,8 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
     return true;
 }
 
-void ShowControls(std::u16string& text) {
-    for (char16_t& c : text) {
+void ShowControls(std::u16string& text, std::size_t from) {
+    for (char16_t& c : std::span(text).subspan(from)) {
         if (c < 0x20 && c != u'\t')
             c = static_cast<char16_t>(0x2400 + c);
         else if (c == 0x7F)
@@ -86,12 +88,17 @@ std::u16string Elided(std::u16string_view text, std::size_t kept) {
 std::u16string ViewText(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
+    AppendViewText(bytes, text);
+    return text;
+}
+
+void AppendViewText(std::string_view bytes, std::u16string& text) {
+    const std::size_t from = text.size();
     if (!DecodeUtf8(bytes, text)) {
-        text.clear();
+        text.resize(from);
         for (const char byte : bytes) text.push_back(static_cast<unsigned char>(byte));
     }
-    ShowControls(text);
-    return text;
+    ShowControls(text, from);
 }
 
 std::u16string JoinedViewText(const ReportBuffer& report, std::size_t first,

@@ -1,6 +1,6 @@
 // How long the Win32 window takes to show a long report: lines added in a bulk update and the
-// view filled once, then the caret at the end. Prints milliseconds; run by hand under Wine or
-// on Windows.
+// view filled once, then the caret at the end. Prints milliseconds, in all and of them the view's
+// part; run by hand under Wine (with a display) or on Windows.
 //
 //   sectorscope_report_bench [LINES]
 #include <windows.h>
@@ -19,8 +19,12 @@ int main(int argc, char** argv) {
     sectorscope::win32::TFormMain form(sectorscope::helptext);
     form.FormCreate({});
     ShowWindow(form.Handle(), SW_SHOW);
-    LARGE_INTEGER frequency, start, end;
+    LARGE_INTEGER frequency, start, added, end;
     QueryPerformanceFrequency(&frequency);
+    const auto milliseconds = [&](LARGE_INTEGER from, LARGE_INTEGER to) {
+        return 1000.0 * static_cast<double>(to.QuadPart - from.QuadPart) /
+               static_cast<double>(frequency.QuadPart);
+    };
     for (int round = 0; round < 5; ++round) {
         QueryPerformanceCounter(&start);
         form.BeginUpdate();
@@ -28,13 +32,13 @@ int main(int argc, char** argv) {
         for (int i = 0; i < lines; ++i)
             form.AddLine("   Sector: " + std::to_string(i % 9 + 1) +
                          "  C-#00  H-#00  R-#01  N-#02  Flags: 00000010  Size: 512");
+        QueryPerformanceCounter(&added);
         form.EndUpdate();
         form.MoveCaret(sectorscope::ReportEnd);
         UpdateWindow(form.Handle());
         QueryPerformanceCounter(&end);
-        std::printf("%d lines shown in %.1f ms\n", lines,
-                    1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
-                        static_cast<double>(frequency.QuadPart));
+        std::printf("%d lines shown in %.1f ms (the view: %.1f ms)\n", lines,
+                    milliseconds(start, end), milliseconds(added, end));
     }
     return 0;
 }

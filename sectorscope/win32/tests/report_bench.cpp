@@ -1,10 +1,12 @@
 // How long the Win32 window takes to show a long report: lines added in a bulk update and the
 // view filled once, then the caret at the end. Prints milliseconds, in all and of them the view's
-// part; run by hand under Wine (with a display) or on Windows.
+// part, and the processor time of the whole (on a busy machine the truer figure); run by hand
+// under Wine (with a display) or on Windows.
 //
 //   sectorscope_report_bench [LINES]
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +14,20 @@
 #include "common/win32/shell_kit.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/win32/form_main.h"
+
+namespace {
+
+// User and kernel time of this thread, in 100 ns units.
+std::int64_t ThreadTime() {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    const auto ticks = [](FILETIME time) {
+        return static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+    };
+    return ticks(kernel) + ticks(user);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     const int lines = argc > 1 ? std::atoi(argv[1]) : 10000;
@@ -26,6 +42,7 @@ int main(int argc, char** argv) {
                static_cast<double>(frequency.QuadPart);
     };
     for (int round = 0; round < 5; ++round) {
+        const std::int64_t processorStart = ThreadTime();
         QueryPerformanceCounter(&start);
         form.BeginUpdate();
         form.ClearReport();
@@ -37,8 +54,9 @@ int main(int argc, char** argv) {
         form.MoveCaret(sectorscope::ReportEnd);
         UpdateWindow(form.Handle());
         QueryPerformanceCounter(&end);
-        std::printf("%d lines shown in %.1f ms (the view: %.1f ms)\n", lines,
-                    milliseconds(start, end), milliseconds(added, end));
+        const double processor = static_cast<double>(ThreadTime() - processorStart) / 1e4;
+        std::printf("%d lines shown in %.1f ms (the view: %.1f ms; processor time %.1f ms)\n",
+                    lines, milliseconds(start, end), milliseconds(added, end), processor);
     }
     return 0;
 }

@@ -237,6 +237,8 @@ void ReportViewControl::SetFont(HFONT font) {
     ReleaseDC(window_, dc);
     lineHeight_ = std::max<int>(1, metrics.tmHeight);
     cellWidth_ = std::max<int>(1, cell.cx);
+    // Text off the border, as in an edit control.
+    margin_ = std::max(2, cellWidth_ / 4);
     advances_.assign(advances_.size(), cellWidth_);
     if (GetFocus() == window_) {
         DestroyCaret();
@@ -256,7 +258,7 @@ std::size_t ReportViewControl::Rows() const {
 std::size_t ReportViewControl::Columns() const {
     RECT client{};
     GetClientRect(window_, &client);
-    return static_cast<std::size_t>(std::max<LONG>(1, client.right / cellWidth_));
+    return static_cast<std::size_t>(std::max<LONG>(1, (client.right - margin_) / cellWidth_));
 }
 
 // The vertical bar stays, so that the view's width never changes with the report; the
@@ -362,7 +364,8 @@ void ReportViewControl::PlaceSystemCaret() {
     const TextPlace caret = model_.Caret();
     const auto column = static_cast<std::ptrdiff_t>(caret.Column) - Signed(left_);
     const auto row = static_cast<std::ptrdiff_t>(caret.Line) - Signed(top_);
-    SetCaretPos(static_cast<int>(column * cellWidth_), static_cast<int>(row * lineHeight_));
+    SetCaretPos(margin_ + static_cast<int>(column * cellWidth_),
+                static_cast<int>(row * lineHeight_));
 }
 
 void ReportViewControl::Paint() {
@@ -395,8 +398,10 @@ void ReportViewControl::PaintLine(HDC dc, std::size_t index, int y, int width) {
     const std::size_t count = std::min(line.size() - from, Columns() + 2);
     if (advances_.size() < count) advances_.resize(count, cellWidth_);
     const auto* text = reinterpret_cast<const wchar_t*>(line.data() + from);
-    const int x = (Signed(from) - Signed(left_)) * cellWidth_;
-    const RECT row{0, y, width, y + lineHeight_};
+    const int x = margin_ + (Signed(from) - Signed(left_)) * cellWidth_;
+    const RECT margin{0, y, margin_, y + lineHeight_};
+    FillRect(dc, &margin, GetSysColorBrush(COLOR_WINDOW));
+    const RECT row{margin_, y, width, y + lineHeight_};
     SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &row, text, static_cast<UINT>(count),
@@ -407,8 +412,8 @@ void ReportViewControl::PaintLine(HDC dc, std::size_t index, int y, int width) {
     const std::size_t first = index == start.Line ? start.Column : 0;
     // A selected line break shows as one cell after the line.
     const std::size_t last = index == end.Line ? end.Column : line.size() + 1;
-    const RECT selected{std::max(0, (Signed(first) - Signed(left_)) * cellWidth_), y,
-                        std::min(width, (Signed(last) - Signed(left_)) * cellWidth_),
+    const RECT selected{std::max(margin_, margin_ + (Signed(first) - Signed(left_)) * cellWidth_),
+                        y, std::min(width, margin_ + (Signed(last) - Signed(left_)) * cellWidth_),
                         y + lineHeight_};
     if (selected.left >= selected.right) return;
     SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
@@ -467,7 +472,7 @@ TextPlace ReportViewControl::PlaceAt(int x, int y, bool nearestEdge) const {
     // Rows above the view count back from its first line.
     const int row = y >= 0 ? y / lineHeight_ : -((-y + lineHeight_ - 1) / lineHeight_);
     const auto line = static_cast<std::ptrdiff_t>(top_) + row;
-    const int column = std::max(0, (x + (nearestEdge ? cellWidth_ / 2 : 0)) / cellWidth_);
+    const int column = std::max(0, (x - margin_ + (nearestEdge ? cellWidth_ / 2 : 0)) / cellWidth_);
     return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(line, 0)),
             left_ + static_cast<std::size_t>(column)};
 }

@@ -56,6 +56,7 @@ class ReportViewControl : public common::ReportView {
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     int cellWidth_ = 8;
+    int margin_ = 2; // left of the text
     ReportViewModel model_;
     std::size_t top_ = 0;  // the first line shown
     std::size_t left_ = 0; // the first column shown

@@ -406,11 +406,11 @@ void MouseAndScrollingInALongReport() {
     const int cell = common::win32::TextSize(form.Memo1, L"0").cx;
     const auto press = [&](int column, int row, WPARAM keys) {
         SendMessageW(form.Memo1, WM_LBUTTONDOWN, MK_LBUTTON | keys,
-                     MAKELPARAM(column * cell + 1, row * lineHeight + 1));
+                     MAKELPARAM(column * cell + cell / 2, row * lineHeight + 1));
     };
     const auto release = [&](int column, int row) {
         SendMessageW(form.Memo1, WM_LBUTTONUP, 0,
-                     MAKELPARAM(column * cell + 1, row * lineHeight + 1));
+                     MAKELPARAM(column * cell + cell / 2, row * lineHeight + 1));
     };
     constexpr DWORD line = 11 + 2; // "line 1nnnnn" and its break
 
@@ -424,12 +424,12 @@ void MouseAndScrollingInALongReport() {
     CHECK(Clipboard(form.Handle()) == L"e 100002\r\nline 100003\r\nline ");
     // A drag selects from where the button went down to where it comes up.
     press(0, 1, 0);
-    SendMessageW(form.Memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2 * cell + 1, 1));
+    SendMessageW(form.Memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2 * cell + cell / 2, 1));
     release(2, 0);
     CHECK_EQ(CaretStart(form.Memo1), 2u);
     CHECK_EQ(SelectionEnd(form.Memo1), line);
     // A double click selects the word under the pointer.
-    SendMessageW(form.Memo1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(7 * cell + 1, 1));
+    SendMessageW(form.Memo1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(7 * cell + cell / 2, 1));
     release(7, 0);
     CHECK_EQ(CaretStart(form.Memo1), 5u);
     CHECK_EQ(SelectionEnd(form.Memo1), 11u);

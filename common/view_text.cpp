@@ -1,5 +1,6 @@
 #include "view_text.h"
 
+#include <algorithm>
 #include <span>
 
 #include "report_text.h"
@@ -94,7 +95,12 @@ std::u16string ViewText(std::string_view bytes) {
 
 void AppendViewText(std::string_view bytes, std::u16string& text) {
     const std::size_t from = text.size();
-    if (!DecodeUtf8(bytes, text)) {
+    // Plain ASCII, nearly every report line, is widened in one go.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        text.resize(from + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(from));
+    } else if (!DecodeUtf8(bytes, text)) {
         text.resize(from);
         for (const char byte : bytes) text.push_back(static_cast<unsigned char>(byte));
     }

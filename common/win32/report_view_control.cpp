@@ -3,8 +3,12 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 #include <string>
+
+#include "shell_kit.h"
 
 namespace common::win32 {
 
@@ -171,6 +175,17 @@ LRESULT ReportViewControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         return 0;
     }
+    case WM_CONTEXTMENU: {
+        POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        // From the keyboard: at the caret.
+        if (at.x == -1 && at.y == -1) {
+            at = {};
+            GetCaretPos(&at);
+            ClientToScreen(window_, &at);
+        }
+        ContextMenu(at);
+        return 0;
+    }
     case WM_VSCROLL:
         Scroll(SB_VERT, LOWORD(wParam));
         return 0;
@@ -209,6 +224,7 @@ LRESULT ReportViewControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             model_.SetCaret(model_.PlaceAt(start), false);
             model_.SetCaret(model_.PlaceAt(end < 0 ? INT64_MAX : end), true);
         }
+        PlaceSystemCaret();
         InvalidateRect(window_, nullptr, FALSE);
         return 0;
     }
@@ -480,6 +496,28 @@ TextPlace ReportViewControl::PlaceAt(int x, int y, bool nearestEdge) const {
 void ReportViewControl::MouseAt(int x, int y, bool extend) {
     model_.SetCaret(PlaceAt(x, y, true), extend);
     CaretChanged();
+}
+
+// What the edit control's menu offered a read-only report, in the interface's language as the
+// system's own menu was.
+void ReportViewControl::ContextMenu(POINT at) {
+    enum : UINT { CopyItem = 1, SelectAllItem };
+    const bool russian = RussianInterface();
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING | (model_.HasSelection() ? 0 : MF_GRAYED), CopyItem,
+                russian ? L"&Копировать\tCtrl+C" : L"&Copy\tCtrl+C");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, SelectAllItem,
+                russian ? L"Выделить &все\tCtrl+A" : L"Select &All\tCtrl+A");
+    const auto chosen = static_cast<UINT>(TrackPopupMenu(
+        menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
+    DestroyMenu(menu);
+    if (chosen == CopyItem) {
+        Copy();
+    } else if (chosen == SelectAllItem) {
+        model_.SelectAll();
+        CaretChanged();
+    }
 }
 
 void ReportViewControl::Copy() const {

@@ -1,7 +1,7 @@
 // The report view of a Win32 window: a window class of its own that draws only the lines in
 // sight, so that a report of any length shows at once (an edit control lays out all its text).
-// Read-only; the keyboard and mouse move the caret, select and copy. It also answers the edit
-// messages that read a view (WM_GETTEXT, EM_GETSEL, EM_SETSEL, EM_GETLINECOUNT,
+// Read-only; the keyboard, the mouse and its menu move the caret, select and copy. It also answers
+// the edit messages that read a view (WM_GETTEXT, EM_GETSEL, EM_SETSEL, EM_GETLINECOUNT,
 // EM_GETFIRSTVISIBLELINE, WM_COPY), so that programs looking at it from outside see it as before.
 #pragma once
 
@@ -40,6 +40,7 @@ class ReportViewControl : public common::ReportView {
     // The place between characters nearest to a point, or the character under it.
     TextPlace PlaceAt(int x, int y, bool nearestEdge) const;
     void MouseAt(int x, int y, bool extend);
+    void ContextMenu(POINT at);
     void Copy() const;
 
     // Full rows and columns the client area shows.

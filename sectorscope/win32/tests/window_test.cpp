@@ -455,6 +455,13 @@ void MouseAndScrollingInALongReport() {
     CHECK(!(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL));
     form.AddLine(std::string(500, 'x'));
     CHECK(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL);
+    // The caret at the long line's end takes the view along sideways, and back at its start.
+    SetFocus(form.Memo1);
+    keyboard.Press(VK_END, true, false);
+    CHECK(CaretAtEnd(form.Memo1));
+    CHECK(GetScrollPos(form.Memo1, SB_HORZ) > 400);
+    keyboard.Press(VK_HOME, false, false);
+    CHECK_EQ(GetScrollPos(form.Memo1, SB_HORZ), 0);
     form.ClearReport();
     CHECK(!(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL));
     CHECK(Text(form.Memo1).empty());

@@ -1,5 +1,8 @@
 #include "view_text.h"
 
+#include <algorithm>
+#include <span>
+
 #include "code_page_866.h"
 #include "report_text.h"
 
@@ -52,8 +55,8 @@ bool DecodeUtf8(std::string_view bytes, std::u16string& out) {
     return true;
 }
 
-void ShowControls(std::u16string& text) {
-    for (char16_t& c : text) {
+void ShowControls(std::u16string& text, std::size_t from) {
+    for (char16_t& c : std::span(text).subspan(from)) {
         if (c < 0x20 && c != u'\t')
             c = static_cast<char16_t>(0x2400 + c);
         else if (c == 0x7F)
@@ -87,12 +90,22 @@ std::u16string Elided(std::u16string_view text, std::size_t kept) {
 std::u16string ViewText(std::string_view bytes) {
     std::u16string text;
     text.reserve(bytes.size());
-    if (!DecodeUtf8(bytes, text)) {
-        text.clear();
+    AppendViewText(bytes, text);
+    return text;
+}
+
+void AppendViewText(std::string_view bytes, std::u16string& text) {
+    const std::size_t from = text.size();
+    // Plain ASCII, nearly every report line, is widened in one go.
+    if (std::all_of(bytes.begin(), bytes.end(),
+                    [](char byte) { return static_cast<unsigned char>(byte) < 0x80; })) {
+        text.resize(from + bytes.size());
+        std::copy(bytes.begin(), bytes.end(), text.begin() + static_cast<std::ptrdiff_t>(from));
+    } else if (!DecodeUtf8(bytes, text)) {
+        text.resize(from);
         for (const char byte : bytes) text.push_back(CodePage866(static_cast<unsigned char>(byte)));
     }
-    ShowControls(text);
-    return text;
+    ShowControls(text, from);
 }
 
 std::u16string JoinedViewText(const ReportBuffer& report, std::size_t first,

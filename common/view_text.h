@@ -17,6 +17,8 @@ class ReportBuffer;
 // Control characters become their visible pictures (a stray CR or LF must not split the line);
 // characters that some views take as line or block breaks become U+FFFD.
 std::u16string ViewText(std::string_view bytes);
+// The same, after what `text` holds: a view of many lines keeps them in one block.
+void AppendViewText(std::string_view bytes, std::u16string& text);
 
 // Lines [first, Count()) of the report, each as ViewText gives it, joined by `separator`.
 std::u16string JoinedViewText(const ReportBuffer& report, std::size_t first,

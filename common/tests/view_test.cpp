@@ -36,6 +36,13 @@ TEST(ViewText, ValidUtf8IsDecodedAnythingElseIsCodePage866) {
     }
 }
 
+TEST(ViewText, AppendedAfterTextHeldDecidesForItsOwnBytes) {
+    std::u16string text = u"Д";
+    AppendViewText("\xD0", text);
+    AppendViewText("\xD0\x94\r", text);
+    EXPECT_EQ(text, u"Д\u00D0Д\u240D");
+}
+
 TEST(ViewText, JoinedFromAnyLineOn) {
     ReportBuffer report;
     report.Add("one\r\n\r\n\xD0\x94");

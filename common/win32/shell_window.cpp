@@ -61,14 +61,6 @@ LRESULT ShellWindow::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
         break;
-    case WM_CTLCOLORSTATIC:
-        // A read-only edit asks as a static does; the report stays on the window colour.
-        if (reinterpret_cast<HWND>(lParam) == report_) {
-            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-            SetTextColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOWTEXT));
-            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-        }
-        break;
     case WM_SIZE:
         Layout();
         // Under Wine the moved "( ? )" label kept stale bits of the old surface: all is drawn anew.

@@ -1,6 +1,6 @@
 // What both programs' main windows do alike: their creation, the hand over the help label, the
-// report on the window colour, the minimum size, drops, DPI changes, focus, and the end. Each
-// program lays out its own controls and answers its own events.
+// minimum size, drops, DPI changes, focus, and the end. Each program lays out its own controls
+// and answers its own events.
 #pragma once
 
 #include <windows.h>

@@ -33,7 +33,7 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
     // Hidden and disabled until the companion is there.
     ButtonCopy2Kalinor =
         MakeControl(window, L"BUTTON", L"", WS_TABSTOP | WS_DISABLED, IdButtonCopy2Kalinor);
-    Memo1 = memo_.Create(window, IdMemo1, false);
+    Memo1 = memo_.Create(window, IdMemo1);
     ButtonHint = MakeHint(window, ButtonCopy2Kalinor);
     SetHint(ButtonHint, ButtonCopy2Kalinor, L"Copy DPH, DPB parameters to Kalinor");
     Start(Label2, Memo1, ClientWidth, ClientHeight);

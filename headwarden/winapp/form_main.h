@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/report_feed.h"
-#include "common/win32/report_edit.h"
+#include "common/win32/report_view_control.h"
 #include "common/win32/shell_window.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
@@ -58,7 +58,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void ApplyDpi() override;
     void ShowBox(std::string_view text, UINT icon);
 
-    common::win32::ReportEdit memo_;
+    common::win32::ReportViewControl memo_;
     common::ReportFeed feed_{memo_};
     std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();
     WindowSystemCompanion companion_{*windowSystem_};

@@ -30,8 +30,7 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox2);
     CheckBox1 = MakeControl(window, L"BUTTON", L"Save data dump in .xdi file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
-    // Not wrapped: the edit control lays out long reports far faster without wrapping.
-    Memo1 = memo_.Create(window, IdMemo1, false);
+    Memo1 = memo_.Create(window, IdMemo1);
     StatusBar1 =
         MakeControl(window, STATUSCLASSNAMEW, L"",
                     WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);

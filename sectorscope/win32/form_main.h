@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/win32/report_edit.h"
+#include "common/win32/report_view_control.h"
 #include "common/win32/shell_window.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/form_window.h"
@@ -53,7 +53,7 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     void RepaintProgress();
     void ShowBox(std::string_view text, UINT icon);
 
-    common::win32::ReportEdit memo_;
+    common::win32::ReportViewControl memo_;
     std::wstring statusText_;
 };
 

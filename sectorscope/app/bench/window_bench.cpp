@@ -57,7 +57,7 @@ void BM_ReportShownAndPainted(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ReportShownAndPainted)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReportShownAndPainted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A drop whose analyser adds its lines one by one, without a bulk update of its own.
 void BM_DropAddingLineByLine(benchmark::State& state) {

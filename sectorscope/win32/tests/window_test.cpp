@@ -81,6 +81,44 @@ bool EndInView(HWND edit) {
     return first <= last && last < first + visible;
 }
 
+DWORD SelectionEnd(HWND edit) {
+    DWORD start = 0, end = 0;
+    SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return end;
+}
+
+std::wstring Clipboard(HWND owner) {
+    std::wstring copied;
+    if (OpenClipboard(owner)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            copied = static_cast<const wchar_t*>(GlobalLock(data));
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+    }
+    return copied;
+}
+
+// Keys as the user presses them, with Ctrl and Shift held or not, to the focused control.
+class Keyboard {
+  public:
+    explicit Keyboard(HWND main) : main_(main) {}
+    ~Keyboard() { Press(0, false, false); }
+    void Press(WPARAM code, bool control, bool shift) {
+        keys_[VK_CONTROL] = control ? 0x80 : 0;
+        keys_[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys_);
+        if (code == 0) return;
+        PostMessageW(GetFocus(), WM_KEYDOWN, code, 1);
+        PostMessageW(GetFocus(), WM_KEYUP, code, 0xC0000001);
+        Pump(main_);
+    }
+
+  private:
+    HWND main_;
+    BYTE keys_[256] = {};
+};
+
 std::wstring StatusText(const TFormMain& form) {
     std::wstring text(LOWORD(SendMessageW(form.StatusBar1, SB_GETTEXTLENGTHW, 0, 0)), L'\0');
     SendMessageW(form.StatusBar1, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
@@ -107,7 +145,11 @@ void StartsAsDescribed() {
     CHECK(!HasVisibleStyle(form.ProgressBar1));
     CHECK(StatusText(form).empty());
     CHECK(Text(form.Handle()) == L"Sectorscope");
-    CHECK(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & ES_READONLY);
+    // Read-only: typing changes nothing.
+    SendMessageW(form.Memo1, WM_CHAR, L'x', 1);
+    CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+    // Every help line fits: no horizontal bar.
+    CHECK(!(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL));
 
     RECT client{};
     GetClientRect(form.Handle(), &client);
@@ -274,7 +316,7 @@ bool HorizontalBarShown(HWND edit) {
     return (GetWindowLongPtrW(edit, GWL_STYLE) & WS_HSCROLL) != 0;
 }
 
-// The edit would keep a disabled bar below lines that all fit.
+// The bar shows only while a line is wider than the view.
 void HorizontalBarOnlyWhenALineIsWider() {
     currentCase = "horizontal scroll bar";
     TFormMain form(sectorscope::helptext);
@@ -352,14 +394,9 @@ void KeyboardMovesSelectsAndCopies() {
     ShowWindow(form.Handle(), SW_SHOW);
     SetForegroundWindow(form.Handle());
     SetFocus(form.Memo1);
-    BYTE keys[256] = {};
+    Keyboard keyboard(form.Handle());
     const auto key = [&](WPARAM code, bool control, bool shift) {
-        keys[VK_CONTROL] = control ? 0x80 : 0;
-        keys[VK_SHIFT] = shift ? 0x80 : 0;
-        SetKeyboardState(keys);
-        PostMessageW(GetFocus(), WM_KEYDOWN, code, 1);
-        PostMessageW(GetFocus(), WM_KEYUP, code, 0xC0000001);
-        Pump(form.Handle());
+        keyboard.Press(code, control, shift);
     };
     key(VK_END, true, false);
     CHECK(CaretAtEnd(form.Memo1));
@@ -367,20 +404,100 @@ void KeyboardMovesSelectsAndCopies() {
     CHECK_EQ(CaretStart(form.Memo1), 0u);
     key(VK_END, false, true);
     key('C', true, false);
-    std::wstring copied;
-    if (OpenClipboard(form.Handle())) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            copied = static_cast<const wchar_t*>(GlobalLock(data));
-            GlobalUnlock(data);
-        }
-        CloseClipboard();
-    }
-    CHECK(copied == L"Sectorscope");
+    CHECK(Clipboard(form.Handle()) == L"Sectorscope");
+    // Down twice with Shift: the lines between, with CR LF, the caret kept in its column.
+    key(VK_DOWN, false, true);
+    key(VK_DOWN, false, true);
+    key(VK_INSERT, true, false);
+    CHECK(Clipboard(form.Handle()) == Shown(sectorscope::helptext).substr(0, 11 + 2 + 68 + 2));
+    key(VK_LEFT, true, false); // a word back, from the start of an empty line
+    CHECK_EQ(CaretStart(form.Memo1), 11u + 2 + 68);
+    key('A', true, false);
+    key('C', true, false);
+    CHECK(Clipboard(form.Handle()) == Shown(sectorscope::helptext));
     key(VK_TAB, false, false);
     CHECK(GetFocus() != form.Memo1);
-    keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
+    key(0, false, false);
     CHECK(Text(form.Memo1) == Shown(sectorscope::helptext));
+}
+
+// A long report: the mouse places the caret and selects, pages and the wheel move the view,
+// and a horizontal bar comes only with a line wider than the view.
+void MouseAndScrollingInALongReport() {
+    currentCase = "mouse and scrolling";
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    form.BeginUpdate();
+    form.ClearReport();
+    for (int i = 0; i < 100000; ++i) form.AddLine("line " + std::to_string(100000 + i));
+    form.EndUpdate();
+    Pump(form.Handle());
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0), 100000);
+    const int lineHeight = common::win32::TextSize(form.Memo1, L"").cy;
+    const int cell = common::win32::TextSize(form.Memo1, L"0").cx;
+    const auto press = [&](int column, int row, WPARAM keys) {
+        SendMessageW(form.Memo1, WM_LBUTTONDOWN, MK_LBUTTON | keys,
+                     MAKELPARAM(column * cell + cell / 2, row * lineHeight + 1));
+    };
+    const auto release = [&](int column, int row) {
+        SendMessageW(form.Memo1, WM_LBUTTONUP, 0,
+                     MAKELPARAM(column * cell + cell / 2, row * lineHeight + 1));
+    };
+    constexpr DWORD line = 11 + 2; // "line 1nnnnn" and its break
+
+    press(3, 2, 0);
+    release(3, 2);
+    CHECK(GetFocus() == form.Memo1);
+    CHECK_EQ(CaretStart(form.Memo1), 2 * line + 3);
+    press(5, 4, MK_SHIFT);
+    release(5, 4);
+    SendMessageW(form.Memo1, WM_COPY, 0, 0);
+    CHECK(Clipboard(form.Handle()) == L"e 100002\r\nline 100003\r\nline ");
+    // A drag selects from where the button went down to where it comes up.
+    press(0, 1, 0);
+    SendMessageW(form.Memo1, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(2 * cell + cell / 2, 1));
+    release(2, 0);
+    CHECK_EQ(CaretStart(form.Memo1), 2u);
+    CHECK_EQ(SelectionEnd(form.Memo1), line);
+    // A double click selects the word under the pointer.
+    SendMessageW(form.Memo1, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(7 * cell + cell / 2, 1));
+    release(7, 0);
+    CHECK_EQ(CaretStart(form.Memo1), 5u);
+    CHECK_EQ(SelectionEnd(form.Memo1), 11u);
+
+    // Page Down moves the caret and the view by the same page; Ctrl+End goes to the last line.
+    RECT client{};
+    GetClientRect(form.Memo1, &client);
+    const int rows = client.bottom / lineHeight;
+    Keyboard keyboard(form.Handle());
+    keyboard.Press(VK_HOME, true, false);
+    keyboard.Press(VK_NEXT, false, false);
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0), rows);
+    CHECK_EQ(CaretStart(form.Memo1), static_cast<DWORD>(rows) * line);
+    keyboard.Press(VK_END, true, false);
+    CHECK(CaretAtEnd(form.Memo1));
+    CHECK(EndInView(form.Memo1));
+    SendMessageW(form.Memo1, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), 0);
+    CHECK(!EndInView(form.Memo1));
+    CHECK(CaretAtEnd(form.Memo1));
+    SendMessageW(form.Memo1, WM_VSCROLL, SB_TOP, 0);
+    CHECK_EQ(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+
+    CHECK(!(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL));
+    form.AddLine(std::string(500, 'x'));
+    CHECK(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL);
+    // The caret at the long line's end takes the view along sideways, and back at its start.
+    SetFocus(form.Memo1);
+    keyboard.Press(VK_END, true, false);
+    CHECK(CaretAtEnd(form.Memo1));
+    CHECK(GetScrollPos(form.Memo1, SB_HORZ) > 400);
+    keyboard.Press(VK_HOME, false, false);
+    CHECK_EQ(GetScrollPos(form.Memo1, SB_HORZ), 0);
+    form.ClearReport();
+    CHECK(!(GetWindowLongPtrW(form.Memo1, GWL_STYLE) & WS_HSCROLL));
+    CHECK(Text(form.Memo1).empty());
 }
 
 } // namespace
@@ -402,5 +519,6 @@ int main(int argc, char** argv) {
     LongNameIsElidedInTheMiddle();
     ReportTextAndBulkUpdates();
     KeyboardMovesSelectsAndCopies();
+    MouseAndScrollingInALongReport();
     return Finish();
 }

@@ -1,0 +1,104 @@
+// What a report view that draws only the lines in sight keeps apart from its toolkit: the lines
+// as they are shown (UTF-16, see view_text.h), the caret and the selection, and how keys move
+// them. A line's column is a UTF-16 unit; a caret never stands inside a surrogate pair.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace common {
+
+class ReportBuffer;
+
+struct TextPlace {
+    std::size_t Line = 0;
+    std::size_t Column = 0;
+    friend auto operator<=>(const TextPlace&, const TextPlace&) = default;
+};
+
+enum class CaretMove {
+    Left,
+    Right,
+    WordLeft,
+    WordRight,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    LineStart,
+    LineEnd,
+    TextStart,
+    TextEnd,
+};
+
+class ReportViewModel {
+  public:
+    ReportViewModel();
+
+    // One empty line, the caret at the start: an empty report is shown so.
+    void Clear();
+    // Lines [first, Count()) of the report, after those held; the caret stays.
+    void Append(const ReportBuffer& report, std::size_t first);
+    void AppendLine(std::u16string_view line);
+
+    // At least one.
+    std::size_t LineCount() const { return starts_.size() - 1; }
+    std::u16string_view Line(std::size_t index) const {
+        return std::u16string_view(text_).substr(starts_[index],
+                                                 starts_[index + 1] - starts_[index]);
+    }
+    std::size_t LongestLine() const { return longest_; }
+
+    // The text as an edit control counts it: the lines joined by CR LF.
+    std::int64_t TextLength() const;
+    std::int64_t Offset(TextPlace place) const;
+    // Any offset past the text is its end.
+    TextPlace PlaceAt(std::int64_t offset) const;
+    std::u16string Text() const;
+
+    TextPlace Caret() const { return caret_; }
+    TextPlace Anchor() const { return anchor_; }
+    // Start and end of the selection, in text order.
+    std::pair<TextPlace, TextPlace> Selection() const;
+    bool HasSelection() const { return caret_ != anchor_; }
+    // Lines joined by CR LF.
+    std::u16string SelectedText() const;
+
+    // The nearest caret place to `place`; `extend` keeps the anchor.
+    void SetCaret(TextPlace place, bool extend);
+    // `page`: the lines a page moves.
+    void Move(CaretMove move, bool extend, std::size_t page);
+    void SelectAll();
+    // The run of word or of blank characters at `place`.
+    void SelectWord(TextPlace place);
+
+  private:
+    // The text's new end ends a line.
+    void LineAdded();
+    TextPlace Nearest(TextPlace place) const;
+    TextPlace Stepped(TextPlace place, bool forward) const;
+    TextPlace WordStepped(TextPlace place, bool forward) const;
+    TextPlace LineMoved(std::size_t line) const;
+
+    // All lines back to back; line i is [starts_[i], starts_[i + 1]).
+    std::u16string text_;
+    std::vector<std::size_t> starts_;
+    bool empty_ = true; // the one line is the empty report's, which the first line replaces
+    std::size_t longest_ = 0;
+    TextPlace caret_;
+    TextPlace anchor_;
+    // Where Up and Down aim, kept over short lines.
+    std::size_t goalColumn_ = 0;
+    bool goalSet_ = false;
+};
+
+// The first line to show, of `rows` shown, that keeps `line` in sight with as little
+// movement from `first` as can be; the same holds for columns.
+std::size_t FirstInSight(std::size_t first, std::size_t rows, std::size_t line);
+
+} // namespace common

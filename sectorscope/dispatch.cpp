@@ -85,13 +85,12 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
     context.FileName = FileNames.front();
     const std::string& name = context.FileName;
 
-    if (auto reason = common::IgnoreReason(name, MinimumImageSize, "an image"); !reason.empty())
-        return {DropOutcome::Ignored, std::move(reason)};
     context.Result.Outcome = DropOutcome::Handled;
     try {
         {
-            common::InFile SourceStream(name);
-            SourceStream.ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
+            auto dropped = common::OpenDropped(name, MinimumImageSize, "an image");
+            if (!dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
+            dropped.File->ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
         if (IsSavedReport(name))
             RebuildFromLog(context, analyzers);

@@ -91,7 +91,13 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
 
     context.LogLineIndex = 10;
     std::string& comment = log.Comment;
-    comment = TextAfter(context.CurrentLogLine(), CommentLabel);
+    const std::int64_t commentRoom = std::int64_t{header.DataOffset} - header.CommentOffset - 1;
+    // Only what fits is kept: a log of comment lines would be held twice over.
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(commentRoom, 0));
+    const auto append = [&comment, room](std::string_view text) {
+        comment += text.substr(0, room - std::min(room, comment.size()));
+    };
+    append(TextAfter(context.CurrentLogLine(), CommentLabel));
     bool tracksFound = false;
     while (static_cast<std::size_t>(++context.LogLineIndex) < context.LogLines.Count()) {
         const std::string_view line = context.CurrentLogLine();
@@ -99,13 +105,8 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
             tracksFound = true;
             break;
         }
-        comment += line;
+        append(line);
     }
-    const std::int64_t commentRoom = std::int64_t{header.DataOffset} - header.CommentOffset - 1;
-    if (commentRoom <= 0)
-        comment.clear();
-    else if (static_cast<std::int64_t>(comment.size()) > commentRoom)
-        comment.resize(static_cast<std::size_t>(commentRoom));
     window.AddLine(std::string(CommentLabel) + comment);
     window.AddLine("");
     return tracksFound;

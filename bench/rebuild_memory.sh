@@ -7,7 +7,8 @@
 # crs:       CR_MB of bare CRs (a line each) with a dump beside it
 # fdi-bare:  the head of a real FDI log claiming 65535 x 65535 tracks, then FDI_MB of bare
 #            CRs: two empty lines make a track without sectors
-# fdi-lines: the same head, then FDI_MB of real track lines without sectors
+# fdi-lines: the same head claiming as many tracks as follow: FDI_MB of real track lines
+#            without sectors (the image is written)
 # Each run is limited to 4 GiB of address space, so that a runaway one stops there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,9 +32,12 @@ crs "$crMb" >"$work/crs.log"
 head -n 13 "$work/seed.log" | sed -e 's/^Cylinders num - #.*/Cylinders num - #FFFF\r/' \
     -e 's/^Heads num - #.*/Heads num - #FFFF\r/' >"$work/head.txt"
 { cat "$work/head.txt"; crs "$fdiMb"; } >"$work/fdi-bare.log"
+# As many track lines as the head claims, so that the image is written.
+cylinders=$((fdiMb * 1000000 / 51 / 100))
 {
-    cat "$work/head.txt"
-    awk -v n=$((fdiMb * 1000000 / 51)) \
+    sed -e "s/^Cylinders num - #FFFF/Cylinders num - #$(printf %04X "$cylinders")/" \
+        -e 's/^Heads num - #FFFF/Heads num - #0064/' "$work/head.txt"
+    awk -v n=$((cylinders * 100)) \
         'BEGIN { for (i = 0; i < n; i++) printf "C-#0000 H-#0000 TrkOffset-#00000000 SecNum-#00\r\n\r\n" }'
 } >"$work/fdi-lines.log"
 for name in crs fdi-bare fdi-lines; do cp "$work/seed.xdi" "$work/$name.xdi"; done

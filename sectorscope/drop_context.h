@@ -81,8 +81,8 @@ struct DropContext {
     bool DumpWanted = false;
     // Per track by track index: sector IDs and data lengths, in file order.
     // An analysis fills them as it walks the tracks and its dump writer reads
-    // them, leaving each track's IDs in dump order. A rebuild fills them from
-    // the log and its put-data step reads them.
+    // them, leaving each track's IDs in dump order. The DSK rebuild fills them
+    // from the log and its put-data step reads them.
     std::vector<std::vector<std::uint8_t>> SectorIds;
     std::vector<std::vector<std::int32_t>> SectorSizes;
     // Rebuild only: the report's lines and the index of the next one to read.

@@ -301,8 +301,8 @@ std::optional<TemporaryEntry> ParseTemporary(std::string_view entry) {
 class TemporarySearches {
   public:
     // The entries of other processes' temporaries of `place`'s target, listing its folder
-    // when this run has not yet done so.
-    std::vector<std::pair<std::string, std::uint64_t>>& Of(FileSystem& files,
+    // when this run has not yet done so; none when there are none.
+    std::vector<std::pair<std::string, std::uint64_t>>* Of(FileSystem& files,
                                                            const TargetPlace& place) {
         if (serial_ != FilesInUseSerial()) {
             found_.clear();
@@ -317,7 +317,8 @@ class TemporarySearches {
                                                                      temporary->owner);
             }
         }
-        return found_[{place.folder, place.leaf}];
+        const auto found = found_.find({place.folder, place.leaf});
+        return found == found_.end() ? nullptr : &found->second;
     }
 
   private:
@@ -331,9 +332,10 @@ class TemporarySearches {
 void RemoveAbandonedTemporaries(FileSystem& files, const TargetPlace& place) {
     // Outputs are opened on the one thread the programs have.
     static TemporarySearches searches;
-    auto& entries = searches.Of(files, place);
+    auto* entries = searches.Of(files, place);
+    if (!entries) return;
     // Those of processes still running stay known: they may yet be abandoned.
-    std::erase_if(entries, [&](const std::pair<std::string, std::uint64_t>& entry) {
+    std::erase_if(*entries, [&](const std::pair<std::string, std::uint64_t>& entry) {
         if (files.ProcessAlive(entry.second)) return false;
         std::error_code ignored;
         files.Remove(InFolder(place.folder, entry.first), ignored);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <map>
 #include <optional>
+#include <set>
 
 #include "count_text.h"
 
@@ -23,6 +25,18 @@ std::string FromPath(const fs::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+constexpr std::string_view NotRegularReason = "not a regular file";
+
+[[noreturn]] void ThrowOpenError(const std::string& name, const std::error_code& error) {
+    if (error == std::errc::is_a_directory) throw FileError(name, "cannot open: it is a folder");
+    if (error == NotRegularFile()) throw FileError(name, "cannot open: it is not a regular file");
+    throw FileError(name, "cannot open for reading (" + error.message() + ")");
+}
+
+} // namespace
+
 bool FileExists(std::string_view name) {
     return !name.empty() && Files().Kind(std::string(name)) == EntryKind::File;
 }
@@ -35,14 +49,66 @@ bool SameFile(std::string_view a, std::string_view b) {
     return Files().SameFile(std::string(a), std::string(b));
 }
 
-std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what) {
-    if (!FileExists(name))
-        return Files().Kind(std::string(name)) == EntryKind::Folder ? "is a folder"
-                                                                    : "no such file";
-    const auto size = FileSize(name);
-    if (size >= minimumSize) return {};
+namespace {
+
+std::string TooSmall(std::int64_t size, std::int64_t minimumSize, std::string_view what) {
     return "too small for " + std::string(what) + " (" + Bytes(size) + ", at least " +
            std::to_string(minimumSize) + " needed)";
+}
+
+// Why a name is passed over as the name shows it; empty when it looks like a file to read.
+std::string IgnoreReasonByName(const std::string& name) {
+    switch (Files().Kind(name)) {
+    case EntryKind::File:
+        return {};
+    case EntryKind::Folder:
+        return "is a folder";
+    case EntryKind::Other:
+        return std::string(NotRegularReason);
+    case EntryKind::None:
+        break;
+    }
+    return "no such file";
+}
+
+} // namespace
+
+std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what) {
+    if (name.empty()) return "no such file";
+    if (auto reason = IgnoreReasonByName(std::string(name)); !reason.empty()) return reason;
+    const auto size = FileSize(name);
+    if (size >= minimumSize) return {};
+    return TooSmall(size, minimumSize, what);
+}
+
+DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what) {
+    DroppedFile dropped;
+    const std::string fileName(name);
+    // The name is looked at first, so that a device named is never opened.
+    if (name.empty())
+        dropped.IgnoreReason = "no such file";
+    else
+        dropped.IgnoreReason = IgnoreReasonByName(fileName);
+    if (!dropped.IgnoreReason.empty()) return dropped;
+    std::error_code error;
+    auto file = Files().OpenRead(fileName, error);
+    if (!file) {
+        if (error == std::errc::no_such_file_or_directory)
+            dropped.IgnoreReason = "no such file";
+        else if (error == std::errc::is_a_directory)
+            dropped.IgnoreReason = "is a folder";
+        else if (error == NotRegularFile())
+            dropped.IgnoreReason = std::string(NotRegularReason);
+        else
+            ThrowOpenError(fileName, error);
+        return dropped;
+    }
+    if (file->Size() < minimumSize) {
+        dropped.IgnoreReason = TooSmall(file->Size(), minimumSize, what);
+        return dropped;
+    }
+    dropped.File = std::make_unique<InFile>(fileName, std::move(file));
+    return dropped;
 }
 
 namespace {
@@ -88,7 +154,16 @@ InFile::InFile(std::string name) : name_(std::move(name)) {
         throw FileError(name_, "cannot open: it is a folder");
     std::error_code error;
     file_ = files.OpenRead(name_, error);
-    if (!file_) throw FileError(name_, "cannot open for reading (" + error.message() + ")");
+    if (!file_) ThrowOpenError(name_, error);
+    TakeOpened();
+}
+
+InFile::InFile(std::string name, std::unique_ptr<ReadableFile> file)
+    : name_(std::move(name)), file_(std::move(file)) {
+    TakeOpened();
+}
+
+void InFile::TakeOpened() {
     size_ = file_->Size();
     if (const auto held = file_->Held(); held.size() == static_cast<std::size_t>(size_)) {
         blockData_ = held.data();
@@ -193,14 +268,20 @@ std::string InFolder(const std::string& folder, const std::string& leaf) {
     return folder.empty() ? leaf : FromPath(ToPath(folder) / ToPath(leaf));
 }
 
-// The process that wrote `entry`, when it is a temporary of `leaf`.
-std::optional<std::uint64_t> TemporaryOwner(std::string_view entry, const std::string& leaf) {
-    const std::string prefix = "." + leaf + ".";
+// A temporary as its name tells: the target's name and the process that writes it.
+struct TemporaryEntry {
+    std::string leaf;
+    std::uint64_t owner = 0;
+};
+
+// `entry` parsed as ".<leaf>.<process id>-<hex serial>.tmp"; none when it is no temporary.
+std::optional<TemporaryEntry> ParseTemporary(std::string_view entry) {
     constexpr std::string_view suffix = ".tmp";
-    if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
-        !entry.ends_with(suffix))
-        return std::nullopt;
-    const auto middle = entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (!entry.starts_with('.') || !entry.ends_with(suffix)) return std::nullopt;
+    const auto rest = entry.substr(0, entry.size() - suffix.size());
+    const auto dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return std::nullopt;
+    const auto middle = rest.substr(dot + 1);
     const auto dash = middle.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 19 || dash + 1 == middle.size())
         return std::nullopt;
@@ -211,17 +292,58 @@ std::optional<std::uint64_t> TemporaryOwner(std::string_view entry, const std::s
     }
     for (const char c : middle.substr(dash + 1))
         if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    return id;
+    return TemporaryEntry{std::string(rest.substr(1, dot - 1)), id};
 }
 
-void RemoveAbandonedTemporaries(FileSystem& files, const TargetPlace& place) {
-    for (const auto& entry : files.List(place.folder)) {
-        const auto owner = TemporaryOwner(entry, place.leaf);
-        if (!owner || *owner == files.ProcessId() || files.ProcessAlive(*owner)) continue;
-        std::error_code ignored;
-        files.Remove(InFolder(place.folder, entry), ignored);
+// The temporaries of other processes found in the folders searched so far, by folder and
+// target. A folder is listed once per run: listing it for every output made a run over a
+// folder of many images quadratic. What a new file system put in place holds is its own.
+class TemporarySearches {
+  public:
+    // The entries of other processes' temporaries of `place`'s target, listing its folder
+    // when this run has not yet done so; none when there are none.
+    std::vector<std::pair<std::string, std::uint64_t>>* Of(FileSystem& files,
+                                                           const TargetPlace& place) {
+        if (serial_ != FilesInUseSerial()) {
+            found_.clear();
+            listed_.clear();
+            serial_ = FilesInUseSerial();
+        }
+        if (listed_.insert(place.folder).second) {
+            for (auto& entry : files.List(place.folder)) {
+                const auto temporary = ParseTemporary(entry);
+                if (!temporary || temporary->owner == files.ProcessId()) continue;
+                found_[{place.folder, temporary->leaf}].emplace_back(std::move(entry),
+                                                                     temporary->owner);
+            }
+        }
+        const auto found = found_.find({place.folder, place.leaf});
+        return found == found_.end() ? nullptr : &found->second;
     }
+
+  private:
+    std::uint64_t serial_ = 0;
+    std::set<std::string> listed_;
+    std::map<std::pair<std::string, std::string>,
+             std::vector<std::pair<std::string, std::uint64_t>>>
+        found_;
+};
+
+void RemoveAbandonedTemporaries(FileSystem& files, const TargetPlace& place) {
+    // Outputs are opened on the one thread the programs have.
+    static TemporarySearches searches;
+    auto* entries = searches.Of(files, place);
+    if (!entries) return;
+    // Those of processes still running stay known: they may yet be abandoned.
+    std::erase_if(*entries, [&](const std::pair<std::string, std::uint64_t>& entry) {
+        if (files.ProcessAlive(entry.second)) return false;
+        std::error_code ignored;
+        files.Remove(InFolder(place.folder, entry.first), ignored);
+        return true;
+    });
 }
+
+std::atomic<std::uint64_t> temporarySerial{0};
 
 std::string Hex(std::uint64_t value) {
     std::string text;
@@ -268,11 +390,10 @@ SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& pro
         throw FileError(target_, "cannot create: it is a folder");
 
     RemoveAbandonedTemporaries(files, PlaceOf(target_));
-    static std::atomic<std::uint64_t> serial{0};
     std::error_code error;
     for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
         error.clear();
-        tempName_ = TemporaryName(target_, files.ProcessId(), serial++);
+        tempName_ = TemporaryName(target_, files.ProcessId(), temporarySerial++);
         // Watched before it exists: an interruption right after its creation removes it.
         files.WatchTemporary(tempName_, true);
         file_ = files.CreateNew(tempName_, error);
@@ -348,21 +469,58 @@ bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
     }
     auto& files = Files();
     bool kept = false;
-    if (keepBackup && files.Kind(target_) == EntryKind::File && !SameContents(target_, tempName_)) {
+    // A link is kept as it is, unread: it may lead to any file the process can read.
+    const bool link = files.IsLink(target_);
+    if (keepBackup && link) {
+        KeepLinkAsBackup();
+        kept = true;
+    } else if (keepBackup && files.Kind(target_) == EntryKind::File &&
+               !SameContents(target_, tempName_)) {
         KeepBackup();
         kept = true;
     }
     std::error_code error;
-    // A file that cannot be examined keeps the permissions a new file gets.
-    if (files.Kind(permissionsFrom) == EntryKind::File)
+    // A file that cannot be examined, or a link, leaves the permissions a new file gets.
+    if (files.Kind(permissionsFrom) == EntryKind::File && !files.IsLink(permissionsFrom))
         files.CopyPermissions(permissionsFrom, tempName_, error);
     error.clear();
     files.Rename(tempName_, target_, error);
-    if (error) throw FileError(target_, "cannot replace the file (" + error.message() + ")");
+    if (error) {
+        // Where the link itself moved to the backup, it goes back.
+        std::error_code ignored;
+        if (kept && link && !files.IsLink(target_) && files.Kind(target_) == EntryKind::None)
+            files.Rename(BackupName(target_), target_, ignored);
+        throw FileError(target_, "cannot replace the file (" + error.message() + ")");
+    }
     files.WatchTemporary(tempName_, false);
     tempName_.clear();
     committed_ = true;
     return kept;
+}
+
+// The backup of a link is a link the same, made beside it under a temporary name first.
+void SafeOutFile::KeepLinkAsBackup() {
+    auto& files = Files();
+    const std::string backup = BackupName(target_);
+    for (const auto& input : protect_)
+        if (input == backup || SameFile(input, backup))
+            throw FileError(backup, "cannot create: it is the file being read");
+    if (files.Kind(backup) == EntryKind::Folder)
+        throw FileError(backup, "cannot create: it is a folder");
+    const std::string temporary = TemporaryName(backup, files.ProcessId(), temporarySerial++);
+    files.WatchTemporary(temporary, true);
+    std::error_code error;
+    files.KeepLink(target_, temporary, error);
+    if (!error) files.Rename(temporary, backup, error);
+    if (error) {
+        std::error_code ignored;
+        if (files.IsLink(target_) || files.Kind(target_) != EntryKind::None)
+            files.Remove(temporary, ignored);
+        else // moved, not copied: it goes back
+            files.Rename(temporary, target_, ignored);
+    }
+    files.WatchTemporary(temporary, false);
+    if (error) throw FileError(backup, "cannot create (" + error.message() + ")");
 }
 
 void SafeOutFile::KeepBackup() {

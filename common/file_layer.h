@@ -36,8 +36,9 @@ std::int64_t FileSize(std::string_view name);
 // Both names refer to one existing file (case-insensitive volumes, links).
 bool SameFile(std::string_view a, std::string_view b);
 
-// Why a dropped name is passed over without a word: no such file, a folder, or
-// fewer than `minimumSize` bytes for `what` ("an image"). Empty when it is to be read.
+// Why a dropped name is passed over without a word: no such file, a folder, not a regular
+// file (a FIFO, a device), or fewer than `minimumSize` bytes for `what` ("an image"). Empty
+// when it is to be read. Judged on the name: OpenDropped judges what it opens.
 std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::string_view what);
 
 // Extension handling works on the last path element only, so "a.b/c" has no extension.
@@ -50,6 +51,8 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext);
 class InFile {
   public:
     explicit InFile(std::string name);
+    // A file already opened under `name`.
+    InFile(std::string name, std::unique_ptr<ReadableFile> file);
     ~InFile();
     InFile(const InFile&) = delete;
     InFile& operator=(const InFile&) = delete;
@@ -103,6 +106,7 @@ class InFile {
     void ReadExactBeyondBlock(void* buffer, std::size_t count);
     // Loads the block around the position; false at the end of the file.
     bool Refill();
+    void TakeOpened();
 
     std::string name_;
     std::unique_ptr<ReadableFile> file_;
@@ -116,11 +120,23 @@ class InFile {
     std::size_t bufferSize_ = 0;
 };
 
+// A dropped file opened to be read, or why it is passed over (as IgnoreReason words it).
+struct DroppedFile {
+    std::unique_ptr<InFile> File;
+    std::string IgnoreReason;
+};
+// Opens a dropped name without waiting and judges the file opened, not the name: one
+// replaced by a FIFO or a device after a look at it is passed over, never read. A file
+// that is there but cannot be opened is a FileError.
+DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what);
+
 // Output that never destroys data: bytes go to a temporary file in the target's folder,
 // which replaces the target only on Commit(). Without a commit the temporary is removed
 // and an existing target stays as it was. The temporary is named after the target and
 // the process writing it; temporaries of the target left by processes that are gone are
-// removed when the output is opened. A replaced target's permission bits carry over.
+// removed when the output is opened (each folder is looked through once per run). A
+// replaced target's permission bits carry over, unless it is a link: the link is replaced,
+// not the file it leads to.
 class SafeOutFile {
   public:
     // protect: files that must never be replaced by this output (the input being read).
@@ -140,13 +156,15 @@ class SafeOutFile {
     std::uint64_t Written() const { return written_; }
     void Commit();
     // Commit that first keeps an existing target whose bytes differ from the new ones as
-    // BackupName(target), replacing an older backup. True when a backup was kept. When the
-    // backup cannot be written, that is the FileError and the target stays untouched.
+    // BackupName(target), replacing an older backup. A target that is a symbolic link is
+    // never read: the backup is that link. True when a backup was kept. When the backup
+    // cannot be written, that is the FileError and the target stays untouched.
     bool CommitKeepingBackup();
 
   private:
     bool Finish(bool keepBackup, const std::string& permissionsFrom);
     void KeepBackup();
+    void KeepLinkAsBackup();
     void Discard() noexcept;
 
     std::string target_;

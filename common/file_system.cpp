@@ -12,20 +12,46 @@ FileSystem*& Current() {
     return current;
 }
 
+std::uint64_t& Serial() {
+    static std::uint64_t serial = 1;
+    return serial;
+}
+
 constexpr std::size_t WriteBufferSize = 1 << 16;
 
+class FileSystemCategory : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "files"; }
+    std::string message(int) const override { return "not a regular file"; }
+};
+
 } // namespace
+
+std::error_code NotRegularFile() {
+    static const FileSystemCategory category;
+    return std::error_code(1, category);
+}
+
+void FileSystem::KeepLink(const std::string&, const std::string&, std::error_code& error) {
+    error = std::make_error_code(std::errc::operation_not_supported);
+}
 
 FileSystem& Files() {
     return *Current();
 }
 
+std::uint64_t FilesInUseSerial() {
+    return Serial();
+}
+
 UseFileSystem::UseFileSystem(FileSystem& files) : previous_(Current()) {
     Current() = &files;
+    ++Serial();
 }
 
 UseFileSystem::~UseFileSystem() {
     Current() = previous_;
+    ++Serial();
 }
 
 std::size_t SystemReadableFile::ReadAt(std::int64_t offset, void* buffer, std::size_t count,

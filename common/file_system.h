@@ -51,6 +51,9 @@ class FileSystem {
     // Names of the entries of a folder, without "." and ".."; empty when it cannot be listed.
     virtual std::vector<std::string> List(const std::string& folder) = 0;
 
+    // Opens without waiting (a FIFO without a writer would block the run) and takes only a
+    // regular file, judged on what was opened: a folder is std::errc::is_a_directory,
+    // anything else (a FIFO, a device) NotRegularFile().
     virtual std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
                                                    std::error_code& error) = 0;
     // A file that must not exist yet: std::errc::file_exists when it does.
@@ -59,6 +62,15 @@ class FileSystem {
     // Replaces an existing `to` in one step.
     virtual void Rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
     virtual void Remove(const std::string& name, std::error_code& error) = 0;
+    // The name itself is a symbolic link (on Windows a reparse point), which Kind, Size and
+    // opening look through.
+    virtual bool IsLink(const std::string& name) {
+        (void)name;
+        return false;
+    }
+    // Makes `to`, which must not exist, the link that `link` is, without reading through
+    // it. Where links cannot be made anew (Windows), `link` itself moves to `to`.
+    virtual void KeepLink(const std::string& link, const std::string& to, std::error_code& error);
     // Gives `to` the permission bits of `from`.
     virtual void CopyPermissions(const std::string& from, const std::string& to,
                                  std::error_code& error) = 0;
@@ -74,10 +86,17 @@ class FileSystem {
     }
 };
 
+// OpenRead's error for what is neither a regular file nor a folder.
+std::error_code NotRegularFile();
+
 // The file system of the machine.
 FileSystem& DiskFileSystem();
 // The one every file-layer call uses: the disk, unless a UseFileSystem is in place.
 FileSystem& Files();
+
+// Changes whenever another file system is put in place, so that what was learnt of the
+// files before can be let go.
+std::uint64_t FilesInUseSerial();
 
 // Puts another file system in place for its lifetime (tests, fuzz targets).
 class UseFileSystem {

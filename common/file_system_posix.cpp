@@ -108,15 +108,23 @@ class PosixFileSystem : public FileSystem {
 
     std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
                                            std::error_code& error) override {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
             error = LastError();
             return nullptr;
         }
         struct stat info;
-        if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-            error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory)
-                                          : LastError();
+        if (::fstat(fd, &info) != 0)
+            error = LastError();
+        else if (S_ISDIR(info.st_mode))
+            error = std::make_error_code(std::errc::is_a_directory);
+        else if (!S_ISREG(info.st_mode))
+            error = NotRegularFile();
+        // Reads of a regular file never wait; the flag goes all the same.
+        else if (const int flags = ::fcntl(fd, F_GETFL);
+                 flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = LastError();
+        if (error) {
             ::close(fd);
             return nullptr;
         }
@@ -139,6 +147,28 @@ class PosixFileSystem : public FileSystem {
 
     void Remove(const std::string& name, std::error_code& error) override {
         if (::unlink(name.c_str()) != 0) error = LastError();
+    }
+
+    bool IsLink(const std::string& name) override {
+        struct stat info;
+        return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    }
+
+    void KeepLink(const std::string& link, const std::string& to, std::error_code& error) override {
+        std::string text(256, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(link.c_str(), text.data(), text.size());
+            if (length < 0) {
+                error = LastError();
+                return;
+            }
+            if (static_cast<std::size_t>(length) < text.size()) {
+                text.resize(static_cast<std::size_t>(length));
+                break;
+            }
+            text.resize(text.size() * 2);
+        }
+        if (::symlink(text.c_str(), to.c_str()) != 0) error = LastError();
     }
 
     void CopyPermissions(const std::string& from, const std::string& to,

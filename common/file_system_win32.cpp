@@ -191,9 +191,18 @@ class Win32FileSystem : public FileSystem {
             error = LastError();
             return nullptr;
         }
+        // Judged on the handle: the name may have been given to a pipe or device meanwhile.
+        BY_HANDLE_FILE_INFORMATION info;
         LARGE_INTEGER size;
-        if (!GetFileSizeEx(handle, &size)) {
+        if (GetFileType(handle) != FILE_TYPE_DISK)
+            error = NotRegularFile();
+        else if (!GetFileInformationByHandle(handle, &info) || !GetFileSizeEx(handle, &size))
             error = LastError();
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            error = std::make_error_code(std::errc::is_a_directory);
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+            error = NotRegularFile();
+        if (error) {
             CloseHandle(handle);
             return nullptr;
         }
@@ -214,11 +223,12 @@ class Win32FileSystem : public FileSystem {
     }
 
     // An existing target is replaced by ReplaceFileW, which keeps its access rights and
-    // attributes; a new one is moved into place.
+    // attributes; a new one is moved into place, and so is a link or one that replaces a
+    // link: the link itself, never the file it leads to.
     void Rename(const std::string& from, const std::string& to, std::error_code& error) override {
         const std::wstring source = Widen(from);
         const std::wstring target = Widen(to);
-        if (Kind(to) == EntryKind::File &&
+        if (Kind(to) == EntryKind::File && !IsLink(to) && !IsLink(from) &&
             ReplaceFileW(target.c_str(), source.c_str(), nullptr,
                          REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
                          nullptr))
@@ -230,6 +240,18 @@ class Win32FileSystem : public FileSystem {
 
     void Remove(const std::string& name, std::error_code& error) override {
         if (!DeleteFileW(Widen(name).c_str())) error = LastError();
+    }
+
+    bool IsLink(const std::string& name) override {
+        const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    }
+
+    // Making a link anew needs a privilege most users lack: the link itself moves.
+    void KeepLink(const std::string& link, const std::string& to, std::error_code& error) override {
+        if (!MoveFileExW(Widen(link).c_str(), Widen(to).c_str(), MOVEFILE_WRITE_THROUGH))
+            error = LastError();
     }
 
     // The rename keeps an existing target's rights (above).

@@ -61,10 +61,40 @@ std::vector<std::string> SplitLines(std::string_view text) {
 }
 
 LogText::LogText(std::string text) : text_(std::move(text)) {
-    ForEachLine(text_, [this](const char* start, const char* stop) {
-        lines_.push_back({static_cast<std::size_t>(start - text_.data()),
-                          static_cast<std::size_t>(stop - start)});
-    });
+    for (std::size_t start = 0; start < text_.size(); start = NextStart(LineEnd(start))) {
+        if (count_ % LinesPerMark == 0) marks_.push_back(start);
+        ++count_;
+    }
+    marks_.shrink_to_fit();
+    if (count_) lastEnd_ = LineEnd(0);
+}
+
+std::size_t LogText::LineEnd(std::size_t start) const {
+    const char* const data = text_.data();
+    const std::size_t size = text_.size();
+    while (start < size && data[start] != '\r' && data[start] != '\n') ++start;
+    return start;
+}
+
+std::size_t LogText::NextStart(std::size_t end) const {
+    if (end >= text_.size()) return text_.size();
+    return end + (text_[end] == '\r' && end + 1 < text_.size() && text_[end + 1] == '\n' ? 2 : 1);
+}
+
+std::string_view LogText::Line(std::size_t index) const {
+    if (index != lastIndex_) {
+        std::size_t at = index - index % LinesPerMark;
+        std::size_t start = marks_[index / LinesPerMark];
+        if (index > lastIndex_ && lastIndex_ >= at) {
+            at = lastIndex_;
+            start = lastStart_;
+        }
+        for (; at < index; ++at) start = NextStart(LineEnd(start));
+        lastIndex_ = index;
+        lastStart_ = start;
+        lastEnd_ = LineEnd(start);
+    }
+    return {text_.data() + lastStart_, lastEnd_ - lastStart_};
 }
 
 namespace {

@@ -111,29 +111,37 @@ std::vector<std::string> SplitCrLf(std::string_view text);
 // break.
 std::vector<std::string> SplitLines(std::string_view text);
 
-// A saved report read back: its bytes as one text and where each line lies in
-// it, cut as SplitLines cuts. A string per line would cost a log of millions
-// of lines its size again in headers and heap blocks.
+// A saved report read back: its bytes as one text, cut into lines as SplitLines cuts.
+// Where a line lies is found by walking the text from a mark kept every LinesPerMark
+// lines, or from the line found last: an entry per line would cost a log of bare CRs
+// sixteen times its size, and the rebuilds read line after line, which costs one step.
 class LogText {
   public:
+    static constexpr std::size_t LinesPerMark = 256;
+
     LogText() = default;
     explicit LogText(std::string text);
 
-    std::size_t Count() const { return lines_.size(); }
+    std::size_t Count() const { return count_; }
     // Valid while the LogText lives.
-    std::string_view Line(std::size_t index) const {
-        const LineSpan& line = lines_[index];
-        return {text_.data() + line.Start, line.Length};
-    }
+    std::string_view Line(std::size_t index) const;
+    // The memory it holds besides the text.
+    std::size_t IndexFootprint() const { return marks_.capacity() * sizeof(marks_[0]); }
 
   private:
-    // Offsets, not pointers: a short text moves with the object.
-    struct LineSpan {
-        std::size_t Start;
-        std::size_t Length;
-    };
+    // Where the line starting at `start` ends: its CR or LF, or the end of the text.
+    std::size_t LineEnd(std::size_t start) const;
+    // Where the line after the one ending at `end` starts.
+    std::size_t NextStart(std::size_t end) const;
+
     std::string text_;
-    std::vector<LineSpan> lines_;
+    std::size_t count_ = 0;
+    // Start of line k * LinesPerMark.
+    std::vector<std::size_t> marks_;
+    // The line found last: a cache, so it changes in a const read.
+    mutable std::size_t lastIndex_ = 0;
+    mutable std::size_t lastStart_ = 0;
+    mutable std::size_t lastEnd_ = 0;
 };
 
 // The lines of a report as a window or console holds them: the bytes of all

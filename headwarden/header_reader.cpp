@@ -1,5 +1,6 @@
 #include "header_reader.h"
 
+#include <exception>
 #include <filesystem>
 
 #include "common/file_layer.h"
@@ -134,14 +135,22 @@ void HeaderReader::Label2Click() {
 DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
     const std::string& name = FileNames.front();
-    if (auto reason = common::IgnoreReason(name, HeaderSize, "a header"); !reason.empty())
-        return {DropOutcome::Ignored, std::move(reason)};
+    common::DroppedFile dropped;
+    // A file that is there but cannot be opened is an error of the drop, shown as any other.
+    std::exception_ptr openError;
+    try {
+        dropped = common::OpenDropped(name, HeaderSize, "a header");
+    } catch (const std::exception&) {
+        openError = std::current_exception();
+    }
+    if (!openError && !dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
 
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();
     DropResult result;
     try {
-        ReadHeader(name, result);
+        if (openError) std::rethrow_exception(openError);
+        ReadHeader(*dropped.File, result);
         if (window_.IsLogWanted()) {
             const std::string logName = LogFileName(name);
             common::AnnounceAndSaveLog(window_, logName,
@@ -158,8 +167,8 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
     return result;
 }
 
-void HeaderReader::ReadHeader(const std::string& name, DropResult& result) {
-    common::InFile SourceStream(name);
+void HeaderReader::ReadHeader(common::InFile& SourceStream, DropResult& result) {
+    const std::string& name = SourceStream.Name();
     std::int64_t start = 0;
     if (IsFdiName(name)) {
         std::array<std::uint8_t, 3> signature{};

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_layer.h"
 #include "headwarden/companion/companion.h"
 #include "headwarden/disk_params.h"
 #include "headwarden/window_ops.h"
@@ -117,7 +118,7 @@ class HeaderReader {
     const DiskParams& Params() const { return DiskParams_; }
 
   private:
-    void ReadHeader(const std::string& name, DropResult& result);
+    void ReadHeader(common::InFile& SourceStream, DropResult& result);
 
     WindowOps& window_;
     Companion& companion_;

@@ -82,16 +82,17 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
                          const Analyzers& analyzers) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
     const std::string& name = FileNames.front();
-    if (auto reason = common::IgnoreReason(name, MinimumImageSize, "an image"); !reason.empty())
-        return {DropOutcome::Ignored, std::move(reason)};
-    BoundedReport report(window, OutputLimit(common::FileSize(name)));
+    // The report's bound follows the file's size, known once it is open.
+    BoundedReport report(window, OutputLimit(0));
     DropContext context(report);
     context.FileName = name;
     context.Result.Outcome = DropOutcome::Handled;
     try {
         {
-            common::InFile SourceStream(name);
-            SourceStream.ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
+            auto dropped = common::OpenDropped(name, MinimumImageSize, "an image");
+            if (!dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
+            report.SetLimit(OutputLimit(dropped.File->Size()));
+            dropped.File->ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
         if (IsSavedReport(name))
             RebuildFromLog(context, analyzers);

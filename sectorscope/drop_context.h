@@ -82,8 +82,8 @@ struct DropContext {
     // Per track by track index: sector IDs and data lengths, in file order.
     // An analysis fills them as it walks the tracks and its dump writer reads
     // them, leaving each track's IDs in dump order; the Teledisk analysis keeps
-    // rows only for tracks with data sectors, the only ones its dump holds. A rebuild fills them
-    // from the log and its put-data step reads them.
+    // rows only for tracks with data sectors, the only ones its dump holds. The DSK
+    // rebuild fills them from the log and its put-data step reads them.
     std::vector<std::vector<std::uint8_t>> SectorIds;
     std::vector<std::vector<std::int32_t>> SectorSizes;
     // Rebuild only: the report's lines and the index of the next one to read.

@@ -3,6 +3,7 @@
 #ifndef _WIN32
 
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,6 +76,15 @@ pid_t DeadProcess() {
     return pid;
 }
 
+// A file put in place as another program would, without the file layer: writing through
+// it would have the folder looked through before the test is ready.
+void Plant(const std::string& name, const std::string& bytes) {
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << name;
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::fclose(file);
+}
+
 mode_t Mode(const std::string& name) {
     struct stat info {};
     stat(name.c_str(), &info);
@@ -107,8 +117,8 @@ TEST(Temporaries, ThoseOfAGoneProcessAreRemovedWhenTheTargetIsWrittenAgain) {
     const std::vector<std::string> kept = {
         beingWritten, ofAnotherTarget, folder.File(".disk.xdi.1-x.tmp"),
         folder.File(".disk.xdi.tmp"), folder.File("disk.xdi." + std::to_string(gone) + "-1.tmp")};
-    for (const auto& name : kept) WriteBytes(name, "kept");
-    WriteBytes(abandoned, "left behind");
+    for (const auto& name : kept) Plant(name, "kept");
+    Plant(abandoned, "left behind");
 
     SafeOutFile out(target);
     out.Write("new");
@@ -116,6 +126,11 @@ TEST(Temporaries, ThoseOfAGoneProcessAreRemovedWhenTheTargetIsWrittenAgain) {
     EXPECT_FALSE(FileExists(abandoned));
     for (const auto& name : kept) EXPECT_TRUE(FileExists(name)) << name;
     EXPECT_EQ(ReadBytes(target), "new");
+
+    // The folder was looked through once: what it held for the other target is known.
+    WriteBytes(folder.File("disk.xdi.bak"), "backup");
+    EXPECT_FALSE(FileExists(ofAnotherTarget));
+    EXPECT_TRUE(FileExists(beingWritten));
 }
 
 TEST(Temporaries, AnInterruptedConsoleToolRemovesThemAndEndsByTheSignal) {

@@ -147,6 +147,26 @@ TEST(LogText, LinesEndAtCrLfOrCrLfAndNoEmptyLineFollowsTheLastBreak) {
     EXPECT_EQ(LogText().Count(), 0u);
 }
 
+// Lines are found in any order, across the marks of the sparse index, and a log of bare
+// breaks costs its index far less than a byte per line.
+TEST(LogText, LinesReadInAnyOrderAndTheIndexStaysSmall) {
+    const std::size_t count = 5 * LogText::LinesPerMark + 7;
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += std::to_string(i) + (i % 3 ? "\r\n" : "\r");
+    const LogText log(text);
+    ASSERT_EQ(log.Count(), count);
+    const std::size_t order[] = {
+        count - 1, 0, LogText::LinesPerMark,        LogText::LinesPerMark - 1, 3, 300, 299, 301,
+        count - 2, 4, 2 * LogText::LinesPerMark + 5};
+    for (const auto index : order) EXPECT_EQ(log.Line(index), std::to_string(index)) << index;
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(log.Line(i), std::to_string(i));
+
+    const LogText bare(std::string(1'000'000, '\r'));
+    EXPECT_EQ(bare.Count(), 1'000'000u);
+    EXPECT_EQ(bare.Line(999'999), "");
+    EXPECT_LT(bare.IndexFootprint(), 1'000'000u / 16);
+}
+
 TEST(Options, LetterOrWordWithEitherDashCount) {
     struct Case {
         const char* argument;

@@ -1,6 +1,9 @@
 #include "headwarden/header_reader.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "fixtures.h"
 #include "headwarden/testing/recording_window.h"
@@ -199,6 +202,25 @@ TEST(HeaderDrop, IgnoredFilesChangeNothing) {
     EXPECT_TRUE(r.window.buttonEnabled);
     EXPECT_TRUE(r.window.errors.empty());
 }
+
+#ifndef _WIN32
+// A FIFO would block a plain open for ever: it is passed over like a folder.
+TEST(HeaderDrop, AFifoIsIgnoredWithoutBeingRead) {
+    common::testing::DiskFolder folder;
+    const auto fifo = folder.File("pipe.img");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    RecordingWindow window;
+    FakeCompanion companion;
+    HeaderReader reader{window, companion};
+    for (const auto& name : {fifo, std::string("/dev/zero")}) {
+        const auto result = reader.FormDropFiles({name});
+        EXPECT_EQ(result.Outcome, DropOutcome::Ignored) << name;
+        EXPECT_EQ(result.Detail, "not a regular file") << name;
+    }
+    EXPECT_EQ(window.clears, 0);
+    EXPECT_TRUE(window.errors.empty());
+}
+#endif
 
 TEST(HeaderDrop, OnlyTheFirstNameIsRead) {
     Reading r;

@@ -1,5 +1,6 @@
 // An FDI image rebuilt from a saved report and the data file beside it: the
-// log is read back whole first, then the headers and the data are put.
+// log is read back first, then the headers and the data are put, each walking
+// the log's track lines again rather than holding them.
 #include <algorithm>
 #include <cstring>
 #include <optional>
@@ -36,16 +37,17 @@ constexpr HeaderField HeaderFields[] = {
     {ExtraInfoLabel, &FDIHeader::ExtraInfoLength},
 };
 
-// Everything the image is made of, as the log gives it. The sector lists of
-// the context hold each track's IDs and lengths in header order.
+// Everything the image is made of, as the log gives it, but the track and sector
+// headers: those are read from the log again each time they are needed, so that a log of
+// millions of tracks costs no memory for them.
 struct FdiLog {
     FDIHeader Header;
     // Cut to the room before the data area.
     std::string Comment;
-    std::vector<TFDITrack> Tracks;
-    std::vector<std::vector<TFDISector>> Sectors;
-    // Per track: the header positions of its sectors in the data file's order.
-    std::vector<std::vector<std::size_t>> DumpOrders;
+    // The line "Track Header analyze:": the walks over the tracks start after it.
+    std::int32_t TracksLine = 0;
+    // Track and sector headers together.
+    std::int64_t HeaderCount = 0;
     std::int64_t DataSize = 0;
     // The headers and the comment: at least up to the data offset, further
     // when a damaged log makes them run past it.
@@ -54,6 +56,7 @@ struct FdiLog {
     std::int64_t DataEnd() const { return Header.DataOffset + DataSize; }
     // Headers or a comment that reach past the data run on after it.
     std::int64_t ImageSize() const { return std::max(FrontSize, DataEnd()); }
+    std::int64_t HeadersStart() const { return FixedHeaderSize + Header.ExtraInfoLength; }
 };
 
 // A comment offset equal to the data offset leaves no room for the comment's zero byte.
@@ -63,11 +66,7 @@ bool CommentZero(const FDIHeader& header) {
 
 std::int64_t FrontSize(const FdiLog& log) {
     const FDIHeader& header = log.Header;
-    std::int64_t headerCount = 0;
-    for (const auto& sectors : log.Sectors)
-        headerCount += 1 + static_cast<std::int64_t>(sectors.size());
-    const std::int64_t tracksEnd =
-        FixedHeaderSize + header.ExtraInfoLength + headerCount * TrackHeaderSize;
+    const std::int64_t tracksEnd = log.HeadersStart() + log.HeaderCount * TrackHeaderSize;
     const std::int64_t commentEnd = header.CommentOffset +
                                     static_cast<std::int64_t>(log.Comment.size()) +
                                     (CommentZero(header) ? 1 : 0);
@@ -91,7 +90,13 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
 
     context.LogLineIndex = 10;
     std::string& comment = log.Comment;
-    comment = TextAfter(context.CurrentLogLine(), CommentLabel);
+    const std::int64_t commentRoom = std::int64_t{header.DataOffset} - header.CommentOffset - 1;
+    // Only what fits is kept: a log of comment lines would be held twice over.
+    const auto room = static_cast<std::size_t>(std::max<std::int64_t>(commentRoom, 0));
+    const auto append = [&comment, room](std::string_view text) {
+        comment += text.substr(0, room - std::min(room, comment.size()));
+    };
+    append(TextAfter(context.CurrentLogLine(), CommentLabel));
     // The report split the comment at its CR LF pairs and closed it with an
     // empty line of its own, which is no part of it.
     bool tracksFound = false;
@@ -102,15 +107,15 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
             tracksFound = true;
             break;
         }
-        if (closingLine) comment += "\r\n";
+        if (closingLine) append("
+");
         closingLine = line.empty();
-        if (!closingLine) comment += "\r\n" + std::string(line);
+        if (!closingLine) {
+            append("
+");
+            append(line);
+        }
     }
-    const std::int64_t commentRoom = std::int64_t{header.DataOffset} - header.CommentOffset - 1;
-    if (commentRoom <= 0)
-        comment.clear();
-    else if (static_cast<std::int64_t>(comment.size()) > commentRoom)
-        comment.resize(static_cast<std::size_t>(commentRoom));
     window.AddLine(std::string(CommentLabel) + comment);
     window.AddLine("");
     return tracksFound;
@@ -132,58 +137,80 @@ std::optional<TFDISector> ReadSectorLine(std::string_view line, std::int32_t& le
     return sector;
 }
 
-// Track and sector headers, echoed as they are read; false when a sector
-// line cannot be written.
-bool ReadTrackLines(DropContext& context, FdiLog& log) {
-    WindowOps& window = context.Window;
+// Walks the track and sector lines after "Track Header analyze:" as the analysis wrote
+// them, handing each to `visit` as it is read: Track(cylinder, head, track) before a
+// track's sectors, Sector(sector, length) for each, TrackEnd() after them. False when a
+// sector line cannot be written (the walk ends there).
+template <class Visit> bool WalkTracks(DropContext& context, const FdiLog& log, Visit& visit) {
     const std::uint32_t cylinders = log.Header.Cylinders;
     const std::uint32_t heads = log.Header.Heads;
-    context.SectorIds.clear();
-    context.SectorSizes.clear();
-    BulkUpdate bulkUpdate(window);
-    window.AddLine(TrackHeadersLine);
-    StartTrackProgress(window, std::int64_t{cylinders} * heads);
-
+    context.LogLineIndex = log.TracksLine;
     for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
         for (std::uint32_t head = 0; head < heads; ++head) {
-            window.SetProgressPosition(ProgressValue(std::int64_t{cylinder} * heads + head));
-            auto& track = log.Tracks.emplace_back();
-            auto& sectors = log.Sectors.emplace_back();
-            auto& ids = context.SectorIds.emplace_back();
-            auto& sizes = context.SectorSizes.emplace_back();
-
             ++context.LogLineIndex;
             const std::string_view trackLine = context.CurrentLogLine();
+            TFDITrack track;
             track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
             track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
-            window.AddLine(TrackLine(cylinder, head, track));
-            window.AddLine("");
+            visit.Track(cylinder, head, track);
             ++context.LogLineIndex;
             if (track.SecCount > 0) context.LogLineIndex += 2;
-            window.AddLine(SectorsLine);
-
             for (unsigned i = 0; i < track.SecCount; ++i) {
                 std::int32_t length = 0;
                 const auto sector = ReadSectorLine(context.CurrentLogLine(), length);
-                if (!sector) {
-                    bulkUpdate.End();
-                    StopBrokenLog(context);
-                    return false;
-                }
-                sectors.push_back(*sector);
-                ids.push_back(sector->R);
-                sizes.push_back(length);
-                window.AddLine(SectorLine(*sector, length));
+                if (!sector) return false;
+                visit.Sector(*sector, length);
                 ++context.LogLineIndex;
             }
-            window.AddLine("");
+            visit.TrackEnd();
         }
     }
     return true;
 }
 
-// Every value the image needs, read back from the log and echoed; none when
-// the log is broken (the rebuild has stopped).
+// The first walk: echoes the headers and counts them and their data.
+class EchoTracks {
+  public:
+    EchoTracks(WindowOps& window, FdiLog& log) : window_(window), log_(log) {}
+    void Track(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track) {
+        window_.SetProgressPosition(
+            ProgressValue(std::int64_t{cylinder} * log_.Header.Heads + head));
+        window_.AddLine(TrackLine(cylinder, head, track));
+        window_.AddLine("");
+        window_.AddLine(SectorsLine);
+        ++log_.HeaderCount;
+    }
+    void Sector(const TFDISector& sector, std::int32_t length) {
+        window_.AddLine(SectorLine(sector, length));
+        ++log_.HeaderCount;
+        log_.DataSize += length;
+    }
+    void TrackEnd() { window_.AddLine(""); }
+
+  private:
+    WindowOps& window_;
+    FdiLog& log_;
+};
+
+// Track and sector headers, echoed as they are read; false when a sector
+// line cannot be written.
+bool ReadTrackLines(DropContext& context, FdiLog& log) {
+    WindowOps& window = context.Window;
+    context.SectorIds.clear();
+    context.SectorSizes.clear();
+    BulkUpdate bulkUpdate(window);
+    window.AddLine(TrackHeadersLine);
+    StartTrackProgress(window, std::int64_t{log.Header.Cylinders} * log.Header.Heads);
+    log.TracksLine = context.LogLineIndex;
+    EchoTracks echo(window, log);
+    if (WalkTracks(context, log, echo)) return true;
+    bulkUpdate.End();
+    StopBrokenLog(context);
+    return false;
+}
+
+// Every value the image needs but the headers, read back from the log and
+// echoed; none when the log is broken (the rebuild has stopped).
 std::optional<FdiLog> ReadLog(DropContext& context) {
     FdiLog log;
     if (!ReadHeaderLines(context, log)) {
@@ -191,64 +218,123 @@ std::optional<FdiLog> ReadLog(DropContext& context) {
         return std::nullopt;
     }
     if (!ReadTrackLines(context, log)) return std::nullopt;
-    for (std::size_t track = 0; track < context.SectorIds.size(); ++track) {
-        log.DumpOrders.push_back(DumpOrder(context.SectorIds[track]));
-        for (const auto size : context.SectorSizes[track]) log.DataSize += size;
-    }
     log.FrontSize = FrontSize(log);
     context.Window.AddLine(TrackHeadersCompleteLine);
     return log;
 }
 
-// Everything before the data area, assembled in memory in the order in which
-// the parts overwrite each other when they overlap in a damaged log.
-std::vector<std::uint8_t> PutHeaders(WindowOps& window, const FdiLog& log) {
-    const FDIHeader& header = log.Header;
-    std::vector<std::uint8_t> front(static_cast<std::size_t>(log.FrontSize));
+// The image's bytes from `from` to `to` of those before the data area or after it, made
+// as the headers are walked once and written out block by block. The parts overwrite
+// each other where a damaged log makes them meet in the order in which they are laid:
+// the fixed header, the track and sector headers, the comment.
+class FrontPart {
+  public:
+    FrontPart(const FdiLog& log, std::int64_t from, std::int64_t to, common::SafeOutFile& out)
+        : log_(log), to_(to), blockStart_(from), out_(out),
+          block_(static_cast<std::size_t>(std::min<std::int64_t>(to - from, BlockBytes))) {}
 
-    std::uint8_t headerBytes[FixedHeaderSize];
-    EncodeHeader(header, headerBytes);
-    std::memcpy(front.data(), headerBytes, sizeof headerBytes);
-
-    window.AddLine(SavingTracksLine);
-    std::size_t at = static_cast<std::size_t>(FixedHeaderSize + header.ExtraInfoLength);
-    for (std::size_t track = 0; track < log.Tracks.size(); ++track) {
-        std::uint8_t trackBytes[TrackHeaderSize];
-        EncodeTrack(log.Tracks[track], trackBytes);
-        std::memcpy(front.data() + at, trackBytes, sizeof trackBytes);
-        at += sizeof trackBytes;
-        for (const auto& sector : log.Sectors[track]) {
-            std::uint8_t sectorBytes[SectorHeaderSize];
-            EncodeSector(sector, sectorBytes);
-            std::memcpy(front.data() + at, sectorBytes, sizeof sectorBytes);
-            at += sizeof sectorBytes;
+    // Bytes at `at`, after all bytes put before.
+    void Put(std::int64_t at, const std::uint8_t* bytes, std::size_t count) {
+        for (; count && at < to_; ++at, ++bytes, --count) {
+            if (at < blockStart_) continue;
+            while (at >= blockStart_ + static_cast<std::int64_t>(block_.size())) Flush();
+            block_[static_cast<std::size_t>(at - blockStart_)] = *bytes;
         }
     }
+    // Where the walk's first header lies.
+    void StartHeaders(std::int64_t at) { at_ = at; }
+    void Track(std::uint32_t, std::uint32_t, const TFDITrack& track) {
+        std::uint8_t bytes[TrackHeaderSize];
+        EncodeTrack(track, bytes);
+        PutHeader(bytes);
+    }
+    void Sector(const TFDISector& sector, std::int32_t) {
+        std::uint8_t bytes[SectorHeaderSize];
+        EncodeSector(sector, bytes);
+        PutHeader(bytes);
+    }
+    void TrackEnd() {}
+    void Finish() {
+        while (blockStart_ < to_) Flush();
+    }
 
-    window.AddLine(SavingCommentLine);
-    std::copy(log.Comment.begin(), log.Comment.end(), front.begin() + header.CommentOffset);
-    if (CommentZero(header)) front[header.CommentOffset + log.Comment.size()] = 0;
-    return front;
+  private:
+    static constexpr std::int64_t BlockBytes = 1 << 20;
+
+    void PutHeader(const std::uint8_t (&bytes)[7]) {
+        Put(at_, bytes, sizeof bytes);
+        at_ += sizeof bytes;
+    }
+    void Flush() {
+        const auto size =
+            static_cast<std::size_t>(std::min<std::int64_t>(to_ - blockStart_, block_.size()));
+        const std::int64_t blockEnd = blockStart_ + static_cast<std::int64_t>(size);
+        const std::int64_t commentAt = log_.Header.CommentOffset;
+        const std::int64_t commentEnd = commentAt + static_cast<std::int64_t>(log_.Comment.size());
+        for (std::int64_t at = std::max(blockStart_, commentAt);
+             at < std::min(blockEnd, commentEnd); ++at)
+            block_[static_cast<std::size_t>(at - blockStart_)] =
+                static_cast<std::uint8_t>(log_.Comment[static_cast<std::size_t>(at - commentAt)]);
+        if (CommentZero(log_.Header) && commentEnd >= blockStart_ && commentEnd < blockEnd)
+            block_[static_cast<std::size_t>(commentEnd - blockStart_)] = 0;
+        out_.Write(block_.data(), size);
+        std::fill(block_.begin(), block_.end(), 0);
+        blockStart_ += static_cast<std::int64_t>(size);
+    }
+
+    const FdiLog& log_;
+    std::int64_t to_;
+    std::int64_t blockStart_;
+    std::int64_t at_ = 0;
+    common::SafeOutFile& out_;
+    std::vector<std::uint8_t> block_;
+};
+
+void PutFront(DropContext& context, const FdiLog& log, std::int64_t from, std::int64_t to,
+              common::SafeOutFile& TargetStream) {
+    if (from >= to) return;
+    FrontPart part(log, from, to, TargetStream);
+    std::uint8_t headerBytes[FixedHeaderSize];
+    EncodeHeader(log.Header, headerBytes);
+    part.Put(0, headerBytes, sizeof headerBytes);
+    part.StartHeaders(log.HeadersStart());
+    WalkTracks(context, log, part);
+    part.Finish();
 }
 
 // The data area from the data file, each track's sectors back in header order.
 // A data file shorter than the log says leaves the rest of the sectors zeros.
-void PutData(const DropContext& context, const FdiLog& log, common::InFile& SourceStream,
-             common::SafeOutFile& TargetStream) {
-    for (std::size_t track = 0; track < context.SectorSizes.size(); ++track) {
-        const auto& sizes = context.SectorSizes[track];
-        std::vector<std::vector<std::uint8_t>> rows(sizes.size());
-        for (const auto j : log.DumpOrders[track]) {
-            const std::int64_t left = SourceStream.Size() - SourceStream.Position();
-            rows[j].resize(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, sizes[j])));
-            rows[j].resize(SourceStream.Read(rows[j].data(), rows[j].size()));
+class PutData {
+  public:
+    PutData(common::InFile& SourceStream, common::SafeOutFile& TargetStream)
+        : source_(SourceStream), target_(TargetStream) {}
+    void Track(std::uint32_t, std::uint32_t, const TFDITrack&) {
+        ids_.clear();
+        sizes_.clear();
+    }
+    void Sector(const TFDISector& sector, std::int32_t length) {
+        ids_.push_back(sector.R);
+        sizes_.push_back(length);
+    }
+    void TrackEnd() {
+        std::vector<std::vector<std::uint8_t>> rows(sizes_.size());
+        for (const auto j : DumpOrder(ids_)) {
+            const std::int64_t left = source_.Size() - source_.Position();
+            rows[j].resize(static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, sizes_[j])));
+            rows[j].resize(source_.Read(rows[j].data(), rows[j].size()));
         }
         for (std::size_t j = 0; j < rows.size(); ++j) {
-            TargetStream.Write(rows[j]);
-            TargetStream.WriteZeros(static_cast<std::uint64_t>(sizes[j]) - rows[j].size());
+            target_.Write(rows[j]);
+            target_.WriteZeros(static_cast<std::uint64_t>(sizes_[j]) - rows[j].size());
         }
     }
-}
+
+  private:
+    common::InFile& source_;
+    common::SafeOutFile& target_;
+    std::vector<std::uint8_t> ids_;
+    std::vector<std::int32_t> sizes_;
+};
 
 } // namespace
 
@@ -263,17 +349,16 @@ void RebuildImage(DropContext& context) {
     window.AddLine(SavingHeaderLine);
     // Opened before the image exists, so a missing data file leaves no trace.
     common::InFile SourceStream(dataName);
-    const auto front = PutHeaders(window, *log);
+    window.AddLine(SavingTracksLine);
+    window.AddLine(SavingCommentLine);
 
     window.AddLine(SavingDataLine);
     const std::string imageName = FdiFileName(context.FileName);
     common::SafeOutFile TargetStream(imageName, {context.FileName, dataName});
-    TargetStream.Write(front.data(), log->Header.DataOffset);
-    PutData(context, *log, SourceStream, TargetStream);
-    const std::int64_t dataEnd = log->DataEnd();
-    if (log->ImageSize() > dataEnd)
-        TargetStream.Write(front.data() + dataEnd,
-                           front.size() - static_cast<std::size_t>(dataEnd));
+    PutFront(context, *log, 0, log->Header.DataOffset, TargetStream);
+    PutData data(SourceStream, TargetStream);
+    WalkTracks(context, *log, data);
+    PutFront(context, *log, log->DataEnd(), log->ImageSize(), TargetStream);
     FinishRebuild(context, TargetStream, RecoveredLine, SavedAsLabel);
 }
 

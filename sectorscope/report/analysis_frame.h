@@ -97,6 +97,7 @@ class ReportTooLarge : public std::runtime_error {
 class BoundedReport : public WindowOps {
   public:
     BoundedReport(WindowOps& window, std::uint64_t limit) : window_(window), limit_(limit) {}
+    void SetLimit(std::uint64_t limit) { limit_ = limit; }
 
     void AddLine(std::string_view text) override;
     void ClearReport() override { window_.ClearReport(); }

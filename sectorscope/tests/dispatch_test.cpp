@@ -1,6 +1,10 @@
 #include "sectorscope/dispatch.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "common/tests/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
@@ -56,6 +60,28 @@ TEST(Dispatch, FilesUnder34BytesFoldersAndMissingFilesAreIgnoredSilently) {
         EXPECT_TRUE(seam.calls.empty());
     }
 }
+
+#ifndef _WIN32
+// A FIFO, named or reached through a link or a saved report's name, would block a plain
+// open for ever: it is ignored as a folder is, without a line.
+TEST(Dispatch, FifosAndDevicesAreIgnoredWithoutBeingRead) {
+    common::testing::DiskFolder folder;
+    for (const char* name : {"pipe.fdi", "pipe.log"})
+        ASSERT_EQ(mkfifo(folder.File(name).c_str(), 0600), 0);
+    ASSERT_EQ(symlink("pipe.fdi", folder.File("link.fdi").c_str()), 0);
+    for (const auto& name : {folder.File("pipe.fdi"), folder.File("pipe.log"),
+                             folder.File("link.fdi"), std::string("/dev/zero")}) {
+        RecordingWindow window;
+        window.AddLine("kept");
+        Seam seam;
+        const auto result = FormDropFiles(window, {name}, seam.analyzers());
+        EXPECT_EQ(result.Outcome, DropOutcome::Ignored) << name;
+        EXPECT_EQ(result.Detail, "not a regular file") << name;
+        EXPECT_EQ(window.Lines(), Lines{"kept"});
+        EXPECT_TRUE(seam.calls.empty());
+    }
+}
+#endif
 
 TEST(Dispatch, UnknownSignatureGivesThreeLinesOnAClearedReport) {
     TempFolder folder;

@@ -96,6 +96,28 @@ TEST_P(RebuildBackup, ABackupThatCannotBeWrittenReplacesNothing) {
     EXPECT_EQ(entries.size(), 4u); // image, log, dump and the folder: no temporary left
 }
 
+#ifndef _WIN32
+// An image name that is a symbolic link may lead to any file the run can read: the backup
+// is the link itself, the file it leads to is neither read nor changed, and the rebuilt
+// image takes the link's place.
+TEST_P(RebuildBackup, AnImageThatIsALinkIsKeptAsThatLinkUnread) {
+    common::testing::DiskFolder elsewhere;
+    const auto linked = elsewhere.File("linked");
+    WriteBytes(linked, "LINKED FILE");
+    std::filesystem::remove(common::ToPath(image));
+    std::filesystem::create_symlink(common::ToPath(linked), common::ToPath(image));
+    const auto drop = DropFile(log, false);
+    ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
+    EXPECT_EQ(Tail(drop, 3), (Lines{image, "Previous image kept as: ", backup}));
+    EXPECT_EQ(drop.result.Written, (Lines{image, backup}));
+    ASSERT_TRUE(std::filesystem::is_symlink(common::ToPath(backup)));
+    EXPECT_EQ(std::filesystem::read_symlink(common::ToPath(backup)), common::ToPath(linked));
+    EXPECT_FALSE(std::filesystem::is_symlink(common::ToPath(image)));
+    EXPECT_EQ(ReadBytes(image), rebuilt);
+    EXPECT_EQ(ReadBytes(linked), "LINKED FILE");
+}
+#endif
+
 INSTANTIATE_TEST_SUITE_P(Formats, RebuildBackup,
                          ::testing::Values(Format{"fdi", ".fdi"}, Format{"dsk", ".dsk"},
                                            Format{"edsk", ".dsk"}),

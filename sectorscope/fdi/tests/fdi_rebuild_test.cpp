@@ -528,3 +528,42 @@ TEST(FdiRebuild, ImageBeyondTheBoundIsNotWritten) {
         EXPECT_EQ(run.drop->window.updateDepth, 0);
     }
 }
+
+// The headers are put by walking the log's track lines again, block by block: headers that
+// run on far past a small data offset, over several blocks, come after the data in their
+// order, with the comment's zero laid over them where it lies.
+TEST(FdiRebuild, HeadersRunningPastTheDataOverSeveralBlocksComeAfterIt) {
+    const int cylinders = 400, heads = 400; // 160 001 headers: 1.1 MB
+    const int sectorTrack = heads + 2;      // the one track with a sector
+    Lines lines = LogHead(cylinders, heads, 0x126, 0x20) +
+                  Lines{"Disk Comment: NO ROOM", "", "Track Header analyze:"};
+    for (int track = 0; track < cylinders * heads; ++track) {
+        const int count = track == sectorTrack ? 1 : 0;
+        lines.push_back("C-#" + Hex4(track / heads) + " H-#" + Hex4(track % heads) +
+                        " TrkOffset-#" + Hex(track, 8) + " SecNum-#" + Hex2(count));
+        lines.push_back("");
+        if (count == 0) continue;
+        lines.push_back("Sectors analyze:");
+        lines.push_back("C-#01 H-#02 SecNum-#05 SecLen-#0080 Flags-00000000 SecOffset-#0000");
+        lines.push_back("");
+    }
+    Rebuilt run(lines, Filled(128, 0xD5));
+    ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
+    const auto image = Read(run.image);
+    ASSERT_EQ(image.size(), 14 + 7 * (std::size_t{cylinders} * heads + 1));
+    EXPECT_EQ(Bytes(image.begin() + 0x20, image.begin() + 0xA0), Filled(128, 0xD5));
+    // The image as the headers make it, laid over the data where they run into it.
+    Bytes expected(image.size(), 0);
+    std::size_t at = 14;
+    for (int track = 0; track < cylinders * heads; ++track, at += 7) {
+        for (int i = 0; i < 4; ++i) expected[at + i] = static_cast<std::uint8_t>(track >> 8 * i);
+        if (track != sectorTrack) continue;
+        expected[at + 6] = 1;
+        at += 7;
+        const Bytes sector = {1, 2, 5, 0, 0, 0, 0};
+        std::copy(sector.begin(), sector.end(), expected.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    expected[0x126] = 0; // the comment's zero, over track 40's offset: no room for the comment
+    for (std::size_t i = 0xA0; i < image.size(); ++i)
+        ASSERT_EQ(image[i], expected[i]) << "at " << i;
+}

@@ -52,6 +52,9 @@ cd - >/dev/null
 
 echo "== desktop integration"
 appstreamcli validate --no-net /usr/share/metainfo/org.sectorscope.*.metainfo.xml
+for metainfo in /usr/share/metainfo/org.sectorscope.*.metainfo.xml; do
+    grep -q "<release version=\"$version\"" "$metainfo" || fail "$metainfo: no release $version"
+done
 desktop-file-validate /usr/share/applications/sectorscope.desktop /usr/share/applications/headwarden.desktop
 for pair in application/x-fdi-disk-image=sectorscope.desktop \
             application/x-teledisk-image=sectorscope.desktop \

@@ -8,7 +8,6 @@
 Target amd64-unicode
 SetCompressor /SOLID lzma
 
-!define PRODUCT "Sectorscope"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Sectorscope"
 !define SETTINGS_KEY "Software\Sectorscope"
 !define USER_ENVIRONMENT "Environment"

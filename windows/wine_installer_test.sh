@@ -28,25 +28,28 @@ mkdir -p "$dir"
 cd "$dir" || exit 1
 "$imagebuilder" samples images >/dev/null
 
+# Wine's own tools start like any program, with the same retry.
+reg() { run_windows reg.err reg "$@"; }
+unix_path() { run_windows winepath.err winepath -u "$1" | tr -d '\r'; }
 # The value of NAME under KEY, or nothing (status 1) when there is none.
 reg_value() { # KEY NAME|/ve
     local out
     if [ "$2" = /ve ]; then
-        out="$(wine reg query "$1" /ve 2>/dev/null | tr -d '\r')" || return 1
+        out="$(reg query "$1" /ve | tr -d '\r')" || return 1
         sed -n 's/^ *(Default) *REG_[A-Z_]* *//p' <<<"$out" | head -1
     else
-        out="$(wine reg query "$1" /v "$2" 2>/dev/null | tr -d '\r')" || return 1
+        out="$(reg query "$1" /v "$2" | tr -d '\r')" || return 1
         sed -n "s/^ *$2 *REG_[A-Z_]* *//p" <<<"$out" | head -1
     fi
 }
-reg_has_key() { wine reg query "$1" >/dev/null 2>&1; }
+reg_has_key() { reg query "$1" >/dev/null; }
 # Waits for every process of the prefix to end: the uninstaller runs on from a copy of itself.
 wait_prefix() { timeout 120 wineserver -w; }
 
 uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\Sectorscope'
 user_path_key='HKCU\Environment'
 # Another program's default for .fdi: installing and removing ours must leave it alone.
-wine reg add 'HKCU\Software\Classes\.fdi' /ve /d Other.Image /f >/dev/null 2>&1
+reg add 'HKCU\Software\Classes\.fdi' /ve /d Other.Image /f >/dev/null
 path_before="$(reg_value "$user_path_key" Path)"
 
 check_mode() { # NAME ROOT(HKCU|HKLM) INSTALLER-ARGUMENTS...
@@ -58,7 +61,7 @@ check_mode() { # NAME ROOT(HKCU|HKLM) INSTALLER-ARGUMENTS...
 
     location="$(reg_value "$root\\$uninstall_key" InstallLocation)" ||
         { fail "no uninstall entry under $root"; return; }
-    unix_dir="$(winepath -u "$location" 2>/dev/null)"
+    unix_dir="$(unix_path "$location")"
     unix_dir="${unix_dir%/}"
     echo "installed into $location"
     [ "$(reg_value "$root\\$uninstall_key" DisplayVersion)" = "$version" ] ||
@@ -117,7 +120,7 @@ check_removed() { # ROOT LOCATION
 }
 
 check_mode "current user, PATH" HKCU /S /ADDTOPATH
-user_dir="$(winepath -u "$(reg_value "HKCU\\$uninstall_key" InstallLocation)" 2>/dev/null)"
+user_dir="$(unix_path "$(reg_value "HKCU\\$uninstall_key" InstallLocation)")"
 user_dir="${user_dir%/}"
 case_name="PATH"
 reg_value "$user_path_key" Path | grep -qiF "$(reg_value "HKCU\\$uninstall_key" InstallLocation)" ||
@@ -130,8 +133,8 @@ check_removed HKCU "$user_dir"
 [ "$(reg_value "$user_path_key" Path)" = "$path_before" ] || fail "PATH not restored"
 
 check_mode "all users" HKLM /S /AllUsers
-all_dir="$(winepath -u "$(reg_value "HKLM\\$uninstall_key" InstallLocation)" 2>/dev/null)"
+all_dir="$(unix_path "$(reg_value "HKLM\\$uninstall_key" InstallLocation)")"
 check_removed HKLM "${all_dir%/}"
 
-wine reg delete 'HKCU\Software\Classes\.fdi' /f >/dev/null 2>&1
+reg delete 'HKCU\Software\Classes\.fdi' /f >/dev/null
 wine_finish

@@ -37,14 +37,21 @@ bool AsksForVersion(const std::vector<std::string>& arguments) {
 int PrintVersion(std::string_view program) {
     const std::string line = VersionText(program) + '\n';
 #ifdef _WIN32
-    AttachConsole(ATTACH_PARENT_PROCESS);
-    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    // A redirection hands the window a standard output; a console it must open itself.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    HANDLE console = INVALID_HANDLE_VALUE;
+    if ((out == nullptr || out == INVALID_HANDLE_VALUE) && AttachConsole(ATTACH_PARENT_PROCESS)) {
+        console = CreateFileW(L"CONOUT$", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+        out = console;
+    }
     DWORD written = 0;
     if (out == nullptr || out == INVALID_HANDLE_VALUE ||
         !WriteFile(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) {
         const std::wstring wide(line.begin(), line.end()); // the text is ASCII
         MessageBoxW(nullptr, wide.c_str(), L"Version", MB_OK | MB_ICONINFORMATION);
     }
+    if (console != INVALID_HANDLE_VALUE) CloseHandle(console);
 #else
     std::cout << line << std::flush;
 #endif

@@ -96,8 +96,10 @@ check_mode() { # NAME ROOT(HKCU|HKLM) INSTALLER-ARGUMENTS...
     (cd images && run_windows ../run.err "$unix_dir/sectorscope-cli.exe" --json --log fdi-sample.fdi >../run.json)
     grep -q '"outcome":"ok".*"sizes_agree":true' run.json || { fail "analysis: $(cat run.json run.err)"; }
     [ -f images/fdi-sample.log ] || fail "no log written"
-    run_windows version.err "$unix_dir/headwarden.exe" --version >version.out
-    grep -q "^headwarden $version" version.out || fail "headwarden.exe --version: $(cat version.out)"
+    for file in sectorscope headwarden; do
+        run_windows version.err "$unix_dir/$file.exe" --version >version.out
+        grep -q "^$file $version" version.out || fail "$file.exe --version: $(cat version.out)"
+    done
     echo "case $case_name: installed and checked"
 }
 

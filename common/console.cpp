@@ -15,6 +15,7 @@
 
 #include "options.h"
 #include "report_text.h"
+#include "version_text.h"
 
 namespace common {
 
@@ -89,7 +90,7 @@ std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail
 }
 
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
-                        const std::string& version, void (*printUsage)(std::ostream&)) {
+                        void (*printUsage)(std::ostream&)) {
     if (!parsed.unknownOption.empty()) {
         std::cerr << program << ": unknown option " << parsed.unknownOption << '\n';
         printUsage(std::cerr);
@@ -100,7 +101,7 @@ int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& progr
         return ExitOk;
     }
     if (parsed.version) {
-        std::cout << program << ' ' << version << '\n';
+        std::cout << VersionText(program) << '\n';
         return ExitOk;
     }
     if (parsed.files.empty()) {

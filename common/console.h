@@ -47,7 +47,7 @@ std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail
 // Answers --help and --version, and refuses unknown options or a missing file.
 // Returns the status to exit with, or -1 when the files are to be handled.
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
-                        const std::string& version, void (*printUsage)(std::ostream&));
+                        void (*printUsage)(std::ostream&));
 
 // One updating line on standard error for long runs ("[done/total] name"),
 // drawn only when standard error is a terminal. Whatever else goes to the

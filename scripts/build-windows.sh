@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the Windows programs with MinGW-w64 into build-windows/bin/ (or the folder given)
-# and packs them with the README and the licence into sectorscope-<version>-win64.zip there.
+# and packs them with the README and the licence into sectorscope-<version>-win64.zip there,
+# and into the installer sectorscope-<version>-win64-setup.exe (NSIS).
 #
 #   scripts/build-windows.sh [--no-install] [FOLDER]
 set -euo pipefail
@@ -23,3 +24,9 @@ fi
 cmake --build "$dir" -j"$(nproc)"
 (cd "$dir" && cpack -G ZIP >cpack.log && rm -rf _CPack_Packages)
 ls "$dir"/sectorscope-*-win64.zip
+if command -v makensis >/dev/null; then
+    cmake --build "$dir" --target installer
+    ls "$dir"/sectorscope-*-win64-setup.exe
+else
+    echo "build-windows.sh: makensis (package nsis) is missing: no installer" >&2
+fi

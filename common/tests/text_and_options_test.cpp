@@ -6,6 +6,7 @@
 #include "common/console.h"
 #include "common/options.h"
 #include "common/report_text.h"
+#include "common/version_text.h"
 #include "temp_folder.h"
 
 using namespace common;
@@ -202,4 +203,20 @@ TEST(ConsoleArguments, OptionsAnywhereUnknownOnesReportedFilesInOrder) {
 
     EXPECT_TRUE(ParseConsoleArguments({"--help"}, options).help);
     EXPECT_TRUE(ParseConsoleArguments({"--version"}, options).version);
+}
+
+TEST(VersionText, ProgramVersionAndOnlyARevisionInParentheses) {
+    const std::string text = VersionText("tool");
+    ASSERT_EQ(text.rfind("tool " PROJECT_VERSION, 0), 0u);
+    const std::string rest = text.substr(std::string("tool " PROJECT_VERSION).size());
+    EXPECT_TRUE(rest.empty() || (rest.rfind(" (git ", 0) == 0 && rest.size() > 7 &&
+                                 rest.back() == ')' && rest.find(' ', 6) == std::string::npos))
+        << rest;
+}
+
+TEST(VersionText, WindowsAskForItBeforeTheEndOfOptions) {
+    EXPECT_TRUE(AsksForVersion({"disk.fdi", "--version"}));
+    EXPECT_FALSE(AsksForVersion({"--", "--version"}));
+    EXPECT_FALSE(AsksForVersion({"-version", "--versions", "disk.fdi"}));
+    EXPECT_FALSE(AsksForVersion({}));
 }

@@ -3,9 +3,13 @@
 #include <QLocale>
 #include <QTranslator>
 
+#include "common/program_arguments.h"
+#include "common/version_text.h"
 #include "form_main.h"
 
 int main(int argc, char** argv) {
+    if (common::AsksForVersion(common::ProgramArguments(argc, argv)))
+        return common::PrintVersion("headwarden");
     QApplication application(argc, argv);
     QApplication::setApplicationName("Headwarden");
     QTranslator translator;

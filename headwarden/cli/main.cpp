@@ -13,10 +13,6 @@
 #include "headwarden/header_reader.h"
 #include "result_json.h"
 
-#ifndef PROJECT_VERSION
-#define PROJECT_VERSION "0"
-#endif
-
 namespace {
 
 constexpr const char* Program = "headwarden-cli";
@@ -67,9 +63,7 @@ int main(int argc, char** argv) {
     // No short form for --diskdef and --json: no argument can spell a NUL letter.
     const auto parsed =
         common::ParseConsoleArguments(arguments, {{'l', "log"}, {'\0', "diskdef"}, {'\0', "json"}});
-    if (const int status =
-            common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
-        status >= 0)
+    if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
 
     const bool logWanted = parsed.optionSet[0];

@@ -5,6 +5,7 @@
 
 #include "common/program_arguments.h"
 #include "common/translations.h"
+#include "common/version_text.h"
 #include "common/win32/shell_kit.h"
 #include "form_main.h"
 #include "headwarden/texts.h"
@@ -26,6 +27,8 @@ headwarden::Texts UserTexts() {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    if (common::AsksForVersion(common::ProgramArguments(0, nullptr)))
+        return common::PrintVersion("headwarden");
     common::win32::InitControls();
     headwarden::winapp::TFormMain FormMain(UserTexts());
     FormMain.QuitOnClose();

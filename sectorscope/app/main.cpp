@@ -2,10 +2,14 @@
 #include <QApplication>
 #include <QLocale>
 
+#include "common/program_arguments.h"
+#include "common/version_text.h"
 #include "form_main.h"
 #include "help_text.h"
 
 int main(int argc, char** argv) {
+    if (common::AsksForVersion(common::ProgramArguments(argc, argv)))
+        return common::PrintVersion("sectorscope");
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sectorscope"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sectorscope"));

@@ -7,10 +7,6 @@
 #include "common/wildcards.h"
 #include "console_run.h"
 
-#ifndef PROJECT_VERSION
-#define PROJECT_VERSION "0"
-#endif
-
 namespace {
 
 using sectorscope::cli::Program;
@@ -43,9 +39,7 @@ int main(int argc, char** argv) {
     const auto parsed = common::ParseConsoleArguments(
         arguments,
         {{'l', "log"}, {'d', "dump"}, {'r', "recursive"}, {'\0', "summary"}, {'\0', "json"}});
-    if (const int status =
-            common::HandleConsoleBasics(parsed, Program, PROJECT_VERSION, PrintUsage);
-        status >= 0)
+    if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
         std::cerr << Program << ": --summary and --json cannot be combined\n";

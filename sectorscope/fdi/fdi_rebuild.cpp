@@ -107,12 +107,10 @@ bool ReadHeaderLines(DropContext& context, FdiLog& log) {
             tracksFound = true;
             break;
         }
-        if (closingLine) append("
-");
+        if (closingLine) append("\r\n");
         closingLine = line.empty();
         if (!closingLine) {
-            append("
-");
+            append("\r\n");
             append(line);
         }
     }

@@ -5,6 +5,7 @@
 
 #include "common/program_arguments.h"
 #include "common/translations.h"
+#include "common/version_text.h"
 #include "common/win32/shell_kit.h"
 #include "form_main.h"
 #include "sectorscope/help_text.h"
@@ -12,6 +13,8 @@
 extern const std::span<const common::Translation> SectorscopeRussian;
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
+    if (common::AsksForVersion(common::ProgramArguments(0, nullptr)))
+        return common::PrintVersion("sectorscope");
     common::win32::InitControls();
     const auto translations = common::win32::RussianInterface()
                                   ? SectorscopeRussian

@@ -594,7 +594,6 @@ namespace {
 // (254 records a track, as a count of 255 marks the end).
 TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
     td0::Image image;
-    const Bytes pair = {0xE5, 0xE5};
     for (std::uint8_t cyl = 0; cyl < 18; ++cyl) {
         std::vector<td0::Sector> sectors;
         for (int r = 0; r < 254; ++r) {

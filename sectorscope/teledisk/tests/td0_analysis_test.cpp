@@ -617,3 +617,31 @@ TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
 
 } // namespace
 } // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// 2^18 sectors of 16 KB whose blocks hold nothing: 2^32 bytes claimed, none found. Both
+// 32-bit sums are 0 and the report calls them equal, but there is nothing to dump.
+TEST_F(Td0Analysis, SizesEqualOnlyModulo32BitsGiveNoDump) {
+    td0::Geometry geometry;
+    geometry.cylinders = 1024;
+    geometry.heads = 2;
+    geometry.sectors = 128;
+    geometry.N = 7;
+    geometry.encoding = 3;
+    geometry.same = true;
+    window.dumpWanted = window.logWanted = true;
+    Analyze(td0::Build(td0::Regular(geometry)));
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    EXPECT_EQ(Lines(lines().end() - 8, lines().end()),
+              (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000000",
+                     "Data Size (Calculating by Real Data Size)-#00000000",
+                     "Data Sizes are equal. OK.", "", "Analyze file complete.", "",
+                     "Log saved to file: ", LogFileName(path)}));
+    EXPECT_FALSE(HasDump());
+    EXPECT_TRUE(HasLog());
+}
+
+} // namespace
+} // namespace sectorscope

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/report/analysis_frame.h"
@@ -286,7 +287,7 @@ TEST_F(Td0Analysis, RealTeledisk105LzwImage) {
     imagebuilder::Bytes image;
     {
         const common::testing::OnDisk disk;
-        if (!common::FileExists(sample)) GTEST_SKIP() << "no real sample images at " << sample;
+        REQUIRE_SAMPLE_FILE(sample);
         image = imagebuilder::ReadFile(sample);
     }
     window.dumpWanted = true;

@@ -6,6 +6,7 @@
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/teledisk/lzw.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/lzw_encoder.h"
 #include "tools/imagebuilder/td0.h"
@@ -642,6 +643,64 @@ TEST_F(Td0Analysis, SizesEqualOnlyModulo32BitsGiveNoDump) {
                      "Log saved to file: ", LogFileName(path)}));
     EXPECT_FALSE(HasDump());
     EXPECT_TRUE(HasLog());
+}
+
+} // namespace
+} // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// Every sector of the dump against the CRC byte Teledisk itself stored in the sector's
+// record: a check by the image's own sums rather than by values from our output.
+TEST_F(Td0Analysis, RealTeledisk105DumpMatchesEachSectorsStoredCrc) {
+    const std::string sample = std::string(SHARED_FIXTURES) + "/teledisk-1.05-advanced.td0";
+    Bytes image;
+    {
+        const common::testing::OnDisk disk;
+        REQUIRE_SAMPLE_FILE(sample);
+        image = imagebuilder::ReadFile(sample);
+    }
+    window.dumpWanted = true;
+    Analyze(image);
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    const std::string dump = Dump();
+
+    // The records, walked here by their layout: per track a count, cylinder, head and
+    // checksum; per sector C, H, R, N, flags and the CRC's low byte, then the data block.
+    std::vector<std::uint8_t> area;
+    LzwDecode(std::span(image).subspan(12), area);
+    std::size_t at = 0;
+    if (image[7] & 0x80) at = 10 + (area[2] | area[3] << 8);
+    std::size_t dumped = 0, checked = 0;
+    while (at < area.size() && area[at] != 0xFF) {
+        const int count = area[at];
+        at += 4;
+        struct Stored {
+            std::uint8_t R, N, Crc;
+        };
+        std::vector<Stored> track;
+        for (int s = 0; s < count; ++s, at += 6) {
+            const std::uint8_t* record = &area[at];
+            if ((record[4] & 0x30) != 0 || record[3] > 7) continue;
+            track.push_back({record[2], record[3], record[5]});
+            at += 2 + static_cast<std::size_t>(area[at + 6] | area[at + 7] << 8);
+        }
+        // The dump holds each track's sectors by their numbers.
+        std::stable_sort(track.begin(), track.end(),
+                         [](const Stored& a, const Stored& b) { return a.R < b.R; });
+        for (const auto& sector : track) {
+            const std::size_t size = std::size_t{128} << sector.N;
+            ASSERT_LE(dumped + size, dump.size());
+            const auto* data = reinterpret_cast<const std::uint8_t*>(dump.data()) + dumped;
+            EXPECT_EQ(static_cast<std::uint8_t>(td0::Crc16(data, size)), sector.Crc)
+                << "sector " << int{sector.R} << " at " << dumped;
+            dumped += size;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(dumped, dump.size());
+    EXPECT_EQ(checked, 738u); // 41 cylinders of two sides, nine sectors each
 }
 
 } // namespace

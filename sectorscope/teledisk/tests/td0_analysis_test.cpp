@@ -636,11 +636,11 @@ TEST_F(Td0Analysis, SizesEqualOnlyModulo32BitsGiveNoDump) {
     window.dumpWanted = window.logWanted = true;
     Analyze(td0::Build(td0::Regular(geometry)));
     ASSERT_TRUE(window.errors.empty()) << window.errors.front();
-    EXPECT_EQ(Lines(lines().end() - 8, lines().end()),
-              (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000000",
-                     "Data Size (Calculating by Real Data Size)-#00000000",
-                     "Data Sizes are equal. OK.", "", "Analyze file complete.", "",
-                     "Log saved to file: ", LogFileName(path)}));
+    EXPECT_EQ(
+        Lines(lines().end() - 8, lines().end()),
+        (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000000",
+               "Data Size (Calculating by Real Data Size)-#00000000", "Data Sizes are equal. OK.",
+               "", "Analyze file complete.", "", "Log saved to file: ", LogFileName(path)}));
     EXPECT_FALSE(HasDump());
     EXPECT_TRUE(HasLog());
 }

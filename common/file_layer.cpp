@@ -429,19 +429,6 @@ void SafeOutFile::Write(const void* data, std::size_t count) {
     written_ += count;
 }
 
-void SafeOutFile::WriteU16(std::uint16_t value) {
-    const std::uint8_t b[2] = {static_cast<std::uint8_t>(value),
-                               static_cast<std::uint8_t>(value >> 8)};
-    Write(b, 2);
-}
-
-void SafeOutFile::WriteU32(std::uint32_t value) {
-    const std::uint8_t b[4] = {
-        static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
-        static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
-    Write(b, 4);
-}
-
 void SafeOutFile::WriteZeros(std::uint64_t count) {
     if (committed_ || !file_) throw FileError(target_, "write after the file was completed");
     if (count == 0) return;

@@ -149,9 +149,6 @@ class SafeOutFile {
     void Write(const void* data, std::size_t count);
     void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
     void Write(const std::vector<std::uint8_t>& bytes) { Write(bytes.data(), bytes.size()); }
-    void WriteByte(std::uint8_t value) { Write(&value, 1); }
-    void WriteU16(std::uint16_t value);
-    void WriteU32(std::uint32_t value);
     void WriteZeros(std::uint64_t count);
     std::uint64_t Written() const { return written_; }
     void Commit();

@@ -72,3 +72,14 @@ inline std::string MissingPrograms(std::initializer_list<std::string> names) {
             GTEST_SKIP() << missingPeers << " not installed (" << package << ")";                  \
         }                                                                                          \
     } while (0)
+
+// A test on a real sample image kept beside the project (../shared/fixtures), with the
+// disk in use: skipped when the file is missing, failed instead when REQUIRE_PEERS is set.
+#define REQUIRE_SAMPLE_FILE(path)                                                                  \
+    do {                                                                                           \
+        if (!::common::FileExists(path)) {                                                         \
+            if (::common::testing::PeersRequired())                                                \
+                FAIL() << "no real sample image at " << (path) << " (REQUIRE_PEERS is set)";       \
+            GTEST_SKIP() << "no real sample image at " << (path);                                  \
+        }                                                                                          \
+    } while (0)

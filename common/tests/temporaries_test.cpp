@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,11 +70,13 @@ class Child {
     bool waited_ = false;
 };
 
-pid_t DeadProcess() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
+// An id above the system's limit for process ids: no process can have it, now or
+// while the test runs.
+pid_t ImpossibleProcessId() {
+    long limit = 0;
+    if (!(std::ifstream("/proc/sys/kernel/pid_max") >> limit) || limit <= 0)
+        limit = 4'194'304; // the highest limit Linux allows
+    return static_cast<pid_t>(limit + 1);
 }
 
 // A file put in place as another program would, without the file layer: writing through
@@ -109,7 +112,7 @@ TEST(Temporaries, ThoseOfAGoneProcessAreRemovedWhenTheTargetIsWrittenAgain) {
     const auto target = folder.File("disk.xdi");
     Child live([] {});
     ASSERT_TRUE(live.Ready());
-    const auto gone = static_cast<std::uint64_t>(DeadProcess());
+    const auto gone = static_cast<std::uint64_t>(ImpossibleProcessId());
 
     const auto abandoned = TemporaryName(target, gone, 5);
     const auto beingWritten = TemporaryName(target, static_cast<std::uint64_t>(live.Pid()), 7);

@@ -85,6 +85,9 @@ TEST(HeaderReport, WholeDiskImagesReadTheSame) {
 TEST(HeaderReport, LocatingTheHeader) {
     const std::string fdi = KorvetFdi();
     const std::string notice[] = {"Attention! FDI File Detected.", Rule29};
+    // The right sum of a header whose byte 30 is 1, less that byte.
+    const std::string sum29 =
+        std::to_string(static_cast<std::uint8_t>(KorvetImage({{"off", "0x0102"}})[31] - 1));
     struct Case {
         const char* what;
         std::string name;
@@ -118,6 +121,8 @@ TEST(HeaderReport, LocatingTheHeader) {
          DropOutcome::ChecksumWrong, ChecksumError},
         {"an FDI image whose header is wrong", "a.fdi", KorvetFdi({{"checksum", "wrong"}}),
          DropOutcome::ChecksumWrong, Joined({notice[0], notice[1]}, ChecksumError)},
+        {"a sum that leaves out byte 30", "a.img", KorvetImage({{"off", "0x0102"}, {"sum", sum29}}),
+         DropOutcome::ChecksumWrong, ChecksumError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,6 +152,7 @@ TEST(HeaderReport, DerivedValuesAndWideNumbers) {
         {{{"blm", "255"}}, 17, "BlockSize: #8000"},
         {{{"al", "0xF0FF"}}, 11, "al:  #F0FF"},
         {{{"sec", "0x1234"}}, 2, "sec: #1234"},
+        {{{"off", "0x0102"}}, 13, "off: #0102"}, // byte 30, the last one summed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -36,9 +36,6 @@ inline std::string Hex2(std::int64_t value) {
 inline std::string Hex4(std::int64_t value) {
     return Hex(value, 4);
 }
-inline std::string Hex6(std::int64_t value) {
-    return Hex(value, 6);
-}
 inline std::string Hex8(std::int64_t value) {
     return Hex(value, 8);
 }

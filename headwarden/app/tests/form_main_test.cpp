@@ -279,24 +279,3 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
-
-namespace headwarden {
-namespace {
-
-// Set HEADWARDEN_SCREENSHOT to a PNG name to look at the window after a read.
-TEST(HeadwardenWindow, Screenshot) {
-    const QString target = qEnvironmentVariable("HEADWARDEN_SCREENSHOT");
-    if (target.isEmpty()) GTEST_SKIP() << "HEADWARDEN_SCREENSHOT not set";
-    TempFolder folder;
-    const auto image = folder.File("disk.img");
-    WriteBytes(image, KorvetImage());
-    Window w(true, true);
-    w.form->FormCreate({QString::fromStdString(image)});
-    w.form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.form.get()));
-    QTest::qWait(200);
-    EXPECT_TRUE(w.form->grab().save(target));
-}
-
-} // namespace
-} // namespace headwarden

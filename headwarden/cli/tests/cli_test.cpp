@@ -253,3 +253,28 @@ TEST(HeadwardenCli, CpmtoolsListsAndCopiesFilesWithTheDiskdef) {
 
 } // namespace
 } // namespace headwarden
+
+namespace headwarden {
+namespace {
+
+// JSON must be UTF-8: stray bytes in a name, and in the log named after it, become U+FFFD.
+TEST(HeadwardenCli, JsonOfNamesThatAreNotUtf8) {
+    TempFolder folder;
+    WriteBytes(folder.File("bad\xFFname.img"), KorvetImage());
+    const auto result = Cli({"--json", "-l", "bad\xFFname.img", "mis\xFFsing.img"}, folder.Path());
+    EXPECT_EQ(result.status, 1);
+    std::istringstream lines(result.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        ASSERT_NO_THROW(objects.push_back(nlohmann::json::parse(line))) << line;
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["file"], "bad\xEF\xBF\xBDname.img");
+    EXPECT_EQ(objects[0]["checksum"], "right");
+    EXPECT_EQ(objects[0]["written"], nlohmann::json{"bad\xEF\xBF\xBDname.log"});
+    EXPECT_EQ(objects[1]["file"], "mis\xEF\xBF\xBDsing.img");
+    EXPECT_EQ(objects[1]["outcome"], "ignored");
+    EXPECT_EQ(ReadBytes(folder.File("bad\xFFname.log")).rfind("len: #03\r\n", 0), 0u);
+}
+
+} // namespace
+} // namespace headwarden

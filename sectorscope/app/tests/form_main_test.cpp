@@ -168,7 +168,6 @@ class FormMainTest : public QObject {
     void ErrorBoxBeforeTheWindowShowsIsCentred();
     void KeyboardMovesSelectsAndCopies();
     void LongNameIsElidedInTheMiddle();
-    void Screenshot();
 };
 
 void FormMainTest::StartsWithHelpTextInItsLayout() {
@@ -605,36 +604,6 @@ void FormMainTest::LongNameIsElidedInTheMiddle() {
     QVERIFY(form->StatusPanel0->fontMetrics().horizontalAdvance(shown) <=
             form->StatusPanel0->contentsRect().width());
     QCOMPARE(form->StatusBar1->toolTip(), QString::fromStdString(name));
-}
-
-// Set SECTORSCOPE_SCREENSHOT to a PNG name to look at the window after an analysis.
-void FormMainTest::Screenshot() {
-    const QString target = qEnvironmentVariable("SECTORSCOPE_SCREENSHOT");
-    if (target.isEmpty()) QSKIP("SECTORSCOPE_SCREENSHOT not set");
-    TempFolder folder;
-    const auto image = folder.File("disk.fdi");
-    const auto* fdi = imagebuilder::FindGenerator("fdi");
-    QVERIFY(fdi);
-    imagebuilder::WriteFile(image, fdi->build(imagebuilder::Params(
-                                       {{"comment", "Screenshot disk"}, {"interleave", "2"}})));
-    Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
-    form->FormCreate({image, "-l"});
-    form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
-    QTest::qWait(200);
-    QVERIFY(form->grab().save(target));
-    form->Label2Click();
-    QTest::qWait(100);
-    QVERIFY(form->grab().save(QString(target).replace(".png", "-help.png")));
-    QVERIFY(sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian)));
-    auto russian = MakeForm(messages, sectorscope::DefaultAnalyzers());
-    qDeleteAll(qApp->findChildren<QTranslator*>());
-    russian->FormCreate({});
-    russian->show();
-    QVERIFY(QTest::qWaitForWindowExposed(russian.get()));
-    QTest::qWait(100);
-    QVERIFY(russian->grab().save(QString(target).replace(".png", "-ru.png")));
 }
 
 QTEST_MAIN(FormMainTest)

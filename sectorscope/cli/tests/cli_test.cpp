@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 
@@ -62,4 +65,30 @@ TEST(SectorscopeCli, AFileErrorIsReportedOnStderrWithStatus2) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("sectorscope-cli: " + log + ": error: "), std::string::npos);
     EXPECT_NE(result.out.find("Analyze file: " + log), std::string::npos);
+}
+
+// JSON must be UTF-8: a name's stray bytes become U+FFFD there. The summary, like the
+// report, shows the name as given.
+TEST(SectorscopeCli, NamesThatAreNotUtf8) {
+    TempFolder folder;
+    const std::string bad = "bad\xFFname.img", missing = "mis\xFFsing.img";
+    WriteBytes(folder.File(bad), std::string(40, 'z'));
+
+    auto result = RunCommand(SECTORSCOPE_CLI, {"--json", bad, missing}, folder.Path());
+    EXPECT_EQ(result.status, 1);
+    std::istringstream lines(result.out);
+    std::vector<nlohmann::json> objects;
+    for (std::string line; std::getline(lines, line);)
+        ASSERT_NO_THROW(objects.push_back(nlohmann::json::parse(line))) << line;
+    ASSERT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[0]["file"], "bad\xEF\xBF\xBDname.img");
+    EXPECT_EQ(objects[0]["reason"], "Unknown file format!");
+    EXPECT_EQ(objects[1]["file"], "mis\xEF\xBF\xBDsing.img");
+    EXPECT_EQ(objects[1]["outcome"], "ignored");
+
+    result = RunCommand(SECTORSCOPE_CLI, {"--summary", bad}, folder.Path());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("Unknown file format!"), std::string::npos);
+    EXPECT_NE(result.out.find("  " + bad + "\n1 file: ok 0, stopped 1,"), std::string::npos)
+        << result.out;
 }

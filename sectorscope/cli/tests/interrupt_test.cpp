@@ -1,4 +1,4 @@
-// A console tool stopped by a signal while it writes a large dump leaves no temporary.
+// A console tool stopped by a signal while it writes its log leaves no temporary.
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,10 +12,10 @@ namespace {
 
 namespace td0 = imagebuilder::td0;
 
-// A small Teledisk image whose dump is close to the 64 MiB a dump may reach: 4000
-// sectors of 16 KB, each stored as one repeated pair of bytes (numbered below 0x65,
-// which marks a sector of its own kind).
-imagebuilder::Bytes LargeDumpImage() {
+// A small Teledisk image with a long report: 4000 sector lines, some 200 KB, far more
+// than a pipe holds. Each 16 KB sector is stored as one repeated pair of bytes
+// (numbered below 0x65, which marks a sector of its own kind).
+imagebuilder::Bytes LongReportImage() {
     const imagebuilder::Bytes data(16384, 0xE5);
     td0::Sector sector;
     sector.N = 7;
@@ -43,40 +43,37 @@ bool HasTemporary(const common::testing::DiskFolder& folder) {
 
 } // namespace
 
-// The signal must come while the dump is being written: the test watches for its
-// temporary. A run that ends before the watch sees it does not count, and is repeated.
-TEST(SectorscopeCli, ASignalDuringALargeDumpLeavesNoTemporary) {
+// The report goes to a pipe that is not read: the tool writes its first block there
+// only after the log's first block went to the log's temporary, and it cannot finish
+// the report, so the log is never saved. The first byte on the pipe is the moment to
+// signal, whatever the scheduling.
+TEST(SectorscopeCli, ASignalWhileTheLogIsWrittenLeavesNoTemporary) {
     common::testing::DiskFolder folder;
     const auto image = folder.File("large.td0");
-    imagebuilder::WriteFile(image, LargeDumpImage());
-    bool interrupted = false;
-    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
-        common::testing::RemoveFile(folder.File("large.xdi"));
-        const pid_t child = fork();
-        if (child == 0) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            signal(SIGTERM, SIG_DFL);
-            execl(SECTORSCOPE_CLI, SECTORSCOPE_CLI, "--dump", image.c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        while (waitpid(child, &status, WNOHANG) == 0) {
-            if (HasTemporary(folder)) {
-                kill(child, SIGTERM);
-                waitpid(child, &status, 0);
-                interrupted = true;
-                break;
-            }
-            usleep(500);
-        }
-        if (!interrupted) {
-            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an uninterrupted run";
-            continue;
-        }
-        ASSERT_TRUE(WIFSIGNALED(status)) << "ends as the signal ends a process";
-        EXPECT_EQ(WTERMSIG(status), SIGTERM);
-        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"large.td0"});
+    imagebuilder::WriteFile(image, LongReportImage());
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(report[1], STDOUT_FILENO);
+        close(report[0]);
+        close(report[1]);
+        signal(SIGTERM, SIG_DFL);
+        execl(SECTORSCOPE_CLI, SECTORSCOPE_CLI, "--log", image.c_str(), nullptr);
+        _exit(127);
     }
-    EXPECT_TRUE(interrupted) << "no run was caught while writing its dump";
+    close(report[1]);
+    char first = 0;
+    const bool printing = read(report[0], &first, 1) == 1;
+    const bool temporary = HasTemporary(folder);
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(report[0]);
+
+    ASSERT_TRUE(printing) << "the report never began";
+    EXPECT_TRUE(temporary) << "the log's temporary is there while the report is written";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "ends as the signal ends a process";
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"large.td0"});
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 
+#include "common/tests/run_command.h"
 #include "sectorscope/teledisk/cyrillic.h"
 
 namespace sectorscope::teledisk {
@@ -47,6 +49,43 @@ TEST(DosCyrillicTest, EveryByteGivesValidUtf8) {
         ++characters;
     }
     EXPECT_EQ(characters, 256u);
+}
+
+// Every byte against the C library's code page 866 converter: only the control
+// bytes differ, as they are no text in a comment.
+TEST(DosCyrillicTest, EveryByteAsIconvConvertsCodePage866) {
+    struct Exception {
+        int first, last;
+        std::string utf8;
+    };
+    const std::string replacement = "\xEF\xBF\xBD";
+    const std::vector<Exception> exceptions = {
+        {0x00, 0x08, replacement},
+        {0x0B, 0x0C, replacement},
+        {0x0E, 0x1F, replacement},
+        {0x7F, 0x7F, replacement},
+    };
+
+    const iconv_t converter = iconv_open("UTF-8", "CP866");
+    if (converter == reinterpret_cast<iconv_t>(-1)) {
+        if (common::testing::PeersRequired()) FAIL() << "iconv has no CP866";
+        GTEST_SKIP() << "iconv has no CP866";
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        SCOPED_TRACE(byte);
+        char in = static_cast<char>(byte);
+        char out[8];
+        char* inNext = &in;
+        char* outNext = out;
+        std::size_t inLeft = 1, outLeft = sizeof out;
+        ASSERT_NE(iconv(converter, &inNext, &inLeft, &outNext, &outLeft),
+                  static_cast<std::size_t>(-1));
+        std::string expected(out, outNext);
+        for (const auto& e : exceptions)
+            if (e.first <= byte && byte <= e.last) expected = e.utf8;
+        EXPECT_EQ(Convert(std::string(1, in)), Bom + expected);
+    }
+    iconv_close(converter);
 }
 
 } // namespace

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/teledisk/lzw.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/lzw_encoder.h"
 #include "tools/imagebuilder/td0.h"
@@ -286,7 +288,7 @@ TEST_F(Td0Analysis, RealTeledisk105LzwImage) {
     imagebuilder::Bytes image;
     {
         const common::testing::OnDisk disk;
-        if (!common::FileExists(sample)) GTEST_SKIP() << "no real sample images at " << sample;
+        REQUIRE_SAMPLE_FILE(sample);
         image = imagebuilder::ReadFile(sample);
     }
     window.dumpWanted = true;
@@ -594,7 +596,6 @@ namespace {
 // (254 records a track, as a count of 255 marks the end).
 TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
     td0::Image image;
-    const Bytes pair = {0xE5, 0xE5};
     for (std::uint8_t cyl = 0; cyl < 18; ++cyl) {
         std::vector<td0::Sector> sectors;
         for (int r = 0; r < 254; ++r) {
@@ -793,6 +794,86 @@ TEST_F(Td0Analysis, SectorNumbered65EndsTheListWhereTheFileAgrees) {
         ASSERT_GE(walk.size(), expected.size());
         EXPECT_EQ(Lines(walk.begin(), walk.begin() + 7), expected);
     }
+}
+
+// 2^18 sectors of 16 KB whose blocks hold nothing: 2^32 bytes claimed, none found. Both
+// 32-bit sums are 0 and the report calls them equal, but there is nothing to dump.
+TEST_F(Td0Analysis, SizesEqualOnlyModulo32BitsGiveNoDump) {
+    td0::Geometry geometry;
+    geometry.cylinders = 1024;
+    geometry.heads = 2;
+    geometry.sectors = 128;
+    geometry.N = 7;
+    geometry.encoding = 3;
+    geometry.same = true;
+    window.dumpWanted = window.logWanted = true;
+    Analyze(td0::Build(td0::Regular(geometry)));
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    EXPECT_EQ(
+        Lines(lines().end() - 8, lines().end()),
+        (Lines{"Data Size (Calculating by Num of Trk, Secs and SecSize)-#00000000",
+               "Data Size (Calculating by Real Data Size)-#00000000", "Data Sizes are equal. OK.",
+               "", "Analyze file complete.", "", "Log saved to file: ", LogFileName(path)}));
+    EXPECT_FALSE(HasDump());
+    EXPECT_TRUE(HasLog());
+}
+
+} // namespace
+} // namespace sectorscope
+
+namespace sectorscope {
+namespace {
+
+// Every sector of the dump against the CRC byte Teledisk itself stored in the sector's
+// record: a check by the image's own sums rather than by values from our output.
+TEST_F(Td0Analysis, RealTeledisk105DumpMatchesEachSectorsStoredCrc) {
+    const std::string sample = std::string(SHARED_FIXTURES) + "/teledisk-1.05-advanced.td0";
+    Bytes image;
+    {
+        const common::testing::OnDisk disk;
+        REQUIRE_SAMPLE_FILE(sample);
+        image = imagebuilder::ReadFile(sample);
+    }
+    window.dumpWanted = true;
+    Analyze(image);
+    ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+    const std::string dump = Dump();
+
+    // The records, walked here by their layout: per track a count, cylinder, head and
+    // checksum; per sector C, H, R, N, flags and the CRC's low byte, then the data block.
+    std::vector<std::uint8_t> area;
+    LzwDecode(std::span(image).subspan(12), area);
+    std::size_t at = 0;
+    if (image[7] & 0x80) at = 10 + (area[2] | area[3] << 8);
+    std::size_t dumped = 0, checked = 0;
+    while (at < area.size() && area[at] != 0xFF) {
+        const int count = area[at];
+        at += 4;
+        struct Stored {
+            std::uint8_t R, N, Crc;
+        };
+        std::vector<Stored> track;
+        for (int s = 0; s < count; ++s, at += 6) {
+            const std::uint8_t* record = &area[at];
+            if ((record[4] & 0x30) != 0 || record[3] > 7) continue;
+            track.push_back({record[2], record[3], record[5]});
+            at += 2 + static_cast<std::size_t>(area[at + 6] | area[at + 7] << 8);
+        }
+        // The dump holds each track's sectors by their numbers.
+        std::stable_sort(track.begin(), track.end(),
+                         [](const Stored& a, const Stored& b) { return a.R < b.R; });
+        for (const auto& sector : track) {
+            const std::size_t size = std::size_t{128} << sector.N;
+            ASSERT_LE(dumped + size, dump.size());
+            const auto* data = reinterpret_cast<const std::uint8_t*>(dump.data()) + dumped;
+            EXPECT_EQ(static_cast<std::uint8_t>(td0::Crc16(data, size)), sector.Crc)
+                << "sector " << int{sector.R} << " at " << dumped;
+            dumped += size;
+            ++checked;
+        }
+    }
+    EXPECT_EQ(dumped, dump.size());
+    EXPECT_EQ(checked, 738u); // 41 cylinders of two sides, nine sectors each
 }
 
 } // namespace

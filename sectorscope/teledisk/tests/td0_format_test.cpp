@@ -140,11 +140,9 @@ TEST(ExpandDataBlockTest, Cases) {
         area.Bytes() = test.block;
         Bytes out;
         int mismatches = 0;
-        int appendsAfterMismatch = 0;
         const auto result = ExpandDataBlock(
             area, test.S,
             [&](const std::uint8_t* bytes, std::size_t count) {
-                if (mismatches) ++appendsAfterMismatch;
                 out.insert(out.end(), bytes, bytes + count);
             },
             [&] {

@@ -1,0 +1,105 @@
+// For people, not CI: runs a Qt window on a generated image and saves what it shows.
+//
+//   window_screenshots sectorscope|headwarden OUTPUT.png
+//
+// sectorscope also saves OUTPUT-help.png (the help text) and OUTPUT-ru.png (the
+// Russian window). Without a display the offscreen platform draws the windows.
+#include <QApplication>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+#include <iostream>
+#include <map>
+#include <memory>
+
+#include "headwarden/app/form_main.h"
+#include "headwarden/testing/recording_window.h"
+#include "sectorscope/app/form_main.h"
+#include "sectorscope/app/help_text.h"
+#include "tools/imagebuilder/generators.h"
+
+namespace {
+
+QString Beside(const QString& target, const char* suffix) {
+    return QString(target).replace(".png", QString::fromLatin1(suffix) + ".png");
+}
+
+bool Save(QWidget& window, const QString& target, int settleMs) {
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) return false;
+    QTest::qWait(settleMs);
+    if (!window.grab().save(target)) return false;
+    std::cout << target.toStdString() << '\n';
+    return true;
+}
+
+std::string MakeImage(const QTemporaryDir& folder, const char* name, const char* generator,
+                      const imagebuilder::Params& params) {
+    const std::string path = folder.filePath(QString::fromLatin1(name)).toStdString();
+    imagebuilder::WriteFile(path, imagebuilder::FindGenerator(generator)->build(params));
+    return path;
+}
+
+void PrintMessage(const QString& text) {
+    std::cerr << "message: " << text.toStdString() << '\n';
+}
+
+bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
+    using sectorscope::app::MessageKind;
+    using sectorscope::app::TFormMain;
+    const auto image =
+        MakeImage(folder, "disk.fdi", "fdi",
+                  imagebuilder::Params({{"comment", "Screenshot disk"}, {"interleave", "2"}}));
+    TFormMain form;
+    form.SetMessageSink([](MessageKind, const QString& text) { PrintMessage(text); });
+    form.FormCreate({image, "-l"});
+    if (!Save(form, target, 200)) return false;
+    form.Label2Click();
+    if (!Save(form, Beside(target, "-help"), 100)) return false;
+
+    if (!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian))) return false;
+    TFormMain russian;
+    russian.SetMessageSink([](MessageKind, const QString& text) { PrintMessage(text); });
+    russian.FormCreate({});
+    return Save(russian, Beside(target, "-ru"), 100);
+}
+
+// With a companion that is there, so the copy button shows.
+bool Headwarden(const QTemporaryDir& folder, const QString& target) {
+    const auto image =
+        MakeImage(folder, "disk.img", "korvet",
+                  imagebuilder::Params(std::map<std::string, std::string>{{"size", "32"}}));
+    auto companion = std::make_unique<headwarden::testing::FakeCompanion>();
+    companion->mainWindow = companion->fields = true;
+    headwarden::TFormMain form(std::move(companion));
+    form.SetMessageSink(
+        [](QWidget*, headwarden::MessageKind, const QString& text) { PrintMessage(text); });
+    form.FormCreate(QStringList{QString::fromStdString(image)});
+    return Save(form, target, 200);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    const QString program = arguments.value(1);
+    if (arguments.size() != 3 || (program != "sectorscope" && program != "headwarden") ||
+        !arguments[2].endsWith(".png")) {
+        std::cerr << "Usage: window_screenshots sectorscope|headwarden OUTPUT.png\n";
+        return 64;
+    }
+    QTemporaryDir folder;
+    if (!folder.isValid()) {
+        std::cerr << "window_screenshots: no temporary folder\n";
+        return 1;
+    }
+    const bool saved = program == "sectorscope" ? Sectorscope(folder, arguments[2])
+                                                : Headwarden(folder, arguments[2]);
+    if (!saved) std::cerr << "window_screenshots: a window could not be shown or saved\n";
+    return saved ? 0 : 1;
+}

@@ -40,7 +40,7 @@ TEST(ViewText, AppendedAfterTextHeldDecidesForItsOwnBytes) {
     std::u16string text = u"Д";
     AppendViewText("\xD0", text);
     AppendViewText("\xD0\x94\r", text);
-    EXPECT_EQ(text, u"Д\u00D0Д\u240D");
+    EXPECT_EQ(text, u"Д\u2568Д\u240D");
 }
 
 TEST(ViewText, JoinedFromAnyLineOn) {

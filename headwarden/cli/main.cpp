@@ -37,10 +37,10 @@ void PrintUsage(std::ostream& out) {
 }
 
 // Returns the status the diskdef gives the file.
-int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) {
+int PrintDiskdef(headwarden::ConsoleWindow& window, const headwarden::DiskParams& params) {
     const auto diskdef = headwarden::MakeDiskdef(params, DiskdefName);
     if (diskdef.Lines.empty()) {
-        std::cerr << Program << ": " << file << ": no diskdef: " << diskdef.Problem << '\n';
+        window.Diagnose("no diskdef: ", diskdef.Problem);
         return common::ExitStopped;
     }
     std::cout << '\n';
@@ -83,11 +83,11 @@ int main(int argc, char** argv) {
         window.EndDrop(result.Outcome != headwarden::DropOutcome::Ignored);
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
-            std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
+            window.Diagnose("ignored: ", result.Detail);
         if (jsonWanted)
             common::PrintJsonLine(std::cout, headwarden::JsonOf(file, result));
         else if (diskdefWanted && result.Outcome == headwarden::DropOutcome::ChecksumRight)
-            status = common::WorseExit(status, PrintDiskdef(file, reader.Params()));
+            status = common::WorseExit(status, PrintDiskdef(window, reader.Params()));
         std::cout.flush();
     }
     return status;

@@ -15,9 +15,34 @@
 
 #include "options.h"
 #include "report_text.h"
+#include "shown_name.h"
 #include "version_text.h"
 
 namespace common {
+
+namespace {
+
+// "-ld": letters of short options given together; every letter must be one.
+bool SetCombinedLetters(std::string_view argument, const std::vector<ConsoleOption>& options,
+                        ConsoleArguments& parsed) {
+    if (argument.size() < 3 || argument[1] == '-') return false;
+    const auto option = [&](char letter) {
+        std::size_t i = 0;
+        while (i < options.size() && options[i].letter != letter) ++i;
+        return i;
+    };
+    for (const char letter : argument.substr(1))
+        if (letter != 'h' && option(letter) == options.size()) return false;
+    for (const char letter : argument.substr(1)) {
+        if (letter == 'h')
+            parsed.help = true;
+        else
+            parsed.optionSet[option(letter)] = true;
+    }
+    return true;
+}
+
+} // namespace
 
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments,
                                        const std::vector<ConsoleOption>& options) {
@@ -46,6 +71,7 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments
             parsed.version = true;
             known = true;
         }
+        if (!known) known = SetCombinedLetters(argument, options, parsed);
         if (!known && parsed.unknownOption.empty()) parsed.unknownOption = argument;
     }
     return parsed;
@@ -87,6 +113,12 @@ std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail
         if (starts(end++)) ++kept;
     while (end > 0 && text[end - 1] == ' ') --end;
     return std::string(text.substr(0, end)) + "...";
+}
+
+std::string_view WithoutFileName(std::string_view text, std::string_view file) {
+    if (!file.empty() && text.starts_with(file) && text.substr(file.size()).starts_with(": "))
+        text.remove_prefix(file.size() + 2);
+    return text;
 }
 
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
@@ -246,7 +278,8 @@ void StreamedReport::EndDrop(bool heading) {
 }
 
 void StreamedReport::Print(std::string_view line) {
-    if (!out_) return;
+    // Output that failed (its reader gone) is not made any more; the log still is.
+    if (!out_ || !*out_) return;
     if (!headed_) Heading();
     outBlock_.append(line).push_back('\n');
     if (outBlock_.size() >= BlockSize) FlushOutput();
@@ -257,12 +290,13 @@ void StreamedReport::Heading() {
     if (!out_) return;
     if (several_) {
         if (!firstReport_) outBlock_ += '\n';
-        outBlock_ += "==> " + file_ + " <==\n";
+        outBlock_ += "==> " + ShownName(file_) + " <==\n";
     }
     firstReport_ = false;
 }
 
 void StreamedReport::FlushOutput() {
+    if (out_ && !*out_) outBlock_.clear();
     if (!out_ || outBlock_.empty()) return;
     if (progress_) progress_->BeforeOutput();
     out_->write(outBlock_.data(), static_cast<std::streamsize>(outBlock_.size()));

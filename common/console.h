@@ -29,7 +29,8 @@ struct ConsoleArguments {
     std::string unknownOption; // non-empty: a usage error
 };
 
-// Options may stand anywhere; "--" ends them; a lone "-" is a file name.
+// Options may stand anywhere; "--" ends them; a lone "-" is a file name. Short options
+// combine ("-ld"); a single dash may also take the word ("-log").
 ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& arguments,
                                        const std::vector<ConsoleOption>& options);
 
@@ -43,6 +44,10 @@ std::size_t Columns(std::string_view text);
 // The text cut to `columns`, "..." standing for what is cut: at the end, or
 // with `keepTail` at the start.
 std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail = false);
+
+// An error text without the "FILE: " it begins with when it is about `file`: the
+// console's line names the file already.
+std::string_view WithoutFileName(std::string_view text, std::string_view file);
 
 // Answers --help and --version, and refuses unknown options or a missing file.
 // Returns the status to exit with, or -1 when the files are to be handled.

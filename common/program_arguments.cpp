@@ -1,5 +1,9 @@
 #include "program_arguments.h"
 
+#ifndef _WIN32
+#include <csignal>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -60,7 +64,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-ConsoleOutput::ConsoleOutput() = default;
+// A reader that goes away (`| head`) must not end the run by SIGPIPE before its
+// logs and dumps are written: the failed write stops the output instead.
+ConsoleOutput::ConsoleOutput() {
+    std::signal(SIGPIPE, SIG_IGN);
+}
 ConsoleOutput::~ConsoleOutput() = default;
 
 #endif

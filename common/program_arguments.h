@@ -11,7 +11,8 @@ namespace common {
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // Console output as on Linux: bytes pass unchanged (no CR added before LF on Windows), and a
-// Windows console shows UTF-8 while the program runs.
+// Windows console shows UTF-8 while the program runs. Output to a reader that has gone (a
+// closed pipe) fails quietly, on Linux too (SIGPIPE is ignored), and the work goes on.
 class ConsoleOutput {
   public:
     ConsoleOutput();

@@ -58,4 +58,12 @@ int PrintVersion(std::string_view program) {
     return 0;
 }
 
+int AnswerWithoutWindow(const std::vector<std::string>& arguments, std::string_view program,
+                        std::string_view usage) {
+    if (AsksForVersion(arguments)) return PrintVersion(program);
+    if (arguments.size() != 1 || arguments.front() != "--help") return -1;
+    std::cout << usage << std::flush;
+    return 0;
+}
+
 } // namespace common

@@ -17,4 +17,10 @@ bool AsksForVersion(const std::vector<std::string>& arguments);
 // own: it writes to its parent's, or to a message box when it has none. Returns the exit status.
 int PrintVersion(std::string_view program);
 
+// A window's command line asking only for words: --version, or --help as the only
+// argument, answered on standard output before any window or display is needed.
+// Returns the exit status, or -1 when the window is to start.
+int AnswerWithoutWindow(const std::vector<std::string>& arguments, std::string_view program,
+                        std::string_view usage);
+
 } // namespace common

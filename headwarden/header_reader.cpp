@@ -6,6 +6,7 @@
 #include "common/file_layer.h"
 #include "common/options.h"
 #include "common/report_text.h"
+#include "common/shown_name.h"
 #include "texts.h"
 
 namespace headwarden {
@@ -153,7 +154,8 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
         ReadHeader(*dropped.File, result);
         if (window_.IsLogWanted()) {
             const std::string logName = LogFileName(name);
-            common::AnnounceAndSaveLog(window_, logName,
+            // The announcement shows the name; the save uses it as it is.
+            common::AnnounceAndSaveLog(window_, common::ShownName(logName),
                                        [&] { window_.SaveReport(logName, name); });
             result.Written.push_back(logName);
         }

@@ -2,6 +2,7 @@
 
 #include "common/file_layer.h"
 #include "common/report_text.h"
+#include "common/shown_name.h"
 #include "formats.h"
 #include "report/analysis_frame.h"
 
@@ -13,7 +14,7 @@ constexpr std::string_view RecoveringLine = "Image file recovering from .xdi fil
 
 void UnknownFormat(DropContext& context) {
     context.Window.ClearReport();
-    context.Window.AddLine(std::string(AnalyzeFileLabel) + context.FileName);
+    context.Window.AddLine(std::string(AnalyzeFileLabel) + common::ShownName(context.FileName));
     StopAnalysis(context, UnknownFormatLine);
 }
 
@@ -31,11 +32,11 @@ bool FindDataFile(DropContext& context, const std::string& xdiName) {
     const std::string dskName = DskFileName(context.FileName);
     context.DskCompanionFound = common::FileExists(dskName);
     if (context.DskCompanionFound) {
-        window.AddLine(dskName + std::string(FileFoundSuffix));
+        window.AddLine(common::ShownName(dskName) + std::string(FileFoundSuffix));
     } else if (common::FileExists(xdiName)) {
-        window.AddLine(xdiName + std::string(FileFoundSuffix));
+        window.AddLine(common::ShownName(xdiName) + std::string(FileFoundSuffix));
     } else {
-        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
+        StopAnalysis(context, common::ShownName(xdiName) + std::string(FileMissingSuffix));
         return false;
     }
     return true;
@@ -50,11 +51,11 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     window.AddLine(RecoveringLine);
     context.Result.Format = "log";
     window.AddLine("");
-    window.AddLine(name + std::string(FileFoundSuffix));
+    window.AddLine(common::ShownName(name) + std::string(FileFoundSuffix));
     const std::string xdiName = DumpFileName(name);
     if (!FindDataFile(context, xdiName)) return;
     window.AddLine("");
-    window.AddLine(std::string(AnalyzeFileLabel) + name);
+    window.AddLine(std::string(AnalyzeFileLabel) + common::ShownName(name));
 
     context.LogLines = common::LoadLog(name);
     context.LogLineIndex = 1;
@@ -70,7 +71,7 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
     window.AddLine(format->RebuildLine);
     if (format->EmptyLineBeforeRebuild) window.AddLine("");
     if (format->Rebuild == RebuildData::Dump && !common::FileExists(xdiName)) {
-        StopAnalysis(context, xdiName + std::string(FileMissingSuffix));
+        StopAnalysis(context, common::ShownName(xdiName) + std::string(FileMissingSuffix));
         return;
     }
     (analyzers.*format->Run)(context);

@@ -35,6 +35,13 @@ struct Warning {
     std::uint64_t Times = 1;
 };
 
+// Where a rebuild found its log unusable: the line (counted from 1, as an
+// editor shows it) and what it expected there.
+struct BrokenLogLine {
+    std::int64_t Line = 0;
+    std::string Expected;
+};
+
 // What became of a drop besides its report lines: the core fills it where it
 // writes the lines that say it, the shells read it (the console tools' exit
 // status, summary and JSON). A value stays empty until its line is written.
@@ -60,6 +67,12 @@ struct DropResult {
     std::vector<Warning> Warnings;
     // Dump, log or rebuilt image, once complete.
     std::vector<std::string> Written;
+    // A rebuild put its image in place of an existing file of that name.
+    bool ReplacedImage = false;
+    // The backup of the image replaced, when one was kept; empty otherwise.
+    std::string Backup;
+    // A rebuild stopped by its log: which line, and what it wanted there.
+    std::optional<BrokenLogLine> BrokenLog;
 };
 
 // The state of one handled drop: FormDropFiles creates it, hands it by

@@ -114,4 +114,19 @@ run_case "a log that cannot be written: file error" headwarden 2 -l blocked.img
 run_case "JSON lines" headwarden 2 --json -l korvet-sample.img bad.img blocked.img
 run_case "unknown option: usage" headwarden 64 --bogus korvet-sample.img
 
+# A reader that goes away after the first line: the writes to the closed pipe fail, and the
+# log and dump are written all the same, as on Linux, with the status the run would have had.
+case_name="a closed pipe"
+rm -rf pipe-linux pipe-windows
+mkdir pipe-linux pipe-windows
+"$imagebuilder" fdi pipe-linux/big.fdi cylinders=160 heads=2 sectors=18 n=0 >/dev/null
+cp pipe-linux/big.fdi pipe-windows/
+(cd pipe-linux && "$linux_sectorscope" -l -d big.fdi >/dev/null 2>&1)
+(cd pipe-windows && { run_windows ../pipe.err "$SECTORSCOPE_CLI_EXE" -l -d big.fdi
+    echo $? >../pipe.status; } | head -1 >/dev/null)
+[ "$(cat pipe.status)" = 0 ] || fail "exit status $(cat pipe.status)"
+[ "$(contents pipe-linux)" = "$(contents pipe-windows)" ] ||
+    { fail "files written differ"; diff <(contents pipe-linux) <(contents pipe-windows); }
+echo "case $case_name: checked"
+
 wine_finish

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <initializer_list>
+#include <signal.h>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "temp_folder.h"
@@ -40,6 +43,44 @@ inline CommandResult RunCommand(const std::string& program,
     result.out = common::testing::ReadBytes(capture.File("out"));
     result.err = common::testing::ReadBytes(capture.File("err"));
     return result;
+}
+
+// The tool runs with its standard output a pipe whose reader takes `lines`
+// lines (none: the pipe is closed before the tool starts) and goes away.
+// Returns the wait status; `pipeSize` is the pipe's capacity.
+inline int RunWithReaderGone(const std::string& program, const std::vector<std::string>& arguments,
+                             const std::string& folder, int lines, long& pipeSize) {
+    int ends[2];
+    if (pipe(ends) != 0) return -1;
+    pipeSize = fcntl(ends[0], F_GETPIPE_SZ);
+    if (lines == 0) close(ends[0]);
+    const pid_t child = fork();
+    if (child == 0) {
+        // As a shell starts it: SIGPIPE at its default, whatever the test runner set.
+        signal(SIGPIPE, SIG_DFL);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        // The reader's end stays only with the reader: its close must break the pipe.
+        if (lines > 0) close(ends[0]);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDERR_FILENO);
+        if (chdir(folder.c_str()) != 0) _exit(127);
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    if (lines > 0) {
+        char c = 0;
+        for (int seen = 0; seen < lines && read(ends[0], &c, 1) == 1;)
+            if (c == '\n') ++seen;
+        close(ends[0]);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
 }
 
 inline bool ProgramAvailable(const std::string& name) {

@@ -220,3 +220,42 @@ TEST(VersionText, WindowsAskForItBeforeTheEndOfOptions) {
     EXPECT_FALSE(AsksForVersion({"-version", "--versions", "disk.fdi"}));
     EXPECT_FALSE(AsksForVersion({}));
 }
+
+TEST(ConsoleArguments, OptionForms) {
+    // As sectorscope-cli asks: --summary has no letter.
+    const std::vector<ConsoleOption> options = {
+        {'l', "log"}, {'d', "dump"}, {'r', "recursive"}, {'\0', "summary"}};
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<bool> set;
+        std::string unknown;
+        bool help = false;
+    };
+    const std::vector<Case> cases = {
+        {{"-l", "-d"}, {true, true, false, false}, ""},
+        {{"-ld"}, {true, true, false, false}, ""},
+        {{"-dl"}, {true, true, false, false}, ""},
+        {{"-rld"}, {true, true, true, false}, ""},
+        {{"-ll"}, {true, false, false, false}, ""},
+        {{"-lh"}, {true, false, false, false}, "", true},
+        {{"-log", "-dump"}, {true, true, false, false}, ""},
+        {{"--l", "--d=no"}, {true, true, false, false}, ""},
+        {{"--log=yes", "--summary"}, {true, false, false, true}, ""},
+        {{"-summary"}, {false, false, false, true}, ""},
+        // Every letter must be an option's; a word is not made of letters.
+        {{"-lx"}, {false, false, false, false}, "-lx"},
+        {{"-ldump"}, {false, false, false, false}, "-ldump"},
+        {{"--ld"}, {false, false, false, false}, "--ld"},
+        {{"-L"}, {false, false, false, false}, "-L"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.front());
+        auto arguments = c.arguments;
+        arguments.push_back("a.fdi");
+        const auto parsed = ParseConsoleArguments(arguments, options);
+        EXPECT_EQ(parsed.optionSet, c.set);
+        EXPECT_EQ(parsed.unknownOption, c.unknown);
+        EXPECT_EQ(parsed.help, c.help);
+        EXPECT_EQ(parsed.files, std::vector<std::string>{"a.fdi"});
+    }
+}

@@ -7,9 +7,20 @@
 #include "common/version_text.h"
 #include "form_main.h"
 
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: headwarden [FILE [-l|--log]]\n"
+    "Opens the CP/M header reader's window; FILE, the first argument, is read\n"
+    "before it shows. -l ticks \"Save log to file\". For batch work use\n"
+    "headwarden-cli.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (common::AsksForVersion(common::ProgramArguments(argc, argv)))
-        return common::PrintVersion("headwarden");
+    const int answered =
+        common::AnswerWithoutWindow(common::ProgramArguments(argc, argv), "headwarden", Usage);
+    if (answered >= 0) return answered;
     QApplication application(argc, argv);
     QApplication::setApplicationName("Headwarden");
     QTranslator translator;

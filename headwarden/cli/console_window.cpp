@@ -1,5 +1,6 @@
 #include "console_window.h"
 
+#include "common/shown_name.h"
 #include "headwarden/header_reader.h"
 
 namespace headwarden {
@@ -15,12 +16,17 @@ void ConsoleWindow::BeginDrop(const std::string& fileName) {
     report_.BeginDrop(fileName, logWanted_ ? LogFileName(fileName) : std::string(), {fileName});
 }
 
+void ConsoleWindow::Diagnose(std::string_view kind, std::string_view text) {
+    diagnostics_ << programName_ << ": " << common::ShownName(currentFile_) << ": " << kind
+                 << common::ShownName(text) << '\n';
+}
+
 void ConsoleWindow::ShowMessage(std::string_view text) {
-    diagnostics_ << programName_ << ": " << currentFile_ << ": " << text << '\n';
+    Diagnose("", text);
 }
 
 void ConsoleWindow::ShowError(std::string_view text) {
-    diagnostics_ << programName_ << ": " << currentFile_ << ": error: " << text << '\n';
+    Diagnose("error: ", common::WithoutFileName(text, currentFile_));
 }
 
 } // namespace headwarden

@@ -35,6 +35,9 @@ class ConsoleWindow : public WindowOps {
     void ShowMessage(std::string_view text) override;
     void ShowError(std::string_view text) override;
 
+    // A diagnostic line about the current file on the diagnostics stream.
+    void Diagnose(std::string_view kind, std::string_view text);
+
   private:
     common::StreamedReport& report_;
     std::ostream& diagnostics_;

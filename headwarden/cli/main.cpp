@@ -35,10 +35,10 @@ void PrintUsage(std::ostream& out) {
 }
 
 // Returns the status the diskdef gives the file.
-int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) {
+int PrintDiskdef(headwarden::ConsoleWindow& window, const headwarden::DiskParams& params) {
     const auto diskdef = headwarden::MakeDiskdef(params, DiskdefName);
     if (diskdef.Lines.empty()) {
-        std::cerr << Program << ": " << file << ": no diskdef: " << diskdef.Problem << '\n';
+        window.Diagnose("no diskdef: ", diskdef.Problem);
         return common::ExitStopped;
     }
     std::cout << '\n';
@@ -47,12 +47,6 @@ int PrintDiskdef(const std::string& file, const headwarden::DiskParams& params) 
 }
 
 // The report stays as the window shows it; a right checksum alone does not make the values usable.
-void WarnAboutGeometry(const std::string& file, const headwarden::DiskParams& params) {
-    for (const auto& problem : headwarden::GeometryProblems(params))
-        std::cerr << Program << ": " << file << ": the values cannot describe the disk: " << problem
-                  << '\n';
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -87,12 +81,14 @@ int main(int argc, char** argv) {
         window.EndDrop(result.Outcome != headwarden::DropOutcome::Ignored);
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
-            std::cerr << Program << ": " << file << ": ignored: " << result.Detail << '\n';
-        if (result.Params) WarnAboutGeometry(file, *result.Params);
+            window.Diagnose("ignored: ", result.Detail);
+        if (result.Params)
+            for (const auto& problem : headwarden::GeometryProblems(*result.Params))
+                window.Diagnose("the values cannot describe the disk: ", problem);
         if (jsonWanted)
             common::PrintJsonLine(std::cout, headwarden::JsonOf(file, result));
         else if (diskdefWanted && result.Outcome == headwarden::DropOutcome::ChecksumRight)
-            status = common::WorseExit(status, PrintDiskdef(file, reader.Params()));
+            status = common::WorseExit(status, PrintDiskdef(window, reader.Params()));
         std::cout.flush();
     }
     return status;

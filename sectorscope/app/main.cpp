@@ -7,9 +7,20 @@
 #include "form_main.h"
 #include "help_text.h"
 
+namespace {
+
+constexpr std::string_view Usage =
+    "Usage: sectorscope [FILE [-l|--log] [-d|--dump]]\n"
+    "Opens the analyser's window; FILE, the first argument, is analysed before it\n"
+    "shows. -l ticks \"Save log to file\", -d \"Save data dump in .xdi file\".\n"
+    "For batch work use sectorscope-cli.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
-    if (common::AsksForVersion(common::ProgramArguments(argc, argv)))
-        return common::PrintVersion("sectorscope");
+    const int answered =
+        common::AnswerWithoutWindow(common::ProgramArguments(argc, argv), "sectorscope", Usage);
+    if (answered >= 0) return answered;
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sectorscope"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sectorscope"));

@@ -1,5 +1,6 @@
 #include "console_window.h"
 
+#include "common/shown_name.h"
 #include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope {
@@ -18,7 +19,8 @@ void ConsoleWindow::BeginDrop(const std::string& fileName) {
 
 void ConsoleWindow::Diagnose(std::string_view kind, std::string_view text) {
     if (progress_) progress_->BeforeDiagnostic();
-    diagnostics_ << programName_ << ": " << currentFile_ << ": " << kind << text << '\n';
+    diagnostics_ << programName_ << ": " << common::ShownName(currentFile_) << ": " << kind
+                 << common::ShownName(text) << '\n';
 }
 
 void ConsoleWindow::ShowMessage(std::string_view text) {
@@ -26,7 +28,7 @@ void ConsoleWindow::ShowMessage(std::string_view text) {
 }
 
 void ConsoleWindow::ShowError(std::string_view text) {
-    Diagnose("error: ", text);
+    Diagnose("error: ", common::WithoutFileName(text, currentFile_));
 }
 
 } // namespace sectorscope

@@ -16,7 +16,7 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-void Walk(const std::string& folder, std::vector<FileToHandle>& found) {
+void Walk(const std::string& folder, FilesFound& found) {
     struct Entry {
         std::string Name;
         bool Folder;
@@ -32,28 +32,46 @@ void Walk(const std::string& folder, std::vector<FileToHandle>& found) {
         if (type == fs::file_type::directory || type == fs::file_type::regular)
             entries.push_back({name, type == fs::file_type::directory});
     }
-    if (error) found.push_back({folder, "cannot read the folder (" + error.message() + ")"});
+    if (error)
+        found.Files.push_back({folder, "cannot read the folder (" + error.message() + ")", {}});
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
     for (const auto& entry : entries) {
         const std::string path = Join(folder, entry.Name);
         if (entry.Folder)
             Walk(path, found);
+        else if (IsToolOutput(entry.Name))
+            ++found.OutputsPassedOver;
         else
-            found.push_back({path, {}});
+            found.Files.push_back({path, {}, {}});
     }
 }
 
 } // namespace
 
-std::vector<FileToHandle> FilesToHandle(const std::vector<std::string>& names, bool recursive) {
-    std::vector<FileToHandle> found;
+bool IsToolOutput(const std::string& name) {
+    std::string ext = common::ExtractFileExt(name);
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
+    return ext == ".log" || ext == ".xdi" || ext == ".bak";
+}
+
+FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive) {
+    FilesFound found;
     for (const auto& name : names) {
         std::error_code error;
-        if (recursive && fs::is_directory(common::ToPath(name), error))
+        if (!fs::is_directory(common::ToPath(name), error)) {
+            found.Files.push_back({name, {}, {}});
+        } else if (!recursive) {
+            found.Files.push_back({name, {}, "is a folder (use -r to walk it)"});
+        } else {
+            const std::size_t files = found.Files.size();
+            const std::size_t outputs = found.OutputsPassedOver;
             Walk(name, found);
-        else
-            found.push_back({name, {}});
+            if (found.Files.size() == files)
+                found.EmptyWalks.push_back({name, found.OutputsPassedOver - outputs});
+        }
     }
     return found;
 }

@@ -19,11 +19,13 @@ void PrintUsage(std::ostream& out) {
         << "  -l, --log        save the report beside each file as FILE.log\n"
         << "  -d, --dump       save the sector data beside each image as FILE.xdi\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
-        << "                   (sorted; hidden entries and symbolic links skipped)\n"
+        << "                   (sorted; hidden entries, symbolic links and this tool's\n"
+        << "                   outputs, *.log *.xdi *.bak, passed over)\n"
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "  -h, --help       show this help\n"
-        << "      --version    show the version\n\n"
+        << "      --version    show the version\n"
+        << "Short options combine: -ld is -l -d.\n\n"
         << "Exit status: the worst over all files: 0 all handled to the end, 1 a file\n"
         << "was stopped or ignored, 2 a file error; 64 a usage error.\n";
 }

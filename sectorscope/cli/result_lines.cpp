@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
+#include "common/shown_name.h"
 
 namespace sectorscope::cli {
 
@@ -10,8 +11,9 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::array<DropOutcome, 4> Outcomes = {DropOutcome::Handled, DropOutcome::Stopped,
-                                                 DropOutcome::Ignored, DropOutcome::Failed};
+// The totals count the words of the summary's rows in this order.
+constexpr std::array<std::string_view, 5> SummaryWords = {"ok", "rebuilt", "stopped", "ignored",
+                                                          "error"};
 // The totals count formats in this order; the last stands for none.
 constexpr std::array<std::string_view, 6> FormatWords = {"fdi",  "td0", "dsk",
                                                          "edsk", "log", "none"};
@@ -22,9 +24,9 @@ std::size_t FormatIndex(const std::string& format) {
     return i;
 }
 
-std::size_t OutcomeIndex(DropOutcome outcome) {
+std::size_t SummaryIndex(std::string_view word) {
     std::size_t i = 0;
-    while (Outcomes[i] != outcome) ++i;
+    while (i + 1 < SummaryWords.size() && SummaryWords[i] != word) ++i;
     return i;
 }
 
@@ -36,9 +38,16 @@ std::string Text(const std::optional<std::int64_t>& value) {
     return value ? std::to_string(*value) : "-";
 }
 
-// The reason a file was stopped or ignored, the error, or else its first warning.
-std::string Note(const DropResult& result) {
+// The reason a file was stopped or ignored, the error (the row names the file),
+// where the image a rebuild replaced was kept, or else the first warning.
+std::string Note(const std::string& file, const DropResult& result) {
+    if (result.Outcome == DropOutcome::Failed)
+        return std::string(common::WithoutFileName(result.Detail, file));
     if (result.Outcome != DropOutcome::Handled) return result.Detail;
+    if (result.ReplacedImage)
+        return result.Backup.empty()
+                   ? "previous image replaced, no backup"
+                   : "previous image kept as " + common::ExtractFileName(result.Backup);
     return result.Warnings.empty() ? std::string() : result.Warnings.front().Text;
 }
 
@@ -100,6 +109,11 @@ std::string_view OutcomeWord(DropOutcome outcome) {
     return Shown(outcome).Word;
 }
 
+std::string_view SummaryWord(const DropResult& result) {
+    if (result.Outcome == DropOutcome::Handled && result.ReplacedImage) return "rebuilt";
+    return OutcomeWord(result.Outcome);
+}
+
 int ExitStatusOf(const DropResult& result) {
     return Shown(result.Outcome).Status;
 }
@@ -136,6 +150,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"reason", reasoned ? ordered_json(result.Detail) : nullptr},
         {"error", failed ? ordered_json(result.Detail) : nullptr},
         {"written", result.Written},
+        {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
     };
 }
 
@@ -147,26 +162,27 @@ void SummaryTable::Heading() {
 
 void SummaryTable::Row(const std::string& file, const DropResult& result) {
     ++files_;
-    ++outcomes_[OutcomeIndex(result.Outcome)];
+    ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
     std::string shape = "-";
     if (result.Tracks || result.Sides) shape = Text(result.Tracks) + "x" + Text(result.Sides);
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
     PrintRow(out_,
-             {std::string(OutcomeWord(result.Outcome)), result.Format.empty() ? "-" : result.Format,
-              shape, Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData),
-              sizes, Note(result)},
-             file);
+             {std::string(SummaryWord(result)), result.Format.empty() ? "-" : result.Format, shape,
+              Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData), sizes,
+              common::ShownName(Note(file, result))},
+             common::ShownName(file));
 }
 
-void SummaryTable::Totals() {
+void SummaryTable::Totals(std::size_t outputsPassedOver) {
     std::string line = std::to_string(files_) + (files_ == 1 ? " file:" : " files:");
-    for (std::size_t i = 0; i < Outcomes.size(); ++i)
-        line += (i ? ", " : " ") + std::string(OutcomeWord(Outcomes[i])) + " " +
-                std::to_string(outcomes_[i]);
+    for (std::size_t i = 0; i < SummaryWords.size(); ++i)
+        line +=
+            (i ? ", " : " ") + std::string(SummaryWords[i]) + " " + std::to_string(outcomes_[i]);
     for (std::size_t i = 0; i < FormatWords.size(); ++i)
         line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
+    if (outputsPassedOver > 0) line += "; outputs passed over " + std::to_string(outputsPassedOver);
     out_ << line << '\n';
 }
 

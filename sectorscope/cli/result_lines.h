@@ -16,6 +16,8 @@ namespace sectorscope::cli {
 
 // "ok", "stopped", "ignored" or "error".
 std::string_view OutcomeWord(DropOutcome outcome);
+// As the summary shows it: "rebuilt" for a rebuild that replaced an image.
+std::string_view SummaryWord(const DropResult& result);
 // The exit status the file alone would give.
 int ExitStatusOf(const DropResult& result);
 
@@ -27,12 +29,13 @@ class SummaryTable {
     explicit SummaryTable(std::ostream& out) : out_(out) {}
     void Heading();
     void Row(const std::string& file, const DropResult& result);
-    void Totals();
+    // `outputsPassedOver`: the walks' own outputs, counted when there were any.
+    void Totals(std::size_t outputsPassedOver = 0);
 
   private:
     std::ostream& out_;
     std::size_t files_ = 0;
-    std::array<std::size_t, 4> outcomes_{};
+    std::array<std::size_t, 5> outcomes_{};
     std::array<std::size_t, 6> formats_{};
 };
 

@@ -14,9 +14,10 @@ namespace sectorscope::dsk {
 
 namespace {
 
-// The log lacks a line the rebuild needs.
-void StopBrokenLog(DropContext& context) {
-    Stop(context, {LogBrokenLine});
+// The log lacks a line the rebuild needs: `expected` at the current line.
+void StopBrokenLog(DropContext& context, std::string_view expected) {
+    StopAtLogLine(context, {LogBrokenLine}, context.LogLineIndex,
+                  "\"" + std::string(expected) + "\"");
 }
 
 // The log walked line by line; reading past its end is the context's LogError.
@@ -55,7 +56,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     WindowOps& window = context.Window;
     if (log.Line() != TrackSignatureOk) {
         window.AddLine(WrongTrackSignature);
-        StopBrokenLog(context);
+        StopBrokenLog(context, TrackSignatureOk);
         return false;
     }
     window.AddLine(TrackSignatureOk);
@@ -74,7 +75,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
         log.Advance();
     }
     if (log.Line() != SectorsInfo) {
-        StopBrokenLog(context);
+        StopBrokenLog(context, SectorsInfo);
         return false;
     }
     window.AddLine(SectorsInfo);
@@ -122,7 +123,7 @@ bool ReadDiskInformation(DropContext& context, LogReader& log, TDSKDisk& disk) {
     }
     log.Advance();
     if (log.Line() != SizeTableHeader) {
-        StopBrokenLog(context);
+        StopBrokenLog(context, SizeTableHeader);
         return false;
     }
     window.AddLine("");
@@ -153,7 +154,7 @@ std::optional<TDSKDisk> ReadLog(DropContext& context) {
     if (!ReadDiskInformation(context, log, disk)) return std::nullopt;
 
     if (log.Line() != BlocksHeader) {
-        StopBrokenLog(context);
+        StopBrokenLog(context, BlocksHeader);
         return std::nullopt;
     }
     window.AddLine("");

@@ -17,9 +17,11 @@ namespace sectorscope::fdi {
 
 namespace {
 
-// The log lacks a line the rebuild needs, or holds one it cannot write.
-void StopBrokenLog(DropContext& context) {
-    Stop(context, {SomethingWrongLine, ContactLine(), StoppedLine});
+// The log lacks a line the rebuild needs, or holds one it cannot write: the
+// line at `lineIndex`, where `expected` was wanted.
+void StopBrokenLog(DropContext& context, std::int32_t lineIndex, std::string expected) {
+    StopAtLogLine(context, {SomethingWrongLine, ContactLine(), StoppedLine}, lineIndex,
+                  std::move(expected));
 }
 
 template <typename T> T HexField(std::string_view line, std::string_view label, std::size_t width) {
@@ -202,8 +204,10 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
     log.TracksLine = context.LogLineIndex;
     EchoTracks echo(window, log);
     if (WalkTracks(context, log, echo)) return true;
+    // The walk ended at the sector line it could not write.
     bulkUpdate.End();
-    StopBrokenLog(context);
+    StopBrokenLog(context, context.LogLineIndex,
+                  "a sector line whose " + std::string(SecLenLabel) + " is at least #0080");
     return false;
 }
 
@@ -212,7 +216,8 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
 std::optional<FdiLog> ReadLog(DropContext& context) {
     FdiLog log;
     if (!ReadHeaderLines(context, log)) {
-        StopBrokenLog(context);
+        // The comment runs on up to this line, and none came: told at the comment.
+        StopBrokenLog(context, 10, "\"" + std::string(TrackHeadersLine) + "\" on a line after it");
         return std::nullopt;
     }
     if (!ReadTrackLines(context, log)) return std::nullopt;

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "common/report_text.h"
+#include "common/shown_name.h"
 
 namespace sectorscope {
 
@@ -66,7 +67,7 @@ void BeginAnalysis(DropContext& context) {
     ShowFileInStatusBar(window, context.FileName);
     window.ClearReport();
     window.HideProgress();
-    window.AddLine(std::string(AnalyzeFileLabel) + context.FileName);
+    window.AddLine(std::string(AnalyzeFileLabel) + common::ShownName(context.FileName));
     context.DumpWanted = window.IsDumpWanted();
 }
 
@@ -74,7 +75,7 @@ bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string
                      std::string_view formatName) {
     TakeDumpChoice(context);
     if (!common::FileExists(context.FileName) || common::FileSize(context.FileName) < minimumSize) {
-        StopAnalysis(context, context.FileName + std::string(FileMissingSuffix));
+        StopAnalysis(context, common::ShownName(context.FileName) + std::string(FileMissingSuffix));
         return false;
     }
     BeginAnalysis(context);
@@ -93,7 +94,7 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         TargetStream.Commit();
         context.Result.Written.push_back(dumpName);
         window.AddLine("");
-        window.AddLine(std::string(DumpSavedLabel) + dumpName);
+        window.AddLine(std::string(DumpSavedLabel) + common::ShownName(dumpName));
     }
     window.AddLine("");
     window.AddLine(CompleteLine);
@@ -101,7 +102,9 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         const std::string logName = LogFileName(context.FileName);
         if (logName == context.FileName || common::SameFile(logName, context.FileName))
             throw common::FileError(logName, "cannot create: it is the file being read");
-        common::AnnounceAndSaveLog(window, logName, [&] { window.SaveReport(logName); });
+        // The announcement shows the name; the save uses it as it is.
+        common::AnnounceAndSaveLog(window, common::ShownName(logName),
+                                   [&] { window.SaveReport(logName); });
         context.Result.Written.push_back(logName);
     }
 }
@@ -132,16 +135,28 @@ bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::ui
 
 void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string_view recoveredLine,
                    std::string_view savedAsLabel) {
+    const bool replacing = common::FileExists(image.Name());
     // A log does not carry everything of an image, so the one it replaces may hold more.
     const bool kept = image.CommitKeepingBackup();
-    context.Result.Written.push_back(image.Name());
-    if (kept) context.Result.Written.push_back(common::BackupName(image.Name()));
+    DropResult& result = context.Result;
+    result.Written.push_back(image.Name());
+    result.ReplacedImage = replacing;
+    if (kept) {
+        result.Backup = common::BackupName(image.Name());
+        result.Written.push_back(result.Backup);
+    }
     WindowOps& window = context.Window;
     window.AddLine(recoveredLine);
     window.AddLine("");
-    window.AddLine(std::string(savedAsLabel) + image.Name());
+    window.AddLine(std::string(savedAsLabel) + common::ShownName(image.Name()));
     if (kept)
-        window.AddLine(std::string(PreviousImageKeptLabel) + common::BackupName(image.Name()));
+        window.AddLine(std::string(PreviousImageKeptLabel) + common::ShownName(result.Backup));
+}
+
+void StopAtLogLine(DropContext& context, std::initializer_list<std::string_view> lines,
+                   std::int32_t lineIndex, std::string expected) {
+    Stop(context, lines);
+    context.Result.BrokenLog = BrokenLogLine{std::int64_t{lineIndex} + 1, std::move(expected)};
 }
 
 void Stop(DropContext& context, std::initializer_list<std::string_view> lines) {

@@ -141,6 +141,11 @@ inline constexpr std::string_view PreviousImageKeptLabel = "Previous image kept 
 void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string_view recoveredLine,
                    std::string_view savedAsLabel);
 
+// Stop for a log that a rebuild cannot use: besides the lines, the drop's result
+// keeps the log line at `lineIndex` and what was `expected` there.
+void StopAtLogLine(DropContext& context, std::initializer_list<std::string_view> lines,
+                   std::int32_t lineIndex, std::string expected);
+
 // Ends the operation early with `lines`, the last of which says that it
 // stopped; the drop's outcome becomes Stopped and its detail the first line.
 // Nothing is saved after it.

@@ -63,6 +63,24 @@ TEST(HeadwardenCli, ExitStatusTellsTheOutcome) {
     EXPECT_EQ(ReadBytes(folder.File("self.log")), KorvetImage());
 }
 
+// A reader gone before the first line (`| head -0`) ends neither the run nor its log.
+TEST(HeadwardenCli, AClosedPipeCostsNoLog) {
+    TempFolder folder;
+    WriteBytes(folder.File("a.img"), KorvetImage());
+    WriteBytes(folder.File("b.img"), KorvetImage({{"checksum", "wrong"}}));
+    long pipeSize = 0;
+    const int status = common::testing::RunWithReaderGone(HEADWARDEN_CLI, {"-l", "a.img", "b.img"},
+                                                          folder.Path(), 0, pipeSize);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the status of the wrong checksum";
+    const std::string a = ReadBytes(folder.File("a.log"));
+    const std::string b = ReadBytes(folder.File("b.log"));
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"a.img", "a.log", "b.img", "b.log"}));
+    Cli({"-l", "a.img", "b.img"}, folder.Path());
+    EXPECT_EQ(ReadBytes(folder.File("a.log")), a);
+    EXPECT_EQ(ReadBytes(folder.File("b.log")), b);
+}
+
 TEST(HeadwardenCli, PrintsTheReportAndSavesTheLog) {
     TempFolder folder;
     const std::string image = folder.File("disk.img");

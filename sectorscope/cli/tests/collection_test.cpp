@@ -48,7 +48,7 @@ void BuildTree(const TempFolder& root) {
     Build(at("cpc/extended.dsk"), "edsk",
           {{"tracks", "5"}, {"sides", "2"}, {"sectors", "4"}, {"first", "1"}});
     Build(at("cpc/plain.dsk"), "dsk", {{"tracks", "3"}, {"sectors", "10"}, {"first", "1"}});
-    // A saved report and its dump, without the image they came from.
+    // A saved report and its dump, without the image they came from: outputs a walk passes over.
     Build(at("logs/old.fdi"), "fdi", {{"cylinders", "1"}, {"sectors", "4"}});
     testing::RecordingWindow window;
     window.logWanted = window.dumpWanted = true;
@@ -65,7 +65,7 @@ const std::vector<std::string> WalkOrder = {
     "tree/Warned.dsk",       "tree/a-plain.td0",     "tree/a.fdi",
     "tree/b-lzhuf.td0",      "tree/b-lzw.td0",       "tree/broken/cut.dsk",
     "tree/broken/notes.txt", "tree/broken/tiny.bin", "tree/cpc/extended.dsk",
-    "tree/cpc/plain.dsk",    "tree/logs/old.log",    "tree/logs/old.xdi",
+    "tree/cpc/plain.dsk",
 };
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -82,20 +82,26 @@ TEST(FolderWalk, SortedDepthFirstWithoutHiddenEntriesOrLinks) {
     TempFolder root;
     BuildTree(root);
     std::vector<std::string> names;
-    for (const auto& file : cli::FilesToHandle({root.File("tree")}, true)) {
+    const auto found = cli::FilesToHandle({root.File("tree")}, true);
+    for (const auto& file : found.Files) {
         EXPECT_EQ(file.FolderError, "");
         names.push_back(file.Name.substr(root.Path().size() + 1));
     }
     EXPECT_EQ(names, WalkOrder);
+    EXPECT_EQ(found.OutputsPassedOver, 2u);
 
-    // Without -r a folder stays one name, ignored as a drop ignores it; a link
-    // named on the command line is followed.
-    const auto plain = cli::FilesToHandle({root.File("tree/cpc")}, false);
+    // Without -r a folder stays one name, ignored with a hint; a link named on
+    // the command line is followed; an output named is handled.
+    const auto plain = cli::FilesToHandle({root.File("tree/cpc")}, false).Files;
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_EQ(plain[0].Name, root.File("tree/cpc"));
-    const auto linked = cli::FilesToHandle({root.File("tree/z-linkdir/")}, true);
+    EXPECT_EQ(plain[0].Ignored, "is a folder (use -r to walk it)");
+    const auto linked = cli::FilesToHandle({root.File("tree/z-linkdir/")}, true).Files;
     ASSERT_EQ(linked.size(), 2u);
     EXPECT_EQ(linked[0].Name, root.File("tree/z-linkdir/extended.dsk"));
+    const auto named = cli::FilesToHandle({root.File("tree/logs/old.log")}, true).Files;
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_EQ(named[0].Ignored, "");
 }
 
 TEST(SectorscopeCli, SummaryOfAFolderTree) {
@@ -111,14 +117,12 @@ TEST(SectorscopeCli, SummaryOfAFolderTree) {
         "ok       fdi           2x2        9        18432        18432  equal                                             tree/a.fdi",
         "ok       td0           4x2        9        36864        36864  equal                                             tree/b-lzhuf.td0",
         "ok       td0           3x2        8        24576        24576  equal                                             tree/b-lzw.td0",
-        "error    dsk           2x1        9            -            -  -       tree/broken/cut.dsk: unexpected end o...  tree/broken/cut.dsk",
+        "error    dsk           2x1        9            -            -  -       unexpected end of file: 1 byte needed...  tree/broken/cut.dsk",
         "stopped  -               -        -            -            -  -       Unknown file format!                      tree/broken/notes.txt",
         "ignored  -               -        -            -            -  -       too small for an image (20 bytes, at...   tree/broken/tiny.bin",
         "ok       edsk          5x2        4            -            -  -                                                 tree/cpc/extended.dsk",
         "ok       dsk           3x1       10            -            -  -                                                 tree/cpc/plain.dsk",
-        "ok       log             -        -            -            -  -                                                 tree/logs/old.log",
-        "stopped  -               -        -            -            -  -       Unknown file format!                      tree/logs/old.xdi",
-        "12 files: ok 8, stopped 2, ignored 1, error 1; fdi 1, td0 3, dsk 3, edsk 1, log 1, none 3",
+        "10 files: ok 7, rebuilt 0, stopped 1, ignored 1, error 1; fdi 1, td0 3, dsk 3, edsk 1, log 0, none 2; outputs passed over 2",
     };
     // clang-format on
     EXPECT_EQ(Lines(result.out), golden);
@@ -169,10 +173,6 @@ std::vector<Expected> ExpectedLines() {
          outputs("cpc/extended")},
         {"tree/cpc/plain.dsk", "ok", 0, "dsk", 3, 1, 10, 30, null, null, null, {}, "", "",
          outputs("cpc/plain")},
-        {"tree/logs/old.log", "ok", 0, "log", null, null, null, null, null, null, null, {}, "", "",
-         {"tree/logs/old.fdi"}},
-        {"tree/logs/old.xdi", "stopped", 1, null, null, null, null, null, null, null, null, {},
-         unknown, "", {}},
     };
     // clang-format on
 }
@@ -190,7 +190,7 @@ TEST(SectorscopeCli, JsonLinesOfAFolderTree) {
         "file",        "outcome",  "status",        "format",          "tracks",
         "sides",       "sectors",  "sector_count",  "size_by_headers", "size_by_data",
         "sizes_agree", "warnings", "warning_count", "reason",          "error",
-        "written"};
+        "written",     "backup"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.file);
@@ -220,6 +220,7 @@ TEST(SectorscopeCli, JsonLinesOfAFolderTree) {
         else
             EXPECT_NE(line["error"].get<std::string>().find(e.errorPart), std::string::npos);
         EXPECT_EQ(line["written"], json(e.written));
+        EXPECT_TRUE(line["backup"].is_null());
         for (const auto& file : e.written) EXPECT_TRUE(common::FileExists(root.File(file))) << file;
     }
 }
@@ -237,6 +238,7 @@ TEST(SectorscopeCli, JsonOfARebuildNamesTheImageAndItsBackup) {
     const json line = json::parse(result.out);
     EXPECT_EQ(line["format"], "log");
     EXPECT_EQ(line["written"], json({"x.fdi", "x.fdi.bak"}));
+    EXPECT_EQ(line["backup"], "x.fdi.bak");
     EXPECT_TRUE(common::FileExists(folder.File("x.fdi.bak")));
 }
 
@@ -261,8 +263,8 @@ TEST(SectorscopeCli, ProgressOnATerminalOnly) {
     waitpid(child, &status, 0);
     close(terminal);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
-    EXPECT_NE(shown.find("\r[0/12] tree/Warned.dsk"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("\r[11/12] tree/logs/old.xdi"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[0/10] tree/Warned.dsk"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r[9/10] tree/cpc/plain.dsk"), std::string::npos) << shown;
     // The last thing on the terminal is the erased line.
     EXPECT_TRUE(shown.ends_with("\r")) << shown;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "common/console.h"
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
@@ -184,8 +185,12 @@ TEST(ConsoleStreaming, PrintsAndSavesWhatTheWholeReportWouldBe) {
         EXPECT_EQ(console.status, c.outcome == DropOutcome::Handled   ? 0
                                   : c.outcome == DropOutcome::Stopped ? 1
                                                                       : 2);
+        // The console's line names the file before the error, not again within it.
         for (const auto& error : window.errors)
-            EXPECT_NE(console.err.find(error), std::string::npos) << error;
+            EXPECT_NE(console.err.find(
+                          name + ": error: " + std::string(common::WithoutFileName(error, name))),
+                      std::string::npos)
+                << console.err;
     }
 }
 

@@ -46,7 +46,6 @@ int PrintDiskdef(headwarden::ConsoleWindow& window, const headwarden::DiskParams
     return common::ExitOk;
 }
 
-// The report stays as the window shows it; a right checksum alone does not make the values usable.
 } // namespace
 
 int main(int argc, char** argv) {
@@ -82,6 +81,7 @@ int main(int argc, char** argv) {
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
             window.Diagnose("ignored: ", result.Detail);
+        // A right checksum alone does not make the values usable; the report stays as it is.
         if (result.Params)
             for (const auto& problem : headwarden::GeometryProblems(*result.Params))
                 window.Diagnose("the values cannot describe the disk: ", problem);

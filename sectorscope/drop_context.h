@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/report_text.h"
+#include "disk_model.h"
 #include "window_ops.h"
 
 namespace sectorscope {
@@ -58,16 +59,60 @@ struct DropResult {
     std::optional<std::int64_t> SizeByData;
     std::optional<bool> SizesAgree;
     std::vector<Warning> Warnings;
-    // Dump, log or rebuilt image, once complete.
+    // Dump, log or rebuilt image, once complete (and the map, when one is drawn).
     std::vector<std::string> Written;
+    // The disk as the analysis found it, or as the rebuild wrote it.
+    DiskModel Disk;
+    // The map drawn of it, once written (also in Written); empty: none.
+    std::string Map;
+};
+
+// Passes everything on to the shell's window, counting the report's lines, so
+// that the disk model can name the line of each track and sector.
+class LineCountingWindow final : public WindowOps {
+  public:
+    explicit LineCountingWindow(WindowOps& window) : window_(window) {}
+    // The index the next line added gets.
+    std::uint32_t NextLine() const { return static_cast<std::uint32_t>(lines_); }
+
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void TakeBackLines(std::size_t count) override;
+    void BeginUpdate() override { window_.BeginUpdate(); }
+    void EndUpdate() override { window_.EndUpdate(); }
+    void SetStatusText(std::string_view text) override { window_.SetStatusText(text); }
+    void SetStatusHint(std::string_view text) override { window_.SetStatusHint(text); }
+    void RedrawStatusBar() override { window_.RedrawStatusBar(); }
+    void ShowProgress() override { window_.ShowProgress(); }
+    void HideProgress() override { window_.HideProgress(); }
+    void SetProgressMin(std::int32_t value) override { window_.SetProgressMin(value); }
+    void SetProgressMax(std::int32_t value) override { window_.SetProgressMax(value); }
+    void SetProgressPosition(std::int32_t value) override { window_.SetProgressPosition(value); }
+    void ShowMessage(std::string_view text) override { window_.ShowMessage(text); }
+    void ShowError(std::string_view text) override { window_.ShowError(text); }
+    void SaveReport(const std::string& fileName) override { window_.SaveReport(fileName); }
+    bool IsDumpWanted() const override { return window_.IsDumpWanted(); }
+    bool IsLogWanted() const override { return window_.IsLogWanted(); }
+    void SetDumpWanted(bool wanted) override { window_.SetDumpWanted(wanted); }
+    void SetLogWanted(bool wanted) override { window_.SetLogWanted(wanted); }
+    bool IsMapWanted() const override { return window_.IsMapWanted(); }
+    void MoveCaret(std::int64_t characterIndex) override { window_.MoveCaret(characterIndex); }
+
+  private:
+    WindowOps& window_;
+    std::uint64_t lines_ = 0;
 };
 
 // The state of one handled drop: FormDropFiles creates it, hands it by
 // reference to the one analysis or rebuild it chooses, and returns its Result.
 // What a single step works with stays in that step.
 struct DropContext {
-    explicit DropContext(WindowOps& window) : Window(window) {}
+    explicit DropContext(WindowOps& window) : Lines(window), Window(Lines) {}
+    DropContext(const DropContext&) = delete;
+    DropContext& operator=(const DropContext&) = delete;
 
+    // The shell's window, with the report's lines counted.
+    LineCountingWindow Lines;
     // Every report line, message and progress step goes through it.
     WindowOps& Window;
     // The name as dropped. The dispatcher sets it; every step reads it.

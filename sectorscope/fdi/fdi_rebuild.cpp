@@ -8,6 +8,7 @@
 #include "fdi_analysis.h"
 #include "fdi_format.h"
 #include "fdi_lines.h"
+#include "fdi_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -135,6 +136,7 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
     const std::uint32_t heads = log.Header.Heads;
     context.SectorIds.clear();
     context.SectorSizes.clear();
+    context.Result.Disk.Begin(FdiFileName(context.FileName), FormatName);
     BulkUpdate bulkUpdate(window);
     window.AddLine(TrackHeadersLine);
     StartTrackProgress(window, std::int64_t{cylinders} * heads);
@@ -151,6 +153,7 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
             const std::string_view trackLine = context.CurrentLogLine();
             track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
             track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
+            RecordRebuiltTrack(context, cylinder, head, log.Header.ExtraInfoLength);
             window.AddLine(TrackLine(cylinder, head, track));
             window.AddLine("");
             ++context.LogLineIndex;
@@ -168,6 +171,7 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
                 sectors.push_back(*sector);
                 ids.push_back(sector->R);
                 sizes.push_back(length);
+                RecordRebuiltSector(context, *sector, length, log.Header.DataOffset);
                 window.AddLine(SectorLine(*sector, length));
                 ++context.LogLineIndex;
             }

@@ -3,6 +3,7 @@
 #include "common/file_layer.h"
 #include "common/report_text.h"
 #include "formats.h"
+#include "map/map_file.h"
 #include "report/analysis_frame.h"
 
 namespace sectorscope {
@@ -97,11 +98,14 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
             RebuildFromLog(context, analyzers);
         else
             AnalyzeImage(context, analyzers);
+        if (context.Result.Outcome != DropOutcome::Handled) context.Result.Disk.MarkIncomplete();
+        if (window.IsMapWanted()) SaveMap(context);
     } catch (const std::exception& error) {
         window.ShowError(error.what());
         // What the report said before the error stays in the result.
         context.Result.Outcome = DropOutcome::Failed;
         context.Result.Detail = error.what();
+        context.Result.Disk.MarkIncomplete();
     }
     return context.Result;
 }

@@ -136,6 +136,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"reason", reasoned ? ordered_json(result.Detail) : nullptr},
         {"error", failed ? ordered_json(result.Detail) : nullptr},
         {"written", result.Written},
+        {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
 }
 

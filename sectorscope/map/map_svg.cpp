@@ -1,5 +1,7 @@
 // The layout written as SVG 1.1: integer coordinates and fixed texts, so that
 // the same model always gives the same bytes.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 #include "disk_map.h"
@@ -74,17 +76,36 @@ void Labels(std::string& out, const MapLayout& layout) {
     out += "</g>\n";
 }
 
+void Append(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void Attribute(std::string& out, std::string_view name, int value) {
+    out += name;
+    Append(out, static_cast<std::uint64_t>(std::max(value, 0)));
+    out += '"';
+}
+
+// Thousands of these: appended piece by piece, with no strings in between.
 void Cell(std::string& out, const DiskSector& sector, std::size_t index, const Rect& r) {
     const SectorKind kind = WorstKind(sector);
-    out += "<rect id=\"s" + std::to_string(index) + "\" x=\"" + Int(r.X) + "\" y=\"" + Int(r.Y) +
-           "\" width=\"" + Int(r.Width) + "\" height=\"" + Int(r.Height) + "\" fill=\"" +
-           Fill(kind) + "\"";
+    out += "<rect id=\"s";
+    Append(out, index);
+    out += '"';
+    Attribute(out, " x=\"", r.X);
+    Attribute(out, " y=\"", r.Y);
+    Attribute(out, " width=\"", r.Width);
+    Attribute(out, " height=\"", r.Height);
+    out += " fill=\"";
+    out += Fill(kind);
     if (kind == SectorKind::Good) {
-        out += "/>\n";
+        out += "\"/>\n";
         return;
     }
     // A browser shows what is wrong with a sector on hovering it.
-    out += "><title>C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " R-#" + Hex2(sector.R) +
+    out += "\"><title>C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " R-#" + Hex2(sector.R) +
            " N-#" + Hex2(sector.N) + ": " + StatesText(sector) + "</title></rect>\n";
 }
 

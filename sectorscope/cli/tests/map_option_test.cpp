@@ -3,6 +3,7 @@
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "tools/imagebuilder/fdi.h"
+#include "tools/imagebuilder/td0.h"
 
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
@@ -74,4 +75,27 @@ TEST(MapOption, TheMapNeverReplacesTheImageItDraws) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("sectorscope-cli: " + image + ": error: "), std::string::npos);
     EXPECT_EQ(ReadBytes(image), SmallFdi());
+}
+
+// A stopped analysis still draws the tracks it read, and says it stopped.
+TEST(MapOption, AStoppedAnalysisMapsTheTracksBeforeTheStop) {
+    imagebuilder::td0::Geometry geometry;
+    geometry.cylinders = 3;
+    geometry.heads = 1;
+    geometry.sectors = 2;
+    auto image = imagebuilder::td0::Regular(geometry);
+    // The third track record: 2 sectors, cylinder 2, head 0, with a wrong checksum.
+    const std::uint8_t record[3] = {2, 2, 0};
+    image.tracks[2].Crc = static_cast<std::uint8_t>(imagebuilder::td0::Crc16(record, 3) ^ 1);
+    const auto bytes = imagebuilder::td0::Build(image);
+    TempFolder folder;
+    const auto name = folder.File("cut.td0");
+    WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+    const auto result = RunCommand(SECTORSCOPE_CLI, {"--map", "--json", name});
+    EXPECT_NE(result.out.find("\"outcome\":\"stopped\""), std::string::npos) << result.out;
+    const auto map = ReadBytes(folder.File("cut.svg"));
+    EXPECT_NE(map.find("cut.td0 - Teledisk - 2 cylinders, 1 side, 2 sectors per track (the "
+                       "analysis did not reach the image's end)"),
+              std::string::npos)
+        << map;
 }

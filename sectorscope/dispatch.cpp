@@ -4,6 +4,7 @@
 #include "common/report_text.h"
 #include "common/shown_name.h"
 #include "formats.h"
+#include "map/map_file.h"
 #include "report/analysis_frame.h"
 
 namespace sectorscope {
@@ -83,29 +84,32 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
                          const Analyzers& analyzers) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
     const std::string& name = FileNames.front();
-    // The report's bound follows the file's size, known once it is open.
-    BoundedReport report(window, OutputLimit(0));
-    DropContext context(report);
+    DropContext context(window);
     context.FileName = name;
     context.Result.Outcome = DropOutcome::Handled;
     try {
         {
             auto dropped = common::OpenDropped(name, MinimumImageSize, "an image");
             if (!dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
-            report.SetLimit(OutputLimit(dropped.File->Size()));
+            // The report's bound follows the file's size, known once it is open.
+            context.Lines.SetLimit(OutputLimit(dropped.File->Size()));
             dropped.File->ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
         if (IsSavedReport(name))
             RebuildFromLog(context, analyzers);
         else
             AnalyzeImage(context, analyzers);
+        if (context.Result.Outcome != DropOutcome::Handled) context.Result.Disk.MarkIncomplete();
+        if (window.IsMapWanted()) SaveMap(context);
     } catch (const ReportTooLarge&) {
         StopAnalysis(context, ReportTooLargeLine);
+        context.Result.Disk.MarkIncomplete();
     } catch (const std::exception& error) {
         window.ShowError(error.what());
         // What the report said before the error stays in the result.
         context.Result.Outcome = DropOutcome::Failed;
         context.Result.Detail = error.what();
+        context.Result.Disk.MarkIncomplete();
     }
     return context.Result;
 }

@@ -1,6 +1,31 @@
 #include "drop_context.h"
 
+#include <algorithm>
+
 namespace sectorscope {
+
+void CountedReport::ClearReport() {
+    lines_ = 0;
+    window_.ClearReport();
+}
+
+void CountedReport::AddLine(std::string_view text) {
+    const std::uint64_t bytes = text.size() + 2;
+    if (!passed_ && (bytes_ > limit_ || limit_ - bytes_ < bytes)) {
+        passed_ = true;
+        throw ReportTooLarge();
+    }
+    bytes_ += bytes;
+    ++lines_;
+    for (auto at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2))
+        ++lines_;
+    window_.AddLine(text);
+}
+
+void CountedReport::TakeBackLines(std::size_t count) {
+    lines_ -= std::min<std::uint64_t>(count, lines_);
+    window_.TakeBackLines(count);
+}
 
 std::string_view DropContext::LogLine(std::int32_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= LogLines.Count())

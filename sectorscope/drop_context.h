@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/report_text.h"
+#include "disk_model.h"
 #include "window_ops.h"
 
 namespace sectorscope {
@@ -65,7 +66,7 @@ struct DropResult {
     std::optional<std::int64_t> SizeByData;
     std::optional<bool> SizesAgree;
     std::vector<Warning> Warnings;
-    // Dump, log or rebuilt image, once complete.
+    // Dump, log or rebuilt image, once complete (and the map, when one is drawn).
     std::vector<std::string> Written;
     // A rebuild put its image in place of an existing file of that name.
     bool ReplacedImage = false;
@@ -73,14 +74,76 @@ struct DropResult {
     std::string Backup;
     // A rebuild stopped by its log: which line, and what it wanted there.
     std::optional<BrokenLogLine> BrokenLog;
+    // The disk as the analysis found it, or as the rebuild wrote it.
+    DiskModel Disk;
+    // The map drawn of it, once written (also in Written); empty: none.
+    std::string Map;
+};
+
+// The report of one drop is bounded as its outputs are: past the bound the drop
+// ends with this line.
+inline constexpr std::string_view ReportTooLargeLine =
+    "ATTENTION! Report too large - analysis stopped!";
+
+// Thrown in place of the line that would take a report past its bound.
+class ReportTooLarge : public std::runtime_error {
+  public:
+    ReportTooLarge() : std::runtime_error(std::string(ReportTooLargeLine)) {}
+};
+
+// Passes everything on to the shell's window, counting the report's lines, so
+// that the disk model can name the line of each track and sector, and its bytes
+// (each line with its CR LF): the first line that would take them past the
+// limit is not added but throws ReportTooLarge. Lines after that pass, so that
+// the drop can say why it stopped.
+class CountedReport final : public WindowOps {
+  public:
+    explicit CountedReport(WindowOps& window) : window_(window) {}
+    void SetLimit(std::uint64_t limit) { limit_ = limit; }
+    // The index the next line added gets.
+    std::uint32_t NextLine() const { return static_cast<std::uint32_t>(lines_); }
+
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void TakeBackLines(std::size_t count) override;
+    void BeginUpdate() override { window_.BeginUpdate(); }
+    void EndUpdate() override { window_.EndUpdate(); }
+    void SetStatusText(std::string_view text) override { window_.SetStatusText(text); }
+    void SetStatusHint(std::string_view text) override { window_.SetStatusHint(text); }
+    void RedrawStatusBar() override { window_.RedrawStatusBar(); }
+    void ShowProgress() override { window_.ShowProgress(); }
+    void HideProgress() override { window_.HideProgress(); }
+    void SetProgressMin(std::int32_t value) override { window_.SetProgressMin(value); }
+    void SetProgressMax(std::int32_t value) override { window_.SetProgressMax(value); }
+    void SetProgressPosition(std::int32_t value) override { window_.SetProgressPosition(value); }
+    void ShowMessage(std::string_view text) override { window_.ShowMessage(text); }
+    void ShowError(std::string_view text) override { window_.ShowError(text); }
+    void SaveReport(const std::string& fileName) override { window_.SaveReport(fileName); }
+    bool IsDumpWanted() const override { return window_.IsDumpWanted(); }
+    bool IsLogWanted() const override { return window_.IsLogWanted(); }
+    void SetDumpWanted(bool wanted) override { window_.SetDumpWanted(wanted); }
+    void SetLogWanted(bool wanted) override { window_.SetLogWanted(wanted); }
+    bool IsMapWanted() const override { return window_.IsMapWanted(); }
+    void MoveCaret(std::int64_t characterIndex) override { window_.MoveCaret(characterIndex); }
+
+  private:
+    WindowOps& window_;
+    std::uint64_t lines_ = 0;
+    std::uint64_t limit_ = UINT64_MAX;
+    std::uint64_t bytes_ = 0;
+    bool passed_ = false;
 };
 
 // The state of one handled drop: FormDropFiles creates it, hands it by
 // reference to the one analysis or rebuild it chooses, and returns its Result.
 // What a single step works with stays in that step.
 struct DropContext {
-    explicit DropContext(WindowOps& window) : Window(window) {}
+    explicit DropContext(WindowOps& window) : Lines(window), Window(Lines) {}
+    DropContext(const DropContext&) = delete;
+    DropContext& operator=(const DropContext&) = delete;
 
+    // The shell's window, with the report's lines and bytes counted.
+    CountedReport Lines;
     // Every report line, message and progress step goes through it.
     WindowOps& Window;
     // The name as dropped. The dispatcher sets it; every step reads it.

@@ -49,6 +49,8 @@ class WindowOps {
     // The command line ticks the boxes; nothing unticks them.
     virtual void SetDumpWanted(bool wanted) = 0;
     virtual void SetLogWanted(bool wanted) = 0;
+    // The console's --map: the drop's disk is drawn beside the file. Windows draw it themselves.
+    virtual bool IsMapWanted() const { return false; }
     // 0 is the start of the report; an index past its text is the end.
     virtual void MoveCaret(std::int64_t characterIndex) = 0;
 };

@@ -54,6 +54,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     common::StreamedReport report(options.Shown == Output::Reports ? &out : nullptr,
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
+    window.SetMapWanted(options.Map);
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
         table.emplace(out);

@@ -19,6 +19,7 @@ struct RunOptions {
     bool Log = false;
     bool Dump = false;
     bool Recursive = false;
+    bool Map = false;
     Output Shown = Output::Reports;
 };
 

@@ -34,6 +34,8 @@ class ConsoleWindow : public WindowWithoutBars {
     bool IsLogWanted() const override { return logWanted_; }
     void SetDumpWanted(bool wanted) override { dumpWanted_ = wanted; }
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
+    bool IsMapWanted() const override { return mapWanted_; }
+    void SetMapWanted(bool wanted) { mapWanted_ = wanted; }
 
     // A diagnostic line about the current file on the diagnostics stream.
     void Diagnose(std::string_view kind, std::string_view text);
@@ -46,6 +48,7 @@ class ConsoleWindow : public WindowWithoutBars {
     std::string currentFile_;
     bool dumpWanted_;
     bool logWanted_;
+    bool mapWanted_ = false;
 };
 
 } // namespace sectorscope

@@ -151,6 +151,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"error", failed ? ordered_json(result.Detail) : nullptr},
         {"written", result.Written},
         {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
+        {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
 }
 

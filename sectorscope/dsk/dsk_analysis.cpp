@@ -4,6 +4,7 @@
 
 #include "common/file_layer.h"
 #include "dsk_lines.h"
+#include "dsk_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -114,6 +115,7 @@ void ReportTrack(DropContext& context, common::InFile& SourceStream, bool extend
             // Code 24 claims 2 GiB, which only fits the list's 32 bits as its two's complement.
             context.SectorSizes[g].push_back(static_cast<std::int32_t>(SectorSize(sector.N)));
         }
+        RecordSector(context, sector, extended, static_cast<std::uint64_t>(SourceStream.Size()));
         window.AddLine(SectorLine(sector, extended));
     }
 }
@@ -216,6 +218,7 @@ void AnalyzeImage(DropContext& context) {
     const int positions = disk.Sides * disk.Tracks;
     StartTrackProgress(window, positions);
     SourceStream.Seek(DiskInfoSize);
+    context.Result.Disk.Begin(context.FileName, context.Result.Format);
     // Track blocks shorter than their headers make the same bytes be read and
     // reported again and again: a small file could claim millions of lines.
     const std::uint64_t headerLimit = HeaderLimit(SourceStream.Size());
@@ -227,6 +230,7 @@ void AnalyzeImage(DropContext& context) {
             const std::uint16_t trackSize = trackSizes.Of(g);
             const std::int64_t p = SourceStream.Position();
             window.AddLine("");
+            RecordTrack(context, t, s, static_cast<std::uint64_t>(p), trackSize);
             window.AddLine(TrackHeaderLine(t, s));
             if (trackSize == 0) {
                 window.AddLine(Unformatted);

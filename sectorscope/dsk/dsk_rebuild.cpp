@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -6,6 +7,7 @@
 #include "common/file_layer.h"
 #include "dsk_analysis.h"
 #include "dsk_lines.h"
+#include "dsk_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -87,6 +89,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
         sector = SectorFromLine(log.Line(), extended, length);
         context.SectorIds[g].push_back(sector.R);
         context.SectorSizes[g].push_back(length);
+        RecordSector(context, sector, extended, UINT64_MAX);
         window.AddLine(SectorLine(sector, extended));
         log.Advance();
     }
@@ -163,12 +166,14 @@ std::optional<TDSKDisk> ReadLog(DropContext& context) {
     StartTrackProgress(window, positions);
     context.SectorIds.assign(positions, {});
     context.SectorSizes.assign(positions, {});
+    context.Result.Disk.Begin(DskFileName(context.FileName), FormatNameOf(disk.Extended));
     log.Advance();
 
     for (int t = 0; t < disk.Tracks; ++t) {
         for (int s = 0; s < disk.Sides; ++s) {
             log.Advance();
             window.AddLine("");
+            RecordRebuiltTrack(context, t, s, disk.Table[t][s].TrackSize);
             window.AddLine(TrackHeaderLine(t, s));
             log.Advance();
             auto& track = disk.Table[t][s];

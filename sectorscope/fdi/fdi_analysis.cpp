@@ -6,6 +6,7 @@
 #include "common/file_layer.h"
 #include "fdi_format.h"
 #include "fdi_lines.h"
+#include "fdi_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -86,6 +87,7 @@ DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const F
                 context.SectorIds.emplace_back();
                 context.SectorSizes.emplace_back();
             }
+            RecordTrack(context, cylinder, head, SourceStream.Position());
             std::uint8_t trackBytes[TrackHeaderSize];
             SourceStream.ReadZeroFilled(trackBytes, TrackHeaderSize);
             const TFDITrack track = DecodeTrack(trackBytes);
@@ -99,6 +101,8 @@ DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const F
                 SourceStream.ReadZeroFilled(sectorBytes, SectorHeaderSize);
                 const TFDISector sector = DecodeSector(sectorBytes);
                 const std::int32_t length = SectorLength(sector.N);
+                RecordSector(context, sector, length, header.DataOffset + sizes.Exact,
+                             SourceStream.Size());
                 sizes.Shown += static_cast<std::uint32_t>(length);
                 sizes.Exact += static_cast<std::uint32_t>(length);
                 if (context.DumpWanted) {
@@ -125,6 +129,7 @@ void AnalyzeImage(DropContext& context) {
     SourceStream.Seek(FixedHeaderSize + header->ExtraInfoLength);
     window.AddLine("");
     window.AddLine(TrackHeadersLine);
+    context.Result.Disk.Begin(context.FileName, FormatName);
     const DataSizes sizes = WalkTracks(context, SourceStream, *header);
 
     const std::int64_t sizeByFile = SourceStream.Size() - header->DataOffset;

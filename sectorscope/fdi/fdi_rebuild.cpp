@@ -9,6 +9,7 @@
 #include "fdi_analysis.h"
 #include "fdi_format.h"
 #include "fdi_lines.h"
+#include "fdi_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
@@ -171,16 +172,19 @@ template <class Visit> bool WalkTracks(DropContext& context, const FdiLog& log, 
 // The first walk: echoes the headers and counts them and their data.
 class EchoTracks {
   public:
-    EchoTracks(WindowOps& window, FdiLog& log) : window_(window), log_(log) {}
+    EchoTracks(DropContext& context, FdiLog& log)
+        : context_(context), window_(context.Window), log_(log) {}
     void Track(std::uint32_t cylinder, std::uint32_t head, const TFDITrack& track) {
         window_.SetProgressPosition(
             ProgressValue(std::int64_t{cylinder} * log_.Header.Heads + head));
+        RecordRebuiltTrack(context_, cylinder, head, log_.Header.ExtraInfoLength);
         window_.AddLine(TrackLine(cylinder, head, track));
         window_.AddLine("");
         window_.AddLine(SectorsLine);
         ++log_.HeaderCount;
     }
     void Sector(const TFDISector& sector, std::int32_t length) {
+        RecordRebuiltSector(context_, sector, length, log_.Header.DataOffset);
         window_.AddLine(SectorLine(sector, length));
         ++log_.HeaderCount;
         log_.DataSize += length;
@@ -188,6 +192,7 @@ class EchoTracks {
     void TrackEnd() { window_.AddLine(""); }
 
   private:
+    DropContext& context_;
     WindowOps& window_;
     FdiLog& log_;
 };
@@ -202,7 +207,8 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
     window.AddLine(TrackHeadersLine);
     StartTrackProgress(window, std::int64_t{log.Header.Cylinders} * log.Header.Heads);
     log.TracksLine = context.LogLineIndex;
-    EchoTracks echo(window, log);
+    context.Result.Disk.Begin(FdiFileName(context.FileName), FormatName);
+    EchoTracks echo(context, log);
     if (WalkTracks(context, log, echo)) return true;
     // The walk ended at the sector line it could not write.
     bulkUpdate.End();

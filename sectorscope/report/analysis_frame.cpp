@@ -114,16 +114,6 @@ std::uint64_t OutputLimit(std::int64_t inputSize) {
     return std::max(floor, 16 * static_cast<std::uint64_t>(std::max<std::int64_t>(inputSize, 0)));
 }
 
-void BoundedReport::AddLine(std::string_view text) {
-    const std::uint64_t bytes = text.size() + 2;
-    if (!passed_ && (written_ > limit_ || limit_ - written_ < bytes)) {
-        passed_ = true;
-        throw ReportTooLarge();
-    }
-    written_ += bytes;
-    window_.AddLine(text);
-}
-
 bool RebuiltImageFits(DropContext& context, const std::string& dataName, std::uint64_t imageSize) {
     // A file that cannot be examined counts as empty; opening it fails later.
     const std::int64_t inputSize = std::max<std::int64_t>(common::FileSize(context.FileName), 0) +

@@ -79,55 +79,6 @@ inline constexpr const char* DumpTooLarge = "ATTENTION! Data dump too large - no
 inline constexpr std::string_view RebuiltTooLarge =
     "ATTENTION! Rebuilt image too large - not written!";
 
-// The report of one drop is bounded as its outputs are: past OutputLimit of the
-// dropped file's size in report text the drop ends with this line.
-inline constexpr std::string_view ReportTooLargeLine =
-    "ATTENTION! Report too large - analysis stopped!";
-
-// Thrown by BoundedReport in place of the line that would pass its bound.
-class ReportTooLarge : public std::runtime_error {
-  public:
-    ReportTooLarge() : std::runtime_error(std::string(ReportTooLargeLine)) {}
-};
-
-// The window one drop writes through: counts the report's bytes (each line
-// with its CR LF), and the first line that would take them past `limit` is not
-// added but throws ReportTooLarge. Lines after that pass, so that the drop can
-// say why it stopped. Everything else goes to the window as it is.
-class BoundedReport : public WindowOps {
-  public:
-    BoundedReport(WindowOps& window, std::uint64_t limit) : window_(window), limit_(limit) {}
-    void SetLimit(std::uint64_t limit) { limit_ = limit; }
-
-    void AddLine(std::string_view text) override;
-    void ClearReport() override { window_.ClearReport(); }
-    void TakeBackLines(std::size_t count) override { window_.TakeBackLines(count); }
-    void BeginUpdate() override { window_.BeginUpdate(); }
-    void EndUpdate() override { window_.EndUpdate(); }
-    void SetStatusText(std::string_view text) override { window_.SetStatusText(text); }
-    void SetStatusHint(std::string_view text) override { window_.SetStatusHint(text); }
-    void RedrawStatusBar() override { window_.RedrawStatusBar(); }
-    void ShowProgress() override { window_.ShowProgress(); }
-    void HideProgress() override { window_.HideProgress(); }
-    void SetProgressMin(std::int32_t value) override { window_.SetProgressMin(value); }
-    void SetProgressMax(std::int32_t value) override { window_.SetProgressMax(value); }
-    void SetProgressPosition(std::int32_t value) override { window_.SetProgressPosition(value); }
-    void ShowMessage(std::string_view text) override { window_.ShowMessage(text); }
-    void ShowError(std::string_view text) override { window_.ShowError(text); }
-    void SaveReport(const std::string& fileName) override { window_.SaveReport(fileName); }
-    bool IsDumpWanted() const override { return window_.IsDumpWanted(); }
-    bool IsLogWanted() const override { return window_.IsLogWanted(); }
-    void SetDumpWanted(bool wanted) override { window_.SetDumpWanted(wanted); }
-    void SetLogWanted(bool wanted) override { window_.SetLogWanted(wanted); }
-    void MoveCaret(std::int64_t characterIndex) override { window_.MoveCaret(characterIndex); }
-
-  private:
-    WindowOps& window_;
-    std::uint64_t limit_;
-    std::uint64_t written_ = 0;
-    bool passed_ = false;
-};
-
 // Whether a rebuild may write an image of `imageSize` bytes from the log being
 // dropped and `dataName`. When not, the rebuild stops with RebuiltTooLarge; it
 // is asked before the image is created, so nothing is written.

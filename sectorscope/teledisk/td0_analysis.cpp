@@ -16,6 +16,7 @@
 #include "sectorscope/report/dump_order.h"
 #include "sectorscope/report/number_text.h"
 #include "td0_lines.h"
+#include "td0_model.h"
 
 namespace sectorscope {
 
@@ -329,6 +330,7 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
         const auto sector = TTD0Sector::From(bytes);
         if (EndsSectorList(BodyStream, track, record, sector)) break;
         ++met;
+        RecordSector(context, sector, BodyStream.Position());
         if (!sector.HasData()) continue;
         window.AddLine(SectorLine(sector));
         AddWrapping(sizes.Expected, sector.Size());
@@ -348,6 +350,7 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
         const std::size_t blockPosition = BodyStream.Position();
         const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), CountOnly{}, mismatch);
         AddWrapping(sizes.Real, expanded.Produced);
+        RecordExpanded(context, expanded.Produced);
         sectors.Add(blockPosition, sector.Size(), expanded.Produced);
         if (expanded.CutShort) {
             whole = false;
@@ -379,6 +382,7 @@ bool WalkTracks(DropContext& context, MemoryStream& BodyStream, SectorStream& se
             StopAnalysis(context, TrackCrcWrongLine);
             return false;
         }
+        RecordTrack(context, track, BodyStream.Position() - TrackRecordSize);
         window.AddLine(TrackLine(track));
         context.Result.Tracks = std::max<std::int64_t>(context.Result.Tracks.value_or(0),
                                                        std::int64_t{track.Cyl()} + 1);
@@ -415,6 +419,7 @@ void AnalyzeImage(DropContext& context) {
     if (header->HasComment()) AddComment(context, BodyStream);
 
     window.AddLine(TracksLine);
+    BeginModel(context, *header);
     SectorStream sectors(BodyStream, context.DumpWanted);
     DataSizes sizes;
     sizes.DumpLimit = OutputLimit(common::FileSize(context.FileName));

@@ -67,10 +67,22 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     out.U8(extended ? params.Int("rate", 1) : 0).U8(extended ? params.Int("mode", 2) : 0);
     out.U8(params.Int("size", 2)).U8(sectors.size());
     out.U8(params.Int("gap3", 0x4E)).U8(params.Int("filler", 0xE5));
-    for (const auto& sector : sectors) {
+    // Per sector j, the same on every track: its id's C, status bytes, EDSK length.
+    const auto cs = NumberList(params, "cids", 16);
+    const auto st1 = NumberList(params, "st1", 16);
+    const auto st2 = NumberList(params, "st2", 16);
+    const auto lengths = NumberList(params, "reallens", 10);
+    const auto nth = [](const std::vector<long long>& list, std::size_t j, long long fallback) {
+        return j < list.size() ? list[j] : fallback;
+    };
+    for (std::size_t j = 0; j < sectors.size(); ++j) {
+        const auto& sector = sectors[j];
         const std::uint32_t full = SizeOfCode(sector.code);
-        out.U8(track).U8(side).U8(sector.id).U8(sector.code).U8(0).U8(0);
-        out.U16(extended ? params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF)) : 0);
+        out.U8(nth(cs, j, track)).U8(side).U8(sector.id).U8(sector.code);
+        out.U8(nth(st1, j, 0)).U8(nth(st2, j, 0));
+        out.U16(extended
+                    ? nth(lengths, j, params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF)))
+                    : 0);
     }
     if (out.Size() < 0x100) out.Fill(0x100 - out.Size());
     return out.Data();

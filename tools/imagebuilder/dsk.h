@@ -11,6 +11,8 @@ namespace imagebuilder {
 //   ids=C1,C6,.. (hex) first=0xC1 unformatted=g,g,.. badsig=g,g,..
 //   rate=1 mode=2 gap3=0x4E filler=0xE5 reallen=<size> tracksize=<fitting>
 //   creator=TEXT signature=TEXT seed=0
+//   cids=C,C,.. st1=B,B,.. st2=B,B,.. (hex) reallens=L,L,.. (per sector j, on
+//   every track: the id's C, the status bytes, the EDSK actual length)
 // A signature given replaces the standard one (other tools write e.g.
 // "MV - CPC Disk-File\r\nCNGSOFT's LZ3P"); it and the creator take \r \n
 // \xHH escapes and are cut or zero-padded to their 34 and 14 bytes.

@@ -89,6 +89,6 @@ TEST(SectorscopeCli, NamesThatAreNotUtf8) {
     result = RunCommand(SECTORSCOPE_CLI, {"--summary", bad}, folder.Path());
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("Unknown file format!"), std::string::npos);
-    EXPECT_NE(result.out.find("  " + bad + "\n1 file: ok 0, stopped 1,"), std::string::npos)
+    EXPECT_NE(result.out.find("  " + bad + "\n1 file: ok 0, rebuilt 0, stopped 1,"), std::string::npos)
         << result.out;
 }

@@ -190,7 +190,7 @@ TEST(SectorscopeCli, JsonLinesOfAFolderTree) {
         "file",        "outcome",  "status",        "format",          "tracks",
         "sides",       "sectors",  "sector_count",  "size_by_headers", "size_by_data",
         "sizes_agree", "warnings", "warning_count", "reason",          "error",
-        "written",     "backup"};
+        "written",     "backup",   "map"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.file);

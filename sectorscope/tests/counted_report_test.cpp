@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/drop_context.h"
 #include "sectorscope/testing/recording_window.h"
 
 namespace sectorscope {
@@ -9,7 +9,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // Each line counts with its CR LF: "abc" is 5 bytes, "" is 2.
-TEST(BoundedReport, TheLineThatWouldPassTheBoundThrowsAndIsNotAdded) {
+TEST(CountedReport, TheLineThatWouldPassTheBoundThrowsAndIsNotAdded) {
     struct Case {
         std::uint64_t limit;
         Lines added; // of "abc", "", "de" in turn
@@ -18,7 +18,8 @@ TEST(BoundedReport, TheLineThatWouldPassTheBoundThrowsAndIsNotAdded) {
                              Case{7, {"abc", ""}}, Case{6, {"abc"}}, Case{4, {}}}) {
         SCOPED_TRACE(test.limit);
         testing::RecordingWindow window;
-        BoundedReport report(window, test.limit);
+        CountedReport report(window);
+        report.SetLimit(test.limit);
         bool thrown = false;
         try {
             for (const char* line : {"abc", "", "de"}) report.AddLine(line);
@@ -36,10 +37,11 @@ TEST(BoundedReport, TheLineThatWouldPassTheBoundThrowsAndIsNotAdded) {
     }
 }
 
-TEST(BoundedReport, EverythingElseReachesTheWindow) {
+TEST(CountedReport, EverythingElseReachesTheWindow) {
     testing::RecordingWindow window;
     window.dumpWanted = true;
-    BoundedReport report(window, 100);
+    CountedReport report(window);
+    report.SetLimit(100);
     EXPECT_TRUE(report.IsDumpWanted());
     EXPECT_FALSE(report.IsLogWanted());
     report.SetLogWanted(true);

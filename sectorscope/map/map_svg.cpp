@@ -1,0 +1,137 @@
+// The layout written as SVG 1.1: integer coordinates and fixed texts, so that
+// the same model always gives the same bytes.
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+
+#include "disk_map.h"
+
+namespace sectorscope::map {
+
+namespace {
+
+std::string Int(int value) {
+    return std::to_string(value);
+}
+
+std::string Hex2(unsigned value) {
+    char text[4];
+    std::snprintf(text, sizeof text, "%02X", value & 0xFF);
+    return text;
+}
+
+std::string Fill(SectorKind kind) {
+    const KindStyle& style = StyleOf(kind);
+    if (style.Hatched) return "url(#h" + Int(static_cast<int>(kind)) + ")";
+    return std::string(style.Colour);
+}
+
+void Header(std::string& out, const MapLayout& layout, const std::string& title) {
+    const std::string w = Int(layout.Width), h = Int(layout.Height);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" +
+           w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h +
+           "\" font-family=\"sans-serif\" font-size=\"11\">\n<title>" + title +
+           "</title>\n<defs>\n";
+    // Stripes over the colour: errors stay apart from the rest without colour.
+    for (std::size_t k = 0; k < SectorKinds; ++k) {
+        const KindStyle& style = StyleOf(static_cast<SectorKind>(k));
+        if (!style.Hatched) continue;
+        out += "<pattern id=\"h" + Int(static_cast<int>(k)) +
+               "\" width=\"4\" height=\"4\" patternUnits=\"userSpaceOnUse\" "
+               "patternTransform=\"rotate(45)\"><rect width=\"4\" height=\"4\" fill=\"" +
+               std::string(style.Colour) +
+               "\"/><rect width=\"1.5\" height=\"4\" fill=\"#FFFFFF\"/></pattern>\n";
+    }
+    out += "</defs>\n<rect width=\"" + w + "\" height=\"" + h + "\" fill=\"#FFFFFF\"/>\n";
+}
+
+std::string UnformattedRect(const Rect& r, const std::string& id) {
+    return "<rect id=\"" + id + "\" x=\"" + Int(r.X) + "\" y=\"" + Int(r.Y) + "\" width=\"" +
+           Int(r.Width) + "\" height=\"" + Int(r.Height) +
+           "\" fill=\"#DDDDDD\" stroke=\"#888888\" stroke-dasharray=\"2,2\"/>\n";
+}
+
+void Legend(std::string& out, const MapLayout& layout) {
+    const auto entry = [&](const Rect& r, const std::string& fill, std::string_view name) {
+        out += "<rect x=\"" + Int(r.X) + "\" y=\"" + Int(r.Y) + "\" width=\"" + Int(r.Width) +
+               "\" height=\"" + Int(r.Height) + "\" fill=\"" + fill + "\" stroke=\"#444444\"/>";
+        out += "<text x=\"" + Int(r.X + r.Width + 4) + "\" y=\"" + Int(r.Y + 9) + "\">" +
+               std::string(name) + "</text>\n";
+    };
+    for (std::size_t k = 0; k < SectorKinds; ++k)
+        entry(layout.LegendSwatches[k], Fill(static_cast<SectorKind>(k)),
+              StyleOf(static_cast<SectorKind>(k)).Name);
+    entry(layout.LegendSwatches[SectorKinds], std::string(UnformattedColour), UnformattedName);
+}
+
+void Labels(std::string& out, const MapLayout& layout) {
+    for (const auto& label : layout.PanelCaptions)
+        out += "<text x=\"" + Int(label.X) + "\" y=\"" + Int(label.Y) + "\" font-weight=\"bold\">" +
+               label.Text + "</text>\n";
+    out += "<g text-anchor=\"middle\" font-size=\"9\">\n";
+    for (const auto& label : layout.CylinderNumbers)
+        out += "<text x=\"" + Int(label.X) + "\" y=\"" + Int(label.Y) + "\">" + label.Text +
+               "</text>\n";
+    out += "</g>\n";
+}
+
+void Append(std::string& out, std::uint64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
+}
+
+void Attribute(std::string& out, std::string_view name, int value) {
+    out += name;
+    Append(out, static_cast<std::uint64_t>(std::max(value, 0)));
+    out += '"';
+}
+
+// Thousands of these: appended piece by piece, with no strings in between.
+void Cell(std::string& out, const DiskSector& sector, std::size_t index, const Rect& r) {
+    const SectorKind kind = WorstKind(sector);
+    out += "<rect id=\"s";
+    Append(out, index);
+    out += '"';
+    Attribute(out, " x=\"", r.X);
+    Attribute(out, " y=\"", r.Y);
+    Attribute(out, " width=\"", r.Width);
+    Attribute(out, " height=\"", r.Height);
+    out += " fill=\"";
+    out += Fill(kind);
+    if (kind == SectorKind::Good) {
+        out += "\"/>\n";
+        return;
+    }
+    // A browser shows what is wrong with a sector on hovering it.
+    out += "\"><title>C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " R-#" + Hex2(sector.R) +
+           " N-#" + Hex2(sector.N) + ": " + StatesText(sector) + "</title></rect>\n";
+}
+
+} // namespace
+
+std::string RenderSvg(const DiskModel& disk) {
+    const MapLayout layout = LayOut(disk);
+    const std::string title = XmlText(TitleText(disk));
+    const std::string counts = XmlText(CountsText(disk));
+    std::string out;
+    out.reserve(4096 + disk.Sectors().size() * 72);
+    Header(out, layout, title + " - " + counts);
+    out += "<text x=\"16\" y=\"" + Int(layout.TitleY) +
+           "\" font-size=\"13\" font-weight=\"bold\">" + title + "</text>\n";
+    out += "<text x=\"16\" y=\"" + Int(layout.CountsY) + "\">" + counts + "</text>\n";
+    Legend(out, layout);
+    Labels(out, layout);
+    const auto& tracks = disk.Tracks();
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        if (tracks[t].Unformatted())
+            out += UnformattedRect(layout.TrackBars[t], "t" + std::to_string(t));
+    const auto& sectors = disk.Sectors();
+    for (std::size_t s = 0; s < sectors.size(); ++s)
+        Cell(out, sectors[s], s, layout.SectorCells[s]);
+    out += "</svg>\n";
+    return out;
+}
+
+} // namespace sectorscope::map

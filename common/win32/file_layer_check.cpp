@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "common/file_layer.h"
@@ -94,8 +95,16 @@ void ReplacesAndKeepsBackups() {
     Check(!HasTemporary(), "no temporary after commits");
 }
 
+// Planted as another program would, without the file layer: an output through it
+// would have the folder looked through before the test is ready.
+void Plant(const std::string& name, const std::string& text) {
+    std::ofstream(name, std::ios::binary) << text;
+}
+
+// In a folder of its own: each folder is looked through once, at its first output.
 void RemovesTemporariesOfGoneProcessesOnly() {
-    const std::string target = "disk.xdi";
+    CreateDirectoryW(L"stale", nullptr);
+    const std::string target = "stale/disk.xdi";
     const auto ended = StartChild(L"exit");
     WaitForSingleObject(ended.hProcess, 10'000);
     CloseHandle(ended.hThread);
@@ -103,8 +112,8 @@ void RemovesTemporariesOfGoneProcessesOnly() {
     const auto running = StartChild(L"wait");
     const auto gone = TemporaryName(target, ended.dwProcessId, 1);
     const auto live = TemporaryName(target, running.dwProcessId, 1);
-    WriteText(gone, "left behind");
-    WriteText(live, "being written");
+    Plant(gone, "left behind");
+    Plant(live, "being written");
     WriteText(target, "dump");
     Check(!FileExists(gone), "temporary of a gone process removed");
     Check(FileExists(live), "temporary of a running process kept");

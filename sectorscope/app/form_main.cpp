@@ -6,13 +6,16 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,6 +24,7 @@
 #include "common/file_layer.h"
 #include "common/view_text.h"
 #include "help_text.h"
+#include "map_pane.h"
 #include "sectorscope/form_layout.h"
 
 namespace sectorscope::app {
@@ -34,6 +38,14 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 namespace {
 
 using namespace sectorscope::layout;
+
+// What the map pane adds to the window's width when it shows.
+constexpr int MapPaneWidth = 440;
+const QString MapShownKey = QStringLiteral("window/mapShown");
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"));
+}
 
 QFont ReportFont() {
     QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
@@ -96,14 +108,19 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     top->addWidget(Label2, 0, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(top);
 
-    auto* boxes = new QVBoxLayout;
-    boxes->setSpacing(2);
+    // The map's box shares the first row, so that the report keeps its place.
+    auto* boxes = new QGridLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setVerticalSpacing(2);
     CheckBox2 = new QCheckBox(QStringLiteral("Save log to file"), client);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox1 = new QCheckBox(QStringLiteral("Save data dump in .xdi file"), client);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    boxes->addWidget(CheckBox2);
-    boxes->addWidget(CheckBox1);
+    CheckBox3 = new QCheckBox(QStringLiteral("Show disk map"), client);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    boxes->addWidget(CheckBox2, 0, 0);
+    boxes->addWidget(CheckBox1, 1, 0);
+    boxes->addWidget(CheckBox3, 0, 1, Qt::AlignRight);
     column->addLayout(boxes);
 
     Memo1 = new QPlainTextEdit(client);
@@ -121,7 +138,19 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Memo1->setAcceptDrops(false);
     Memo1->viewport()->setAcceptDrops(true);
     Memo1->viewport()->installEventFilter(this);
-    column->addWidget(Memo1, 1);
+    MapPane1 = new MapPane(client);
+    MapPane1->setAcceptDrops(true);
+    MapPane1->installEventFilter(this);
+    // Report and map share what the window gains, the map the larger part.
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(Spacing);
+    panes->addWidget(Memo1, 2);
+    panes->addWidget(MapPane1, 3);
+    column->addLayout(panes, 1);
+    connect(MapPane1, &MapPane::lineChosen, this, &TFormMain::SelectReportLine);
+    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
+    });
     setCentralWidget(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -147,6 +176,57 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     resize(ClientWidth, ClientHeight);
     SetMinimumClientSize();
     PlaceProgressBar();
+
+    const bool mapShown = Settings().value(MapShownKey, true).toBool();
+    MapPane1->setVisible(false);
+    CheckBox3->setChecked(mapShown);
+    if (mapShown) SetMapShown(true);
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool shown) {
+        SetMapShown(shown);
+        Settings().setValue(MapShownKey, shown);
+    });
+}
+
+// The window grows by the pane's width and shrinks by as much: hidden, it is as it was.
+void TFormMain::SetMapShown(bool shown) {
+    if (CheckBox3->isChecked() != shown) CheckBox3->setChecked(shown);
+    if (MapPane1->isVisibleTo(this) == shown) return;
+    int wanted = width() - mapGrowth_;
+    if (shown) {
+        wanted = width() + MapPaneWidth + Spacing;
+        if (const QScreen* where = screen())
+            wanted = std::min(wanted, where->availableGeometry().width());
+        wanted = std::max(wanted, width());
+    }
+    MapPane1->setVisible(shown);
+    mapGrowth_ = shown ? wanted - width() : 0;
+    resize(std::max(wanted, minimumWidth()), height());
+}
+
+bool TFormMain::IsMapShown() const {
+    return MapPane1->isVisibleTo(this);
+}
+
+void TFormMain::ClearReport() {
+    FormWindow::ClearReport();
+    MapPane1->Clear();
+}
+
+void TFormMain::DropFiles(const std::vector<std::string>& names) {
+    DropResult result = FormDropFiles(names);
+    if (result.Outcome == DropOutcome::Ignored) return;
+    MapPane1->SetDisk(std::move(result.Disk));
+    MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
+}
+
+void TFormMain::SelectReportLine(int line) {
+    const QTextBlock block = Memo1->document()->findBlockByNumber(line);
+    if (!block.isValid()) return;
+    QTextCursor selection(block);
+    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    Memo1->setTextCursor(selection);
+    Memo1->centerCursor();
+    Memo1->setFocus(Qt::MouseFocusReason);
 }
 
 // Below this "( ? )" would cover the centred label, or the report would vanish.
@@ -307,7 +387,7 @@ bool TFormMain::DropEvent(QEvent* event) {
         }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        FormDropFiles(names);
+        DropFiles(names);
         return true;
     }
     default:
@@ -316,7 +396,7 @@ bool TFormMain::DropEvent(QEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo1->viewport() && DropEvent(event)) return true;
+    if ((watched == Memo1->viewport() || watched == MapPane1) && DropEvent(event)) return true;
     if (watched == StatusBar1 && event->type() == QEvent::Resize) PlaceProgressBar();
     return QMainWindow::eventFilter(watched, event);
 }

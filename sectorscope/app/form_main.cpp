@@ -207,6 +207,19 @@ bool TFormMain::IsMapShown() const {
     return MapPane1->isVisibleTo(this);
 }
 
+void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || !common::FileExists(arguments.front())) {
+        FormWindow::FormCreate(arguments);
+        return;
+    }
+    // The core still reads the options; the file it would analyse itself is left out.
+    std::vector<std::string> options(arguments);
+    options.front().clear();
+    FormWindow::FormCreate(options);
+    DropFiles({arguments.front()});
+    MoveCaret(ReportEnd);
+}
+
 void TFormMain::ClearReport() {
     FormWindow::ClearReport();
     MapPane1->Clear();

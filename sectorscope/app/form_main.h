@@ -62,6 +62,8 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     // The map of the last analysis goes with its report.
     void ClearReport() override;
 
+    // As the core's, but the command line's file is analysed as a drop is, so that its map shows.
+    void FormCreate(const std::vector<std::string>& arguments);
     // What a drop of these files does: the analysis, then its disk's map.
     void DropFiles(const std::vector<std::string>& names);
     // The map pane beside the report, shown or hidden as the settings last kept it.

@@ -759,6 +759,13 @@ void FormMainTest::MapGoesWithItsReport() {
     QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
     form->Label2Click();
     QVERIFY(!form->MapPane1->HasMap());
+
+    // The command line's file is mapped as a dropped one is.
+    auto started = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    started->FormCreate({image, "-l"});
+    QVERIFY(started->MapPane1->HasMap());
+    QVERIFY(started->CheckBox2->isChecked());
+    QCOMPARE(Caret(*started), ViewEnd(*started));
 }
 
 // Hidden, the window is the one without a map; the choice outlives the window.

@@ -41,6 +41,8 @@ using namespace sectorscope::layout;
 
 // What the map pane adds to the window's width when it shows.
 constexpr int MapPaneWidth = 440;
+// A map has two sides one above the other: the window grows to this height to show them.
+constexpr int MapWindowHeight = 600;
 const QString MapShownKey = QStringLiteral("window/mapShown");
 
 QSettings Settings() {
@@ -187,20 +189,20 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     });
 }
 
-// The window grows by the pane's width and shrinks by as much: hidden, it is as it was.
+// The window grows for the pane and shrinks by as much: hidden, it is as it was.
 void TFormMain::SetMapShown(bool shown) {
     if (CheckBox3->isChecked() != shown) CheckBox3->setChecked(shown);
     if (MapPane1->isVisibleTo(this) == shown) return;
-    int wanted = width() - mapGrowth_;
+    QSize wanted = size() - mapGrowth_;
     if (shown) {
-        wanted = width() + MapPaneWidth + Spacing;
+        wanted = QSize(width() + MapPaneWidth + Spacing, std::max(height(), MapWindowHeight));
         if (const QScreen* where = screen())
-            wanted = std::min(wanted, where->availableGeometry().width());
-        wanted = std::max(wanted, width());
+            wanted = wanted.boundedTo(where->availableGeometry().size());
+        wanted = wanted.expandedTo(size());
     }
     MapPane1->setVisible(shown);
-    mapGrowth_ = shown ? wanted - width() : 0;
-    resize(std::max(wanted, minimumWidth()), height());
+    mapGrowth_ = shown ? wanted - size() : QSize(0, 0);
+    resize(wanted.expandedTo(minimumSize()));
 }
 
 bool TFormMain::IsMapShown() const {
@@ -235,8 +237,10 @@ void TFormMain::DropFiles(const std::vector<std::string>& names) {
 void TFormMain::SelectReportLine(int line) {
     const QTextBlock block = Memo1->document()->findBlockByNumber(line);
     if (!block.isValid()) return;
+    // Selected from its end back, so that the caret at its start shows where the line begins.
     QTextCursor selection(block);
-    selection.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    selection.movePosition(QTextCursor::EndOfBlock);
+    selection.setPosition(block.position(), QTextCursor::KeepAnchor);
     Memo1->setTextCursor(selection);
     Memo1->centerCursor();
     Memo1->setFocus(Qt::MouseFocusReason);

@@ -107,8 +107,8 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     MessageSink messageSink_;
     QString statusText_; // panel 0 shows it elided in the middle
     bool shownOnce_ = false;
-    // What showing the map added to the window's width, taken back when it hides.
-    int mapGrowth_ = 0;
+    // What showing the map added to the window's size, taken back when it hides.
+    QSize mapGrowth_;
 };
 
 } // namespace sectorscope::app

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 
 #include "common/view_text.h"
 
@@ -41,11 +42,21 @@ QFont MapFont(int pixels, bool bold) {
     return font;
 }
 
+// Thousands of cells: each kind's colour is read once.
+const std::array<QColor, SectorKinds>& KindColours() {
+    static const auto colours = [] {
+        std::array<QColor, SectorKinds> all;
+        for (std::size_t k = 0; k < SectorKinds; ++k)
+            all[k] = Colour(map::StyleOf(static_cast<SectorKind>(k)).Colour);
+        return all;
+    }();
+    return colours;
+}
+
 // The SVG's second cue for errors: white stripes over the colour.
 void FillKind(QPainter& painter, const QRectF& rect, SectorKind kind) {
-    const map::KindStyle& style = map::StyleOf(kind);
-    painter.fillRect(rect, Colour(style.Colour));
-    if (style.Hatched) painter.fillRect(rect, QBrush(Qt::white, Qt::BDiagPattern));
+    painter.fillRect(rect, KindColours()[static_cast<std::size_t>(kind)]);
+    if (map::StyleOf(kind).Hatched) painter.fillRect(rect, QBrush(Qt::white, Qt::BDiagPattern));
 }
 
 } // namespace

@@ -6,13 +6,16 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -21,6 +24,7 @@
 #include "common/file_layer.h"
 #include "common/view_text.h"
 #include "help_text.h"
+#include "map_pane.h"
 #include "sectorscope/form_layout.h"
 
 namespace sectorscope::app {
@@ -34,6 +38,16 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 namespace {
 
 using namespace sectorscope::layout;
+
+// What the map pane adds to the window's width when it shows.
+constexpr int MapPaneWidth = 440;
+// A map has two sides one above the other: the window grows to this height to show them.
+constexpr int MapWindowHeight = 600;
+const QString MapShownKey = QStringLiteral("window/mapShown");
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"));
+}
 
 QFont ReportFont() {
     QFont font = QFontDatabase::families().contains(QStringLiteral("Courier New"))
@@ -96,14 +110,19 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     top->addWidget(Label2, 0, 0, Qt::AlignRight | Qt::AlignTop);
     column->addLayout(top);
 
-    auto* boxes = new QVBoxLayout;
-    boxes->setSpacing(2);
+    // The map's box shares the first row, so that the report keeps its place.
+    auto* boxes = new QGridLayout;
+    boxes->setContentsMargins(0, 0, 0, 0);
+    boxes->setVerticalSpacing(2);
     CheckBox2 = new QCheckBox(QStringLiteral("Save log to file"), client);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     CheckBox1 = new QCheckBox(QStringLiteral("Save data dump in .xdi file"), client);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    boxes->addWidget(CheckBox2);
-    boxes->addWidget(CheckBox1);
+    CheckBox3 = new QCheckBox(QStringLiteral("Show disk map"), client);
+    CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    boxes->addWidget(CheckBox2, 0, 0);
+    boxes->addWidget(CheckBox1, 1, 0);
+    boxes->addWidget(CheckBox3, 0, 1, Qt::AlignRight);
     column->addLayout(boxes);
 
     Memo1 = new QPlainTextEdit(client);
@@ -121,7 +140,19 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Memo1->setAcceptDrops(false);
     Memo1->viewport()->setAcceptDrops(true);
     Memo1->viewport()->installEventFilter(this);
-    column->addWidget(Memo1, 1);
+    MapPane1 = new MapPane(client);
+    MapPane1->setAcceptDrops(true);
+    MapPane1->installEventFilter(this);
+    // Report and map share what the window gains, the map the larger part.
+    auto* panes = new QHBoxLayout;
+    panes->setSpacing(Spacing);
+    panes->addWidget(Memo1, 2);
+    panes->addWidget(MapPane1, 3);
+    column->addLayout(panes, 1);
+    connect(MapPane1, &MapPane::lineChosen, this, &TFormMain::SelectReportLine);
+    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
+    });
     setCentralWidget(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -147,6 +178,72 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     resize(ClientWidth, ClientHeight);
     SetMinimumClientSize();
     PlaceProgressBar();
+
+    const bool mapShown = Settings().value(MapShownKey, true).toBool();
+    MapPane1->setVisible(false);
+    CheckBox3->setChecked(mapShown);
+    if (mapShown) SetMapShown(true);
+    connect(CheckBox3, &QCheckBox::toggled, this, [this](bool shown) {
+        SetMapShown(shown);
+        Settings().setValue(MapShownKey, shown);
+    });
+}
+
+// The window grows for the pane and shrinks by as much: hidden, it is as it was.
+void TFormMain::SetMapShown(bool shown) {
+    if (CheckBox3->isChecked() != shown) CheckBox3->setChecked(shown);
+    if (MapPane1->isVisibleTo(this) == shown) return;
+    QSize wanted = size() - mapGrowth_;
+    if (shown) {
+        wanted = QSize(width() + MapPaneWidth + Spacing, std::max(height(), MapWindowHeight));
+        if (const QScreen* where = screen())
+            wanted = wanted.boundedTo(where->availableGeometry().size());
+        wanted = wanted.expandedTo(size());
+    }
+    MapPane1->setVisible(shown);
+    mapGrowth_ = shown ? wanted - size() : QSize(0, 0);
+    resize(wanted.expandedTo(minimumSize()));
+}
+
+bool TFormMain::IsMapShown() const {
+    return MapPane1->isVisibleTo(this);
+}
+
+void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
+    if (arguments.empty() || !common::FileExists(arguments.front())) {
+        FormWindow::FormCreate(arguments);
+        return;
+    }
+    // The core still reads the options; the file it would analyse itself is left out.
+    std::vector<std::string> options(arguments);
+    options.front().clear();
+    FormWindow::FormCreate(options);
+    DropFiles({arguments.front()});
+    MoveCaret(ReportEnd);
+}
+
+void TFormMain::ClearReport() {
+    FormWindow::ClearReport();
+    MapPane1->Clear();
+}
+
+void TFormMain::DropFiles(const std::vector<std::string>& names) {
+    DropResult result = FormDropFiles(names);
+    if (result.Outcome == DropOutcome::Ignored) return;
+    MapPane1->SetDisk(std::move(result.Disk));
+    MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
+}
+
+void TFormMain::SelectReportLine(int line) {
+    const QTextBlock block = Memo1->document()->findBlockByNumber(line);
+    if (!block.isValid()) return;
+    // Selected from its end back, so that the caret at its start shows where the line begins.
+    QTextCursor selection(block);
+    selection.movePosition(QTextCursor::EndOfBlock);
+    selection.setPosition(block.position(), QTextCursor::KeepAnchor);
+    Memo1->setTextCursor(selection);
+    Memo1->centerCursor();
+    Memo1->setFocus(Qt::MouseFocusReason);
 }
 
 // Below this "( ? )" would cover the centred label, or the report would vanish.
@@ -307,7 +404,7 @@ bool TFormMain::DropEvent(QEvent* event) {
         }
         drop->setDropAction(Qt::CopyAction);
         drop->accept();
-        FormDropFiles(names);
+        DropFiles(names);
         return true;
     }
     default:
@@ -316,7 +413,7 @@ bool TFormMain::DropEvent(QEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Memo1->viewport() && DropEvent(event)) return true;
+    if ((watched == Memo1->viewport() || watched == MapPane1) && DropEvent(event)) return true;
     if (watched == StatusBar1 && event->type() == QEvent::Resize) PlaceProgressBar();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -20,6 +20,8 @@ class QStatusBar;
 
 namespace sectorscope::app {
 
+class MapPane;
+
 class ClickableLabel : public QLabel {
     Q_OBJECT
   public:
@@ -57,12 +59,26 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     bool IsLogWanted() const override;
     void SetDumpWanted(bool wanted) override;
     void SetLogWanted(bool wanted) override;
+    // The map of the last analysis goes with its report.
+    void ClearReport() override;
+
+    // As the core's, but the command line's file is analysed as a drop is, so that its map shows.
+    void FormCreate(const std::vector<std::string>& arguments);
+    // What a drop of these files does: the analysis, then its disk's map.
+    void DropFiles(const std::vector<std::string>& names);
+    // The map pane beside the report, shown or hidden as the settings last kept it.
+    void SetMapShown(bool shown);
+    bool IsMapShown() const;
+    // Selects a report line, brought into view.
+    void SelectReportLine(int line);
 
     QLabel* Label1;
     ClickableLabel* Label2;
     QCheckBox* CheckBox2;
     QCheckBox* CheckBox1;
+    QCheckBox* CheckBox3;
     QPlainTextEdit* Memo1;
+    MapPane* MapPane1;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
@@ -91,6 +107,8 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     MessageSink messageSink_;
     QString statusText_; // panel 0 shows it elided in the middle
     bool shownOnce_ = false;
+    // What showing the map added to the window's size, taken back when it hides.
+    QSize mapGrowth_;
 };
 
 } // namespace sectorscope::app

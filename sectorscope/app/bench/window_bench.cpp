@@ -8,6 +8,8 @@
 
 #include "common/file_layer.h"
 #include "form_main.h"
+#include "map_pane.h"
+#include "tools/imagebuilder/generators.h"
 
 namespace {
 
@@ -82,6 +84,52 @@ void BM_DropAddingLineByLine(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_DropAddingLineByLine)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A Teledisk image of 917 cylinders, 2 sides, 18 sectors: 33 012 sectors.
+std::string WriteLargeTeledisk() {
+    const auto image = std::filesystem::temp_directory_path() / "sectorscope-bench-map.td0";
+    const auto* td0 = imagebuilder::FindGenerator("td0");
+    imagebuilder::WriteFile(common::FromPath(image),
+                            td0->build(imagebuilder::Params(
+                                {{"cylinders", "917"}, {"heads", "2"}, {"sectors", "18"}})));
+    return common::FromPath(image);
+}
+
+// A whole drop of that image on a shown window until it is painted: with the map pane (1) and
+// without it (0), the window as large either way. The pane should add under a tenth.
+void BM_DropWithMap(benchmark::State& state) {
+    const std::string image = WriteLargeTeledisk();
+    sectorscope::app::TFormMain form;
+    form.SetMapShown(state.range(0) != 0);
+    form.resize(1000, 600);
+    form.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        form.DropFiles({image});
+        form.repaint();
+        QApplication::processEvents();
+    }
+    if (form.MapPane1->Disk().Sectors().size() != 33012) state.SkipWithError("not mapped");
+    std::filesystem::remove(image);
+}
+BENCHMARK(BM_DropWithMap)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// From the report's end to the map on screen: the model handed over, laid out and painted.
+void BM_MapShownAfterReport(benchmark::State& state) {
+    const std::string image = WriteLargeTeledisk();
+    sectorscope::app::TFormMain form;
+    form.SetMapShown(true);
+    form.show();
+    form.DropFiles({image});
+    QApplication::processEvents();
+    const sectorscope::DiskModel disk = form.MapPane1->Disk();
+    for (auto _ : state) {
+        form.MapPane1->SetDisk(disk);
+        form.MapPane1->repaint();
+    }
+    std::filesystem::remove(image);
+}
+BENCHMARK(BM_MapShownAfterReport)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #
 #   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]
 #   SCREENSHOT_DISPLAY=:98 windows/screenshot.sh ...   another virtual display than :97
+#   SCREENSHOT_MAP=1 windows/screenshot.sh ...          sectorscope with its disk map shown
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-sectorscope}"
@@ -50,6 +51,9 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
+if [ "${SCREENSHOT_MAP:-}" = 1 ]; then
+    wine reg add 'HKCU\Software\Sectorscope' /v MapShown /t REG_DWORD /d 1 /f >/dev/null 2>&1
+fi
 
 wine "$exe" >/dev/null 2>&1 &
 target="$(xdotool search --sync --name "^$title\$" | head -1)"

@@ -16,11 +16,6 @@ namespace {
 
 constexpr wchar_t ClassName[] = L"SectorscopeMapPane";
 
-COLORREF Colour(std::string_view hex) {
-    const auto value = std::stoul(std::string(hex.substr(1)), nullptr, 16);
-    return RGB(value >> 16 & 0xFF, value >> 8 & 0xFF, value & 0xFF);
-}
-
 class Gdi {
   public:
     explicit Gdi(HGDIOBJ object) : object_(object) {}
@@ -78,16 +73,23 @@ HWND MapPane::Create(HWND parent, int id) {
     return window_;
 }
 
+const map::MapLayout& MapPane::Layout() const {
+    if (!laidOut_ && shown_) layout_ = map::LayOut(disk_);
+    laidOut_ = true;
+    return layout_;
+}
+
 map::PaneFit MapPane::Fit() const {
     RECT client{};
     GetClientRect(window_, &client);
-    return map::FitIn(layout_, client.right, client.bottom);
+    return map::FitIn(Layout(), client.right, client.bottom);
 }
 
 void MapPane::Show(DiskModel disk) {
     disk_ = std::move(disk);
     shown_ = !disk_.Tracks().empty();
-    layout_ = shown_ ? map::LayOut(disk_) : map::MapLayout{};
+    layout_ = map::MapLayout{};
+    laidOut_ = false;
     highlighted_.reset();
     hovered_.reset();
     common::win32::SetHint(tip_, window_, L"");
@@ -100,7 +102,7 @@ void MapPane::Clear() {
 }
 
 void MapPane::Highlight(std::optional<std::size_t> sector) {
-    if (!shown_ || (sector && *sector >= layout_.SectorCells.size())) sector.reset();
+    if (!shown_ || (sector && *sector >= disk_.Sectors().size())) sector.reset();
     if (sector == highlighted_) return;
     highlighted_ = sector;
     InvalidateRect(window_, nullptr, FALSE);
@@ -145,7 +147,7 @@ LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDOWN: {
         if (!shown_) return 0;
         const auto sector =
-            map::SectorAtPixel(disk_, layout_, Fit(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+            map::SectorAtPixel(disk_, Layout(), Fit(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         if (sector && SectorClicked) SectorClicked(*sector);
         return 0;
     }
@@ -156,7 +158,7 @@ LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MapPane::Hover(int x, int y) {
-    const auto sector = shown_ ? map::SectorAtPixel(disk_, layout_, Fit(), x, y) : std::nullopt;
+    const auto sector = shown_ ? map::SectorAtPixel(disk_, Layout(), Fit(), x, y) : std::nullopt;
     if (sector == hovered_) return;
     hovered_ = sector;
     common::win32::SetHint(
@@ -171,12 +173,21 @@ void MapPane::Paint() {
     if (picture_ == nullptr || pictureSize_.cx != client.right ||
         pictureSize_.cy != client.bottom) {
         DropPicture();
-        picture_ = CreateCompatibleBitmap(dc, std::max<LONG>(client.right, 1),
-                                          std::max<LONG>(client.bottom, 1));
+        const int width = std::max<LONG>(client.right, 1),
+                  height = std::max<LONG>(client.bottom, 1);
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height; // top row first
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        picture_ = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
         pictureSize_ = {client.right, client.bottom};
         HDC memory = CreateCompatibleDC(dc);
         const HGDIOBJ old = SelectObject(memory, picture_);
-        DrawPicture(memory, client.right, client.bottom);
+        if (bits != nullptr) DrawPicture(memory, static_cast<std::uint32_t*>(bits), width, height);
         SelectObject(memory, old);
         DeleteDC(memory);
     }
@@ -187,7 +198,7 @@ void MapPane::Paint() {
     DeleteDC(memory);
     if (highlighted_) {
         // Two frames, black and white, seen on every colour.
-        const map::Rect cell = Fit().ToPane(layout_.SectorCells[*highlighted_]);
+        const map::Rect cell = Fit().ToPane(Layout().SectorCells[*highlighted_]);
         RECT outer{cell.X - 3, cell.Y - 3, cell.X + cell.Width + 3, cell.Y + cell.Height + 3};
         RECT inner{cell.X - 1, cell.Y - 1, cell.X + cell.Width + 1, cell.Y + cell.Height + 1};
         const Gdi black(CreateSolidBrush(RGB(0, 0, 0)));
@@ -199,75 +210,87 @@ void MapPane::Paint() {
     EndPaint(window_, &paint);
 }
 
-void MapPane::DrawPicture(HDC dc, int width, int height) const {
-    const RECT all{0, 0, width, height};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const {
+    std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, 0xFFFFFFu);
     if (!shown_) return;
-    const map::PaneFit fit = map::FitIn(layout_, width, height);
-
-    std::array<HBRUSH, SectorKinds> fills{};
-    for (std::size_t k = 0; k < SectorKinds; ++k)
-        fills[k] = CreateSolidBrush(Colour(map::StyleOf(static_cast<SectorKind>(k)).Colour));
-    const Gdi hatch(CreateHatchBrush(HS_BDIAGONAL, RGB(0xFF, 0xFF, 0xFF)));
-    const Gdi unformatted(CreateSolidBrush(Colour(map::UnformattedColour)));
-    const Gdi border(CreateSolidBrush(RGB(0x44, 0x44, 0x44)));
-    SetBkMode(dc, TRANSPARENT);
-    const auto cell = [&](const map::Rect& r, SectorKind kind) {
-        const RECT area = Win(fit.ToPane(r));
-        FillRect(dc, &area, fills[static_cast<std::size_t>(kind)]);
-        // The stripes tell errors apart without their colour.
-        if (map::StyleOf(kind).Hatched) FillRect(dc, &area, hatch.Get<HBRUSH>());
+    const map::MapLayout& layout = Layout();
+    const map::PaneFit fit = map::FitIn(layout, width, height);
+    // Pixels are 0x00RRGGBB.
+    const auto pixel = [](std::string_view hex) {
+        return static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(1)), nullptr, 16));
     };
+    const auto fill = [&](const map::Rect& r, std::uint32_t colour, bool hatched) {
+        const map::Rect area = fit.ToPane(r);
+        const int right = std::min(area.X + area.Width, width);
+        const int bottom = std::min(area.Y + area.Height, height);
+        for (int y = std::max(area.Y, 0); y < bottom; ++y) {
+            std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+            for (int x = std::max(area.X, 0); x < right; ++x)
+                // The stripes tell errors apart without their colour.
+                row[x] = hatched && (x + y) % 5 < 2 ? 0xFFFFFFu : colour;
+        }
+    };
+    std::array<std::uint32_t, SectorKinds> colours{};
+    for (std::size_t k = 0; k < SectorKinds; ++k)
+        colours[k] = pixel(map::StyleOf(static_cast<SectorKind>(k)).Colour);
+    const std::uint32_t unformatted = pixel(map::UnformattedColour);
+    const auto cell = [&](const map::Rect& r, SectorKind kind) {
+        fill(r, colours[static_cast<std::size_t>(kind)], map::StyleOf(kind).Hatched);
+    };
+
+    const auto& tracks = disk_.Tracks();
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        if (tracks[t].Unformatted()) fill(layout.TrackBars[t], unformatted, false);
+    const auto& sectors = disk_.Sectors();
+    for (std::size_t s = 0; s < sectors.size(); ++s)
+        cell(layout.SectorCells[s], WorstKind(sectors[s]));
+    for (std::size_t k = 0; k <= SectorKinds; ++k) {
+        if (k < SectorKinds)
+            cell(layout.LegendSwatches[k], static_cast<SectorKind>(k));
+        else
+            fill(layout.LegendSwatches[k], unformatted, false);
+    }
+    GdiFlush();
+
+    const Gdi border(CreateSolidBrush(RGB(0x44, 0x44, 0x44)));
+    const Gdi dashed(CreatePen(PS_DOT, 1, RGB(0x88, 0x88, 0x88)));
+    const HGDIOBJ oldPen = SelectObject(dc, dashed.Get<HPEN>());
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (!tracks[t].Unformatted()) continue;
+        const RECT area = Win(fit.ToPane(layout.TrackBars[t]));
+        Rectangle(dc, area.left, area.top, area.right, area.bottom);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
 
     const Gdi font(MapFont(11 * fit.Scale, false));
     const Gdi bold(MapFont(11 * fit.Scale, true));
     const Gdi title(MapFont(13 * fit.Scale, true));
     const Gdi small(MapFont(9 * fit.Scale, false));
+    SetBkMode(dc, TRANSPARENT);
     const HGDIOBJ oldFont = SelectObject(dc, title.Get<HFONT>());
     SetTextColor(dc, RGB(0, 0, 0));
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    Text(dc, fit.X(16), fit.Y(layout_.TitleY), map::TitleText(disk_));
+    Text(dc, fit.X(16), fit.Y(layout.TitleY), map::TitleText(disk_));
     SelectObject(dc, font.Get<HFONT>());
-    Text(dc, fit.X(16), fit.Y(layout_.CountsY), map::CountsText(disk_));
-
+    Text(dc, fit.X(16), fit.Y(layout.CountsY), map::CountsText(disk_));
     for (std::size_t k = 0; k <= SectorKinds; ++k) {
-        const map::Rect& swatch = layout_.LegendSwatches[k];
+        const map::Rect& swatch = layout.LegendSwatches[k];
         const RECT area = Win(fit.ToPane(swatch));
-        if (k < SectorKinds) {
-            cell(swatch, static_cast<SectorKind>(k));
-        } else {
-            FillRect(dc, &area, unformatted.Get<HBRUSH>());
-        }
         FrameRect(dc, &area, border.Get<HBRUSH>());
         const std::string_view name =
             k < SectorKinds ? map::StyleOf(static_cast<SectorKind>(k)).Name : map::UnformattedName;
         Text(dc, fit.X(swatch.X + swatch.Width + 4), fit.Y(swatch.Y + 9), std::string(name));
     }
     SelectObject(dc, bold.Get<HFONT>());
-    for (const auto& label : layout_.PanelCaptions)
+    for (const auto& label : layout.PanelCaptions)
         Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
     SelectObject(dc, small.Get<HFONT>());
     SetTextAlign(dc, TA_BASELINE | TA_CENTER);
-    for (const auto& label : layout_.CylinderNumbers)
+    for (const auto& label : layout.CylinderNumbers)
         Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
     SelectObject(dc, oldFont);
-
-    const Gdi dashed(CreatePen(PS_DOT, 1, RGB(0x88, 0x88, 0x88)));
-    const auto& tracks = disk_.Tracks();
-    for (std::size_t t = 0; t < tracks.size(); ++t) {
-        if (!tracks[t].Unformatted()) continue;
-        const RECT area = Win(fit.ToPane(layout_.TrackBars[t]));
-        FillRect(dc, &area, unformatted.Get<HBRUSH>());
-        const HGDIOBJ oldPen = SelectObject(dc, dashed.Get<HPEN>());
-        const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-        Rectangle(dc, area.left, area.top, area.right, area.bottom);
-        SelectObject(dc, oldBrush);
-        SelectObject(dc, oldPen);
-    }
-    const auto& sectors = disk_.Sectors();
-    for (std::size_t s = 0; s < sectors.size(); ++s)
-        cell(layout_.SectorCells[s], WorstKind(sectors[s]));
-    for (HBRUSH brush : fills) DeleteObject(brush);
 }
 
 } // namespace sectorscope::win32

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -30,7 +31,8 @@ class MapPane {
     void Clear();
     bool HasMap() const { return shown_; }
     const DiskModel& Disk() const { return disk_; }
-    const map::MapLayout& Layout() const { return layout_; }
+    // Laid out when first needed: a hidden pane costs a drop nothing.
+    const map::MapLayout& Layout() const;
     map::PaneFit Fit() const;
 
     // The sector framed, or none.
@@ -44,15 +46,18 @@ class MapPane {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
     void Paint();
-    // The picture without the frame, drawn once for each size.
-    void DrawPicture(HDC dc, int width, int height) const;
+    // The picture without the frame, drawn once for each size: the cells straight into the
+    // bitmap's pixels (tens of thousands of GDI calls take Wine a tenth of a second), the
+    // texts and outlines with GDI.
+    void DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const;
     void DropPicture();
     void Hover(int x, int y);
 
     HWND window_ = nullptr;
     HWND tip_ = nullptr;
     DiskModel disk_;
-    map::MapLayout layout_;
+    mutable map::MapLayout layout_;
+    mutable bool laidOut_ = false;
     bool shown_ = false;
     std::optional<std::size_t> highlighted_;
     std::optional<std::size_t> hovered_;

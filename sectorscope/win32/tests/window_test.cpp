@@ -502,6 +502,23 @@ void MouseAndScrollingInALongReport() {
     CHECK(Text(form.Memo1).empty());
 }
 
+std::optional<DWORD> KeptMapShown() {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue,
+                     RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+void KeepMapShown(std::optional<DWORD> value) {
+    if (!value) {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue);
+        return;
+    }
+    RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue, REG_DWORD,
+                    &*value, sizeof *value);
+}
+
 std::wstring HexR(std::uint8_t r) {
     wchar_t text[8];
     swprintf(text, 8, L"%02X", r);
@@ -595,6 +612,7 @@ void MapAndReportLeadToEachOther() {
                      static_cast<LPARAM>(offset));
         CHECK(map.Highlighted() == SectorOfLine(disk, middle));
     }
+    KeepMapShown(0);
 }
 
 // The map is the last analysis's: a new drop brings its own, an ignored drop keeps it, and the
@@ -624,7 +642,7 @@ void MapFollowsTheDrops() {
 }
 
 // The check box hides the map and gives its room back; the next window starts as the last was
-// left. The user's own choice is put back at the end.
+// left.
 void MapShownIsKeptBetweenRuns() {
     currentCase = "map shown kept between runs";
     const auto clientWidth = [](const TFormMain& form) {
@@ -637,14 +655,14 @@ void MapShownIsKeptBetweenRuns() {
         GetWindowRect(form.Memo1, &memo);
         return static_cast<int>(memo.right - memo.left);
     };
-    bool userChoice = true;
     int hiddenWidth = 0, hiddenMemo = 0;
     {
         TFormMain form(sectorscope::helptext);
         form.FormCreate({});
         ShowWindow(form.Handle(), SW_SHOW);
-        userChoice = ShowsMap(form);
-        if (!userChoice) ClickMapShown(form);
+        CHECK(!ShowsMap(form));
+        CHECK_EQ(clientWidth(form), 580);
+        ClickMapShown(form);
         CHECK(ShowsMap(form));
         const int shownMemo = memoWidth(form);
         ClickMapShown(form);
@@ -687,7 +705,7 @@ void MapShownIsKeptBetweenRuns() {
         form.FormCreate({});
         CHECK(ShowsMap(form));
         ShowWindow(form.Handle(), SW_SHOW);
-        if (!userChoice) ClickMapShown(form);
+        ClickMapShown(form);
     }
 }
 
@@ -700,6 +718,9 @@ int main(int argc, char** argv) {
     }
     folder = argv[1];
     common::win32::InitControls();
+    // The window as it always was, whatever this user chose; the choice is put back at the end.
+    const auto savedMapShown = KeptMapShown();
+    KeepMapShown(0);
     StartsAsDescribed();
     DropHandlesTheFirstNameAndEndsInView();
     CyrillicNamesEndToEnd();
@@ -714,5 +735,6 @@ int main(int argc, char** argv) {
     MapAndReportLeadToEachOther();
     MapFollowsTheDrops();
     MapShownIsKeptBetweenRuns();
+    KeepMapShown(savedMapShown);
     return Finish();
 }

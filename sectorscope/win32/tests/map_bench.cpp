@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -24,6 +25,17 @@ double Now() {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
     return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// User and kernel time of this thread, in milliseconds: on a shared machine the truer figure.
+double ThreadMilliseconds() {
+    FILETIME created, ended, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &ended, &kernel, &user);
+    const auto ticks = [](FILETIME time) {
+        return static_cast<double>(static_cast<std::int64_t>(time.dwHighDateTime) << 32 |
+                                   time.dwLowDateTime);
+    };
+    return (ticks(kernel) + ticks(user)) / 1e4;
 }
 
 bool Shown(const sectorscope::win32::TFormMain& form) {
@@ -50,7 +62,7 @@ int main(int argc, char** argv) {
     form.FormCreate({});
     ShowWindow(form.Handle(), SW_SHOW);
     const bool userChoice = Shown(form);
-    double best[2] = {1e9, 1e9};
+    double best[2] = {1e9, 1e9}, processor[2] = {1e9, 1e9};
     for (int round = 0; round < 10; ++round) {
         // Hidden and shown by turns, so that a busy moment spoils both alike.
         const bool wanted = round % 2 == 1;
@@ -58,20 +70,35 @@ int main(int argc, char** argv) {
             SendMessageW(form.MapShown, BM_CLICK, 0, 0);
             win32test::Pump(form.Handle());
         }
-        const double start = Now();
+        const double start = Now(), processorStart = ThreadMilliseconds();
         SendMessageW(form.Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(win32test::MakeDrop({image})), 0);
         UpdateWindow(form.Handle());
         RedrawWindow(form.Handle(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
         best[wanted ? 1 : 0] = std::min(best[wanted ? 1 : 0], Now() - start);
+        processor[wanted ? 1 : 0] =
+            std::min(processor[wanted ? 1 : 0], ThreadMilliseconds() - processorStart);
+    }
+    // The map alone drawn anew: the window one pixel narrower, the pane's picture redrawn.
+    RECT frame{};
+    GetWindowRect(form.Handle(), &frame);
+    double repaint = 1e9;
+    for (int round = 0; round < 5; ++round) {
+        const double start = Now();
+        SetWindowPos(form.Handle(), nullptr, 0, 0, frame.right - frame.left - (round % 2),
+                     frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        UpdateWindow(form.MapView);
+        repaint = std::min(repaint, Now() - start);
     }
     const double layoutStart = Now();
     const auto layout = sectorscope::map::LayOut(form.Map().Disk());
     const double layoutTime = Now() - layoutStart;
     std::printf("%zu sectors: drop and drawing %.1f ms with the map hidden, %.1f ms shown "
-                "(+%.1f ms, %.1f %%); layout alone %.1f ms\n",
+                "(+%.1f ms, %.1f %%); processor time %.1f and %.1f ms (+%.1f %%); "
+                "the map drawn anew %.1f ms; layout alone %.1f ms\n",
                 form.Map().Disk().Sectors().size(), best[0], best[1], best[1] - best[0],
-                100.0 * (best[1] - best[0]) / best[0], layoutTime);
+                100.0 * (best[1] - best[0]) / best[0], processor[0], processor[1],
+                100.0 * (processor[1] - processor[0]) / processor[0], repaint, layoutTime);
     if (Shown(form) != userChoice) SendMessageW(form.MapShown, BM_CLICK, 0, 0);
     return layout.SectorCells.empty() ? 1 : 0;
 }

@@ -70,6 +70,9 @@ int main(int argc, char** argv) {
             SendMessageW(form.MapShown, BM_CLICK, 0, 0);
             win32test::Pump(form.Handle());
         }
+        // The same size both ways: a wider progress bar alone costs a drop time under Wine.
+        SetWindowPos(form.Handle(), nullptr, 0, 0, 1000, 500, SWP_NOMOVE | SWP_NOZORDER);
+        win32test::Pump(form.Handle());
         const double start = Now(), processorStart = ThreadMilliseconds();
         SendMessageW(form.Handle(), WM_DROPFILES,
                      reinterpret_cast<WPARAM>(win32test::MakeDrop({image})), 0);

@@ -234,6 +234,13 @@ void ReportViewModel::SelectAll() {
     goalSet_ = false;
 }
 
+void ReportViewModel::SelectLine(std::size_t line) {
+    line = std::min(line, LineCount() - 1);
+    anchor_ = {line, 0};
+    caret_ = {line, Line(line).size()};
+    goalSet_ = false;
+}
+
 void ReportViewModel::SelectWord(TextPlace place) {
     place = Nearest(place);
     const std::u16string_view line = Line(place.Line);

@@ -74,6 +74,8 @@ class ReportViewModel {
     // `page`: the lines a page moves.
     void Move(CaretMove move, bool extend, std::size_t page);
     void SelectAll();
+    // The whole line, the caret at its end so that it stays on that line; clamped to the last.
+    void SelectLine(std::size_t line);
     // The run of word or of blank characters at `place`.
     void SelectWord(TextPlace place);
 

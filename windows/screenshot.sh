@@ -5,6 +5,8 @@
 #
 #   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]
 #   SCREENSHOT_DISPLAY=:98 windows/screenshot.sh ...   another virtual display than :97
+#   SCREENSHOT_MAP=1 windows/screenshot.sh ...          sectorscope with its disk map shown
+#   SCREENSHOT_IMAGE=cpc-sample.dsk windows/screenshot.sh ...   another of the samples dropped
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-sectorscope}"
@@ -37,6 +39,7 @@ sectorscope) exe=build-windows/bin/sectorscope.exe title=Sectorscope file="$work
 headwarden) exe=build-windows/bin/headwarden.exe title=Headwarden file="$work/files/korvet-sample.img" ;;
 *) echo "usage: $0 [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]" >&2; exit 64 ;;
 esac
+[ -n "${SCREENSHOT_IMAGE:-}" ] && file="$work/files/$SCREENSHOT_IMAGE"
 
 export DISPLAY="${SCREENSHOT_DISPLAY:-:97}"
 Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -50,6 +53,9 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
+if [ "${SCREENSHOT_MAP:-}" = 1 ]; then
+    wine reg add 'HKCU\Software\Sectorscope' /v MapShown /t REG_DWORD /d 1 /f >/dev/null 2>&1
+fi
 
 wine "$exe" >/dev/null 2>&1 &
 target="$(xdotool search --sync --name "^$title\$" | head -1)"

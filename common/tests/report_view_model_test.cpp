@@ -176,3 +176,19 @@ TEST(FirstInSight, ScrollsOnlyAsFarAsNeeded) {
     EXPECT_EQ(FirstInSight(10, 5, 15), 11u);
     EXPECT_EQ(FirstInSight(10, 0, 15), 15u);
 }
+
+TEST(ReportViewModel, SelectLineTakesTheWholeLineAndKeepsTheCaretOnIt) {
+    auto model = Model({u"Track 0", u"  Sector 1", u""});
+    model.SetCaret({0, 3}, false);
+    model.Move(CaretMove::Down, false, 1);
+    model.SelectLine(1);
+    EXPECT_EQ(model.SelectedText(), u"  Sector 1");
+    EXPECT_EQ(model.Caret(), (TextPlace{1, 10}));
+    // Up goes to the line above at the caret's column, not at the old goal's.
+    model.Move(CaretMove::Up, false, 1);
+    EXPECT_EQ(model.Caret(), (TextPlace{0, 7}));
+    // Past the end: the last line, empty here, so nothing selected.
+    model.SelectLine(9);
+    EXPECT_EQ(model.Caret(), (TextPlace{2, 0}));
+    EXPECT_FALSE(model.HasSelection());
+}

@@ -79,6 +79,11 @@ void ReportViewControl::PlaceCaret(std::int64_t index) {
     CaretChanged();
 }
 
+void ReportViewControl::SelectLine(std::size_t line) {
+    model_.SelectLine(line);
+    CaretChanged();
+}
+
 LRESULT CALLBACK ReportViewControl::WindowProc(HWND window, UINT message, WPARAM wParam,
                                                LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -226,6 +231,7 @@ LRESULT ReportViewControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         }
         PlaceSystemCaret();
         InvalidateRect(window_, nullptr, FALSE);
+        TellCaretLine();
         return 0;
     }
     case EM_SCROLLCARET:
@@ -379,6 +385,14 @@ void ReportViewControl::CaretChanged() {
     ScrollTo(FirstInSight(top_, Rows(), caret.Line), FirstInSight(left_, Columns(), caret.Column));
     PlaceSystemCaret();
     InvalidateRect(window_, nullptr, FALSE);
+    TellCaretLine();
+}
+
+void ReportViewControl::TellCaretLine() {
+    const std::size_t line = model_.Caret().Line;
+    if (line == toldLine_) return;
+    toldLine_ = line;
+    if (CaretLineChanged) CaretLineChanged(line);
 }
 
 // Off the view when the caret is scrolled away: there the system clips it.

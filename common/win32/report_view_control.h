@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "common/report_feed.h"
@@ -28,6 +30,11 @@ class ReportViewControl : public common::ReportView {
     void ShowAll(const ReportBuffer& report) override;
     void Append(const ReportBuffer& report, std::size_t first) override;
     void PlaceCaret(std::int64_t index) override;
+    // Selects the line and brings it into sight.
+    void SelectLine(std::size_t line);
+
+    // Called with the caret's line whenever the caret reaches another line, by any means.
+    std::function<void(std::size_t)> CaretLineChanged;
 
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,6 +59,7 @@ class ReportViewControl : public common::ReportView {
     // The caret brought into sight and the selection drawn anew.
     void CaretChanged();
     void PlaceSystemCaret();
+    void TellCaretLine();
 
     HWND window_ = nullptr;
     HFONT font_ = nullptr;
@@ -64,6 +72,7 @@ class ReportViewControl : public common::ReportView {
     bool updatingBars_ = false;
     int wheelRest_ = 0;
     bool selecting_ = false; // the mouse button went down in the view and is held
+    std::size_t toldLine_ = SIZE_MAX;
     // Each character one cell wide: the font is fixed-pitch, and a stray glyph from another
     // font never shifts the caret off its character.
     std::vector<INT> advances_;

@@ -13,6 +13,8 @@ enum ControlId : int {
     IdMemo1,
     IdStatusBar1,
     IdProgressBar1,
+    IdMapShown,
+    IdMapPane,
 };
 
 } // namespace sectorscope::win32

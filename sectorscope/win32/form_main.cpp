@@ -15,6 +15,51 @@ namespace {
 using namespace common::win32;
 using namespace sectorscope::layout;
 
+// The room the map takes beside the report, at 96 DPI: showing it widens the window so.
+constexpr int MapWidth = 460;
+// The map's share of the width both take.
+constexpr int MapPercent = 45;
+
+bool ReadMapShown() {
+    // Until asked for, the window stays the one people know.
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue,
+                     RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return false;
+    return value != 0;
+}
+
+void WriteMapShown(bool shown) {
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, TFormMain::SettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
+                        nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD value = shown ? 1 : 0;
+    RegSetValueExW(key, TFormMain::MapShownValue, 0, REG_DWORD,
+                   reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(key);
+}
+
+// The window's outer width.
+int WindowWidth(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return frame.right - frame.left;
+}
+
+// No wider than the screen it is on, unless it fills that screen already.
+void SetWindowWidth(HWND window, int width) {
+    if (IsZoomed(window)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    width = std::min<int>(width, monitor.rcWork.right - monitor.rcWork.left);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    SetWindowPos(window, nullptr, 0, 0, width, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
@@ -31,17 +76,36 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
     CheckBox1 = MakeControl(window, L"BUTTON", L"Save data dump in .xdi file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
     Memo1 = memo_.Create(window, IdMemo1);
+    const bool mapShown = ReadMapShown();
+    MapShown = MakeControl(window, L"BUTTON", L"Show disk map",
+                           WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdMapShown);
+    SendMessageW(MapShown, BM_SETCHECK, mapShown ? BST_CHECKED : BST_UNCHECKED, 0);
+    MapView = map_.Create(window, IdMapPane);
+    ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
+    memo_.CaretLineChanged = [this](std::size_t line) { HighlightLine(line); };
+    map_.SectorClicked = [this](std::size_t sector) {
+        const std::uint32_t line = map::SectorLine(map_.Disk(), sector);
+        if (line != NoLine) memo_.SelectLine(line);
+        // A Teledisk record without data leads to its track's line, which is no sector's.
+        map_.Highlight(sector);
+        SetFocus(Memo1);
+    };
     StatusBar1 =
         MakeControl(window, STATUSCLASSNAMEW, L"",
                     WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ProgressBar1 = MakeControl(StatusBar1, PROGRESS_CLASSW, L"", 0, IdProgressBar1);
     StatusHint = MakeHint(window, StatusBar1);
     Start(Label2, Memo1, ClientWidth, ClientHeight);
+    if (mapShown) {
+        narrowWidth_ = WindowWidth(window);
+        SetWindowWidth(window, narrowWidth_ + Scale(MapWidth));
+        widenedTo_ = WindowWidth(window);
+    }
     CentreWindow(window, nullptr);
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, StatusBar1});
+    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, StatusBar1});
     const int parts[] = {Scale(Panel0Width), Scale(Panel0Width + Panel1Width)};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     Layout();
@@ -60,11 +124,21 @@ void TFormMain::Layout() {
     Place(CheckBox2, gap, box2Top, box2.cx, box2.cy);
     const int box1Top = box2Top + box2.cy + Scale(2);
     Place(CheckBox1, gap, box1Top, box1.cx, box1.cy);
+    const SIZE shownBox = CheckBoxSize(MapShown, Dpi());
+    Place(MapShown, width - gap - shownBox.cx, box1Top, shownBox.cx, shownBox.cy);
 
     const int statusHeight = Scale(StatusBarHeight);
     Place(StatusBar1, 0, height - statusHeight, width, statusHeight);
     const int memoTop = box1Top + box1.cy + gap;
-    Place(Memo1, gap, memoTop, width - 2 * gap, height - statusHeight - gap - memoTop);
+    const int bottom = height - statusHeight - gap;
+    if (PaneShown()) {
+        const int mapWidth = (width - 3 * gap) * MapPercent / 100;
+        const int memoWidth = width - 3 * gap - mapWidth;
+        Place(Memo1, gap, memoTop, memoWidth, bottom - memoTop);
+        Place(MapView, 2 * gap + memoWidth, memoTop, mapWidth, bottom - memoTop);
+    } else {
+        Place(Memo1, gap, memoTop, width - 2 * gap, bottom - memoTop);
+    }
     const int progressLeft = Scale(ProgressLeft);
     Place(ProgressBar1, progressLeft, Scale(ProgressTop),
           width - progressLeft - Scale(ProgressRightGap), Scale(ProgressHeight));
@@ -77,10 +151,72 @@ SIZE TFormMain::MinimumClientSize() const {
     RECT box1{};
     GetWindowRect(CheckBox1, &box1);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box1), 2);
-    const int labels = TopLabelsWidth(Label1, Label2, gap);
+    const int labels = std::max<int>(TopLabelsWidth(Label1, Label2, gap),
+                                     CheckBoxSize(CheckBox1, Dpi()).cx +
+                                         CheckBoxSize(MapShown, Dpi()).cx + 3 * gap);
     const int progress = Scale(ProgressLeft + ProgressRightGap + 50) + 2 * gap;
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
     return {std::max(labels, progress), box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
+}
+
+void TFormMain::Dropped(const std::vector<std::string>& names) {
+    // Cleared while the analysis runs, as its boxes show the new report; an ignored drop
+    // leaves the report, and so its map, as they were.
+    DiskModel before = map_.Disk();
+    map_.Clear();
+    DropResult result = FormDropFiles(names);
+    map_.Show(result.Outcome == DropOutcome::Ignored ? std::move(before) : std::move(result.Disk));
+    HighlightLine(memo_.Model().Caret().Line);
+}
+
+void TFormMain::HelpClicked() {
+    // The help text has no sector lines.
+    map_.Clear();
+    Label2Click();
+}
+
+void TFormMain::Command(WPARAM wParam) {
+    if (LOWORD(wParam) == IdMapShown && HIWORD(wParam) == BN_CLICKED) MapShownClicked();
+}
+
+bool TFormMain::MapWanted() const {
+    return SendMessageW(MapShown, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void TFormMain::MapShownClicked() {
+    const bool shown = MapWanted();
+    if (shown == PaneShown()) return;
+    WriteMapShown(shown);
+    ShowWindow(MapView, shown ? SW_SHOWNA : SW_HIDE);
+    // The window makes room for the map and gives it back: hidden again untouched, it is as
+    // wide as it was before.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int width = WindowWidth(Handle());
+    if (shown) {
+        narrowWidth_ = width;
+        SetWindowWidth(Handle(), width + Scale(MapWidth));
+        widenedTo_ = WindowWidth(Handle());
+    } else {
+        SetWindowWidth(Handle(), width == widenedTo_ ? narrowWidth_ : width - Scale(MapWidth));
+    }
+    RECT after{};
+    GetClientRect(Handle(), &after);
+    if (after.right == client.right) {
+        Layout();
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+}
+
+// Its own style, not IsWindowVisible: the window itself may not be shown yet.
+bool TFormMain::PaneShown() const {
+    return (GetWindowLongPtrW(MapView, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+void TFormMain::HighlightLine(std::size_t line) {
+    if (!map_.HasMap()) return;
+    const auto place = map_.Disk().SectorAtLine(static_cast<std::uint32_t>(line));
+    map_.Highlight(place ? std::optional<std::size_t>(place->Sector) : std::nullopt);
 }
 
 void TFormMain::SetStatusText(std::string_view text) {

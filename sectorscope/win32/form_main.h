@@ -9,6 +9,7 @@
 
 #include "common/win32/report_view_control.h"
 #include "common/win32/shell_window.h"
+#include "map_pane.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/form_window.h"
 
@@ -42,18 +43,36 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     HWND StatusBar1 = nullptr;
     HWND ProgressBar1 = nullptr;
     HWND StatusHint = nullptr; // the status bar's hint
+    HWND MapShown = nullptr;   // the check box that shows the map
+    HWND MapView = nullptr;
+
+    const MapPane& Map() const { return map_; }
+    const common::win32::ReportViewControl& ReportView() const { return memo_; }
+    // Where the choice to show the map is kept between runs.
+    static constexpr const wchar_t* SettingsKey = L"Software\\Sectorscope";
+    static constexpr const wchar_t* MapShownValue = L"MapShown";
 
   private:
     void Layout() override;
     SIZE MinimumClientSize() const override;
-    void Dropped(const std::vector<std::string>& names) override { FormDropFiles(names); }
-    void HelpClicked() override { Label2Click(); }
+    void Dropped(const std::vector<std::string>& names) override;
+    void HelpClicked() override;
+    void Command(WPARAM wParam) override;
+    void MapShownClicked();
+    bool MapWanted() const;
+    bool PaneShown() const;
+    // The map's sector on the report's line, framed.
+    void HighlightLine(std::size_t line);
     void ApplyDpi() override;
     void ShowStatusText();
     void RepaintProgress();
     void ShowBox(std::string_view text, UINT icon);
 
     common::win32::ReportViewControl memo_;
+    MapPane map_;
+    // The window's width before the map widened it, and the width that gave.
+    int narrowWidth_ = 0;
+    int widenedTo_ = -1;
     std::wstring statusText_;
 };
 

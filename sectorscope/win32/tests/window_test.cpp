@@ -14,6 +14,8 @@
 #include "common/win32/testing/win32_test.h"
 #include "sectorscope/cli/console_window.h"
 #include "sectorscope/help_text.h"
+#include "sectorscope/testing/state_images.h"
+#include "sectorscope/win32/control_ids.h"
 #include "sectorscope/win32/form_main.h"
 #include "tools/imagebuilder/generators.h"
 
@@ -500,6 +502,213 @@ void MouseAndScrollingInALongReport() {
     CHECK(Text(form.Memo1).empty());
 }
 
+std::optional<DWORD> KeptMapShown() {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue,
+                     RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
+        return std::nullopt;
+    return value;
+}
+
+void KeepMapShown(std::optional<DWORD> value) {
+    if (!value) {
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue);
+        return;
+    }
+    RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue, REG_DWORD,
+                    &*value, sizeof *value);
+}
+
+std::wstring HexR(std::uint8_t r) {
+    wchar_t text[8];
+    swprintf(text, 8, L"%02X", r);
+    return text;
+}
+
+bool ShowsMap(const TFormMain& form) {
+    return SendMessageW(form.MapShown, BM_GETCHECK, 0, 0) == BST_CHECKED &&
+           HasVisibleStyle(form.MapView);
+}
+
+void ClickMapShown(const TFormMain& form) {
+    SendMessageW(form.MapShown, BM_CLICK, 0, 0);
+    Pump(form.Handle());
+}
+
+// The sector whose own report line this is, found apart from the model's index.
+std::optional<std::size_t> SectorOfLine(const sectorscope::DiskModel& disk, std::size_t line) {
+    const auto& sectors = disk.Sectors();
+    for (std::size_t s = 0; s < sectors.size(); ++s)
+        if (sectors[s].Line == line) return s;
+    return std::nullopt;
+}
+
+// For an image of each format whose sectors carry every state: a click on each sector selects
+// its report line (a Teledisk record without data: its track's) and brings it into sight, the
+// pointer over it tells its id, and the caret walking the report frames each line's sector.
+void MapAndReportLeadToEachOther() {
+    for (const auto& image : sectorscope::testing::StateImages()) {
+        currentCase = image.FileName.c_str();
+        imagebuilder::WriteFile(File(image.FileName), image.Bytes);
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({});
+        ShowWindow(form.Handle(), SW_SHOW);
+        SetForegroundWindow(form.Handle());
+        if (!ShowsMap(form)) ClickMapShown(form);
+        // Low enough that the report scrolls.
+        SetWindowPos(form.Handle(), nullptr, 0, 0, 1000, 300, SWP_NOMOVE | SWP_NOZORDER);
+        {
+            // A cut image ends in an error box.
+            BoxCloser closer;
+            Drop(form.Handle(), {File(image.FileName)});
+        }
+        const auto& map = form.Map();
+        CHECK(map.HasMap());
+        const auto& disk = map.Disk();
+        const auto& view = form.ReportView().Model();
+        const auto fit = map.Fit();
+        CHECK(fit.Scale > 0.2);
+        for (std::size_t s = 0; s < disk.Sectors().size(); ++s) {
+            const auto& sector = disk.Sectors()[s];
+            const auto cell = fit.ToPane(map.Layout().SectorCells[s]);
+            const LPARAM at = MAKELPARAM(cell.X + cell.Width / 2, cell.Y + cell.Height / 2);
+            SendMessageW(form.MapView, WM_MOUSEMOVE, 0, at);
+            CHECK(Contains(HintText(map.Tip(), form.MapView), L"R-#" + HexR(sector.R)));
+            SendMessageW(form.MapView, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            SendMessageW(form.MapView, WM_LBUTTONUP, 0, at);
+            Pump(form.Handle());
+            const std::size_t line = view.Caret().Line;
+            const std::u16string_view text = view.Line(line);
+            const std::wstring shown(text.begin(), text.end());
+            if (sector.Line != sectorscope::NoLine) {
+                CHECK_EQ(line, sector.Line);
+                CHECK(Contains(shown, Wide(image.SectorIdLabel) + HexR(sector.R)));
+            } else {
+                CHECK(Contains(shown, Wide(image.TrackLineLabel)));
+            }
+            CHECK(view.Selection().first == (common::TextPlace{line, 0}));
+            CHECK(view.Selection().second == (common::TextPlace{line, text.size()}));
+            const auto first =
+                static_cast<std::size_t>(SendMessageW(form.Memo1, EM_GETFIRSTVISIBLELINE, 0, 0));
+            RECT client{};
+            GetClientRect(form.Memo1, &client);
+            const auto rows = static_cast<std::size_t>(client.bottom /
+                                                       common::win32::TextSize(form.Memo1, L"").cy);
+            CHECK(first <= line && line < first + rows);
+            CHECK(map.Highlighted() == s);
+            CHECK(GetFocus() == form.Memo1);
+        }
+        Keyboard keyboard(form.Handle());
+        keyboard.Press(VK_HOME, true, false);
+        CHECK(map.Highlighted() == SectorOfLine(disk, 0));
+        for (std::size_t line = 1; line < view.LineCount(); ++line) {
+            keyboard.Press(VK_DOWN, false, false);
+            CHECK(map.Highlighted() == SectorOfLine(disk, line));
+        }
+        // A caret placed from outside, as the selection messages place it.
+        const std::size_t middle = disk.Sectors()[disk.Sectors().size() / 2].Line;
+        const auto offset = view.Offset({middle, 1});
+        SendMessageW(form.Memo1, EM_SETSEL, static_cast<WPARAM>(offset),
+                     static_cast<LPARAM>(offset));
+        CHECK(map.Highlighted() == SectorOfLine(disk, middle));
+    }
+    KeepMapShown(0);
+}
+
+// The map is the last analysis's: a new drop brings its own, an ignored drop keeps it, and the
+// help text (no sector lines) takes it away.
+void MapFollowsTheDrops() {
+    currentCase = "map follows the drops";
+    const auto fdi = Sample("fdi-sample.fdi", "map.fdi");
+    const auto td0 = Sample("td-compressed.td0", "map.td0");
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    CHECK(!form.Map().HasMap());
+    Drop(form.Handle(), {fdi});
+    CHECK(form.Map().HasMap());
+    CHECK(form.Map().Disk().ImageName() == fdi);
+    // The caret ends the report, on no sector.
+    CHECK(!form.Map().Highlighted());
+    Drop(form.Handle(), {td0});
+    CHECK(form.Map().Disk().ImageName() == td0);
+    CHECK_EQ(form.Map().Layout().SectorCells.size(), form.Map().Disk().Sectors().size());
+    imagebuilder::WriteFile(File("tiny.fdi"), imagebuilder::Bytes(33, 'F'));
+    Drop(form.Handle(), {File("tiny.fdi")});
+    CHECK(form.Map().Disk().ImageName() == td0);
+    CHECK(form.Map().HasMap());
+    SendMessageW(form.Handle(), WM_COMMAND, MAKEWPARAM(sectorscope::win32::IdLabel2, STN_CLICKED),
+                 reinterpret_cast<LPARAM>(form.Label2));
+    CHECK(!form.Map().HasMap());
+}
+
+// The check box hides the map and gives its room back; the next window starts as the last was
+// left.
+void MapShownIsKeptBetweenRuns() {
+    currentCase = "map shown kept between runs";
+    const auto clientWidth = [](const TFormMain& form) {
+        RECT client{};
+        GetClientRect(form.Handle(), &client);
+        return static_cast<int>(client.right);
+    };
+    const auto memoWidth = [](const TFormMain& form) {
+        RECT memo{};
+        GetWindowRect(form.Memo1, &memo);
+        return static_cast<int>(memo.right - memo.left);
+    };
+    int hiddenWidth = 0, hiddenMemo = 0;
+    {
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({});
+        ShowWindow(form.Handle(), SW_SHOW);
+        CHECK(!ShowsMap(form));
+        CHECK_EQ(clientWidth(form), 580);
+        ClickMapShown(form);
+        CHECK(ShowsMap(form));
+        const int shownMemo = memoWidth(form);
+        ClickMapShown(form);
+        CHECK(!ShowsMap(form));
+        hiddenWidth = clientWidth(form);
+        hiddenMemo = memoWidth(form);
+        // Hidden, the window is as it always was: the report spans it.
+        CHECK_EQ(hiddenWidth, 580);
+        CHECK_EQ(hiddenMemo, 580 - 2 * 6);
+        CHECK(std::abs(shownMemo - hiddenMemo) < 40);
+    }
+    {
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({});
+        CHECK(!ShowsMap(form));
+        CHECK_EQ(clientWidth(form), hiddenWidth);
+        CHECK_EQ(memoWidth(form), hiddenMemo);
+        ShowWindow(form.Handle(), SW_SHOW);
+        ClickMapShown(form);
+        CHECK(ShowsMap(form));
+        CHECK(clientWidth(form) > hiddenWidth + 400);
+        const RECT memo = ChildRect(form.Memo1), pane = ChildRect(form.MapView);
+        CHECK(pane.left > memo.right);
+        CHECK(pane.right <= clientWidth(form));
+        CHECK_EQ(pane.top, memo.top);
+        CHECK_EQ(pane.bottom, memo.bottom);
+        // The pane follows the window's size.
+        SetWindowPos(form.Handle(), nullptr, 0, 0, 700, 400, SWP_NOMOVE | SWP_NOZORDER);
+        const RECT small = ChildRect(form.MapView);
+        SetWindowPos(form.Handle(), nullptr, 0, 0, 950, 700, SWP_NOMOVE | SWP_NOZORDER);
+        RECT client{};
+        GetClientRect(form.Handle(), &client);
+        const RECT grown = ChildRect(form.MapView);
+        CHECK_EQ(grown.right, client.right - 6);
+        CHECK(grown.bottom - grown.top >= small.bottom - small.top + 300);
+        CHECK(grown.right - grown.left >= small.right - small.left + 100);
+    }
+    {
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({});
+        CHECK(ShowsMap(form));
+        ShowWindow(form.Handle(), SW_SHOW);
+        ClickMapShown(form);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -509,6 +718,9 @@ int main(int argc, char** argv) {
     }
     folder = argv[1];
     common::win32::InitControls();
+    // The window as it always was, whatever this user chose; the choice is put back at the end.
+    const auto savedMapShown = KeptMapShown();
+    KeepMapShown(0);
     StartsAsDescribed();
     DropHandlesTheFirstNameAndEndsInView();
     CyrillicNamesEndToEnd();
@@ -520,5 +732,9 @@ int main(int argc, char** argv) {
     ReportTextAndBulkUpdates();
     KeyboardMovesSelectsAndCopies();
     MouseAndScrollingInALongReport();
+    MapAndReportLeadToEachOther();
+    MapFollowsTheDrops();
+    MapShownIsKeptBetweenRuns();
+    KeepMapShown(savedMapShown);
     return Finish();
 }

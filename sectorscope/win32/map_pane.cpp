@@ -1,0 +1,296 @@
+#include "map_pane.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+#include "common/win32/shell_kit.h"
+
+namespace sectorscope::win32 {
+
+namespace {
+
+constexpr wchar_t ClassName[] = L"SectorscopeMapPane";
+
+class Gdi {
+  public:
+    explicit Gdi(HGDIOBJ object) : object_(object) {}
+    ~Gdi() { DeleteObject(object_); }
+    Gdi(const Gdi&) = delete;
+    Gdi& operator=(const Gdi&) = delete;
+    template <typename T> T Get() const { return static_cast<T>(object_); }
+
+  private:
+    HGDIOBJ object_;
+};
+
+RECT Win(const map::Rect& r) {
+    return RECT{r.X, r.Y, r.X + r.Width, r.Y + r.Height};
+}
+
+HFONT MapFont(double pixels, bool bold) {
+    const int height = std::max(7, static_cast<int>(std::lround(pixels)));
+    return CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
+                       DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                       VARIABLE_PITCH | FF_SWISS, L"Arial");
+}
+
+void Text(HDC dc, int x, int y, const std::string& utf8) {
+    const std::wstring text = common::win32::ShownText(utf8);
+    TextOutW(dc, x, y, text.c_str(), static_cast<int>(text.size()));
+}
+
+} // namespace
+
+MapPane::~MapPane() {
+    DropPicture();
+    if (window_ != nullptr) SetWindowLongPtrW(window_, GWLP_USERDATA, 0);
+}
+
+HWND MapPane::Create(HWND parent, int id) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW known{};
+    known.cbSize = sizeof known;
+    if (!GetClassInfoExW(instance, ClassName, &known)) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        windowClass.lpszClassName = ClassName;
+        RegisterClassExW(&windowClass);
+    }
+    CreateWindowExW(WS_EX_CLIENTEDGE, ClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+    tip_ = common::win32::MakeHint(parent, window_);
+    // Several lines of details.
+    SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 400);
+    SendMessageW(tip_, TTM_SETDELAYTIME, TTDT_AUTOPOP, 30000);
+    return window_;
+}
+
+const map::MapLayout& MapPane::Layout() const {
+    if (!laidOut_ && shown_) layout_ = map::LayOut(disk_);
+    laidOut_ = true;
+    return layout_;
+}
+
+map::PaneFit MapPane::Fit() const {
+    RECT client{};
+    GetClientRect(window_, &client);
+    return map::FitIn(Layout(), client.right, client.bottom);
+}
+
+void MapPane::Show(DiskModel disk) {
+    disk_ = std::move(disk);
+    shown_ = !disk_.Tracks().empty();
+    layout_ = map::MapLayout{};
+    laidOut_ = false;
+    highlighted_.reset();
+    hovered_.reset();
+    common::win32::SetHint(tip_, window_, L"");
+    DropPicture();
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MapPane::Clear() {
+    Show(DiskModel{});
+}
+
+void MapPane::Highlight(std::optional<std::size_t> sector) {
+    if (!shown_ || (sector && *sector >= disk_.Sectors().size())) sector.reset();
+    if (sector == highlighted_) return;
+    highlighted_ = sector;
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MapPane::DropPicture() {
+    if (picture_ != nullptr) DeleteObject(picture_);
+    picture_ = nullptr;
+}
+
+LRESULT CALLBACK MapPane::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* pane =
+            static_cast<MapPane*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        pane->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
+    }
+    auto* pane = reinterpret_cast<MapPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (pane == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        pane->window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return pane->Handle(message, wParam, lParam);
+}
+
+LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_PAINT:
+        Paint();
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SIZE:
+        DropPicture();
+        InvalidateRect(window_, nullptr, FALSE);
+        return 0;
+    case WM_MOUSEMOVE:
+        Hover(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONDOWN: {
+        if (!shown_) return 0;
+        const auto sector =
+            map::SectorAtPixel(disk_, Layout(), Fit(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (sector && SectorClicked) SectorClicked(*sector);
+        return 0;
+    }
+    default:
+        break;
+    }
+    return DefWindowProcW(window_, message, wParam, lParam);
+}
+
+void MapPane::Hover(int x, int y) {
+    const auto sector = shown_ ? map::SectorAtPixel(disk_, Layout(), Fit(), x, y) : std::nullopt;
+    if (sector == hovered_) return;
+    hovered_ = sector;
+    common::win32::SetHint(
+        tip_, window_, sector ? common::win32::ShownText(map::SectorDetails(disk_, *sector)) : L"");
+}
+
+void MapPane::Paint() {
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window_, &paint);
+    RECT client{};
+    GetClientRect(window_, &client);
+    if (picture_ == nullptr || pictureSize_.cx != client.right ||
+        pictureSize_.cy != client.bottom) {
+        DropPicture();
+        const int width = std::max<LONG>(client.right, 1),
+                  height = std::max<LONG>(client.bottom, 1);
+        BITMAPINFO format{};
+        format.bmiHeader.biSize = sizeof format.bmiHeader;
+        format.bmiHeader.biWidth = width;
+        format.bmiHeader.biHeight = -height; // top row first
+        format.bmiHeader.biPlanes = 1;
+        format.bmiHeader.biBitCount = 32;
+        format.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        picture_ = CreateDIBSection(dc, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+        pictureSize_ = {client.right, client.bottom};
+        HDC memory = CreateCompatibleDC(dc);
+        const HGDIOBJ old = SelectObject(memory, picture_);
+        if (bits != nullptr) DrawPicture(memory, static_cast<std::uint32_t*>(bits), width, height);
+        SelectObject(memory, old);
+        DeleteDC(memory);
+    }
+    HDC memory = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(memory, picture_);
+    BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
+    SelectObject(memory, old);
+    DeleteDC(memory);
+    if (highlighted_) {
+        // Two frames, black and white, seen on every colour.
+        const map::Rect cell = Fit().ToPane(Layout().SectorCells[*highlighted_]);
+        RECT outer{cell.X - 3, cell.Y - 3, cell.X + cell.Width + 3, cell.Y + cell.Height + 3};
+        RECT inner{cell.X - 1, cell.Y - 1, cell.X + cell.Width + 1, cell.Y + cell.Height + 1};
+        const Gdi black(CreateSolidBrush(RGB(0, 0, 0)));
+        FrameRect(dc, &outer, black.Get<HBRUSH>());
+        InflateRect(&outer, -1, -1);
+        FrameRect(dc, &outer, black.Get<HBRUSH>());
+        FrameRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    EndPaint(window_, &paint);
+}
+
+void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const {
+    std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, 0xFFFFFFu);
+    if (!shown_) return;
+    const map::MapLayout& layout = Layout();
+    const map::PaneFit fit = map::FitIn(layout, width, height);
+    // Pixels are 0x00RRGGBB.
+    const auto pixel = [](std::string_view hex) {
+        return static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(1)), nullptr, 16));
+    };
+    const auto fill = [&](const map::Rect& r, std::uint32_t colour, bool hatched) {
+        const map::Rect area = fit.ToPane(r);
+        const int right = std::min(area.X + area.Width, width);
+        const int bottom = std::min(area.Y + area.Height, height);
+        for (int y = std::max(area.Y, 0); y < bottom; ++y) {
+            std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+            for (int x = std::max(area.X, 0); x < right; ++x)
+                // The stripes tell errors apart without their colour.
+                row[x] = hatched && (x + y) % 5 < 2 ? 0xFFFFFFu : colour;
+        }
+    };
+    std::array<std::uint32_t, SectorKinds> colours{};
+    for (std::size_t k = 0; k < SectorKinds; ++k)
+        colours[k] = pixel(map::StyleOf(static_cast<SectorKind>(k)).Colour);
+    const std::uint32_t unformatted = pixel(map::UnformattedColour);
+    const auto cell = [&](const map::Rect& r, SectorKind kind) {
+        fill(r, colours[static_cast<std::size_t>(kind)], map::StyleOf(kind).Hatched);
+    };
+
+    const auto& tracks = disk_.Tracks();
+    for (std::size_t t = 0; t < tracks.size(); ++t)
+        if (tracks[t].Unformatted()) fill(layout.TrackBars[t], unformatted, false);
+    const auto& sectors = disk_.Sectors();
+    for (std::size_t s = 0; s < sectors.size(); ++s)
+        cell(layout.SectorCells[s], WorstKind(sectors[s]));
+    for (std::size_t k = 0; k <= SectorKinds; ++k) {
+        if (k < SectorKinds)
+            cell(layout.LegendSwatches[k], static_cast<SectorKind>(k));
+        else
+            fill(layout.LegendSwatches[k], unformatted, false);
+    }
+    GdiFlush();
+
+    const Gdi border(CreateSolidBrush(RGB(0x44, 0x44, 0x44)));
+    const Gdi dashed(CreatePen(PS_DOT, 1, RGB(0x88, 0x88, 0x88)));
+    const HGDIOBJ oldPen = SelectObject(dc, dashed.Get<HPEN>());
+    const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    for (std::size_t t = 0; t < tracks.size(); ++t) {
+        if (!tracks[t].Unformatted()) continue;
+        const RECT area = Win(fit.ToPane(layout.TrackBars[t]));
+        Rectangle(dc, area.left, area.top, area.right, area.bottom);
+    }
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+
+    const Gdi font(MapFont(11 * fit.Scale, false));
+    const Gdi bold(MapFont(11 * fit.Scale, true));
+    const Gdi title(MapFont(13 * fit.Scale, true));
+    const Gdi small(MapFont(9 * fit.Scale, false));
+    SetBkMode(dc, TRANSPARENT);
+    const HGDIOBJ oldFont = SelectObject(dc, title.Get<HFONT>());
+    SetTextColor(dc, RGB(0, 0, 0));
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    Text(dc, fit.X(16), fit.Y(layout.TitleY), map::TitleText(disk_));
+    SelectObject(dc, font.Get<HFONT>());
+    Text(dc, fit.X(16), fit.Y(layout.CountsY), map::CountsText(disk_));
+    for (std::size_t k = 0; k <= SectorKinds; ++k) {
+        const map::Rect& swatch = layout.LegendSwatches[k];
+        const RECT area = Win(fit.ToPane(swatch));
+        FrameRect(dc, &area, border.Get<HBRUSH>());
+        const std::string_view name =
+            k < SectorKinds ? map::StyleOf(static_cast<SectorKind>(k)).Name : map::UnformattedName;
+        Text(dc, fit.X(swatch.X + swatch.Width + 4), fit.Y(swatch.Y + 9), std::string(name));
+    }
+    SelectObject(dc, bold.Get<HFONT>());
+    for (const auto& label : layout.PanelCaptions)
+        Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
+    SelectObject(dc, small.Get<HFONT>());
+    SetTextAlign(dc, TA_BASELINE | TA_CENTER);
+    for (const auto& label : layout.CylinderNumbers)
+        Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
+    SelectObject(dc, oldFont);
+}
+
+} // namespace sectorscope::win32

@@ -1,0 +1,68 @@
+// The disk map beside the report: the core's layout drawn with GDI at the pane's size, a tip
+// over the sector under the pointer, a frame round the sector of the report's caret line.
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "sectorscope/disk_model.h"
+#include "sectorscope/map/disk_map.h"
+#include "sectorscope/map/pane_links.h"
+
+namespace sectorscope::win32 {
+
+class MapPane {
+  public:
+    MapPane() = default;
+    ~MapPane();
+    MapPane(const MapPane&) = delete;
+    MapPane& operator=(const MapPane&) = delete;
+
+    HWND Create(HWND parent, int id);
+    HWND Handle() const { return window_; }
+    HWND Tip() const { return tip_; }
+
+    // The map of this disk, or none for a disk without tracks.
+    void Show(DiskModel disk);
+    void Clear();
+    bool HasMap() const { return shown_; }
+    const DiskModel& Disk() const { return disk_; }
+    // Laid out when first needed: a hidden pane costs a drop nothing.
+    const map::MapLayout& Layout() const;
+    map::PaneFit Fit() const;
+
+    // The sector framed, or none.
+    void Highlight(std::optional<std::size_t> sector);
+    std::optional<std::size_t> Highlighted() const { return highlighted_; }
+
+    // A click on a sector.
+    std::function<void(std::size_t)> SectorClicked;
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    void Paint();
+    // The picture without the frame, drawn once for each size: the cells straight into the
+    // bitmap's pixels (tens of thousands of GDI calls take Wine a tenth of a second), the
+    // texts and outlines with GDI.
+    void DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const;
+    void DropPicture();
+    void Hover(int x, int y);
+
+    HWND window_ = nullptr;
+    HWND tip_ = nullptr;
+    DiskModel disk_;
+    mutable map::MapLayout layout_;
+    mutable bool laidOut_ = false;
+    bool shown_ = false;
+    std::optional<std::size_t> highlighted_;
+    std::optional<std::size_t> hovered_;
+    HBITMAP picture_ = nullptr;
+    SIZE pictureSize_{};
+};
+
+} // namespace sectorscope::win32

@@ -1,5 +1,6 @@
-// What a window's map pane needs beside the layout, in no toolkit: the picture fitted to
-// the pane, the report line a sector leads to, and the details a pointer over it shows.
+// A pane that draws on whole pixels: the picture fitted from its top left corner, and
+// the sector under a pixel. Lines and details are map_pane_model.h's, shared by both
+// windows.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +8,12 @@
 #include <string>
 
 #include "disk_map.h"
+#include "map_pane_model.h"
 
 namespace sectorscope::map {
 
 // The whole picture in a pane, its proportions kept, from the pane's top left corner.
-struct PaneFit {
+struct PixelFit {
     double Scale = 1;
 
     int X(int mapX) const { return static_cast<int>(mapX * Scale); }
@@ -21,20 +23,12 @@ struct PaneFit {
     double MapX(int paneX) const { return (paneX + 0.5) / Scale; }
     double MapY(int paneY) const { return (paneY + 0.5) / Scale; }
 };
-PaneFit FitIn(const MapLayout& layout, int width, int height);
+PixelFit FitIn(const MapLayout& layout, int width, int height);
 
 // The sector drawn at a pixel of the pane: where shrunken cells overlap, the one drawn last,
 // as the pane draws them in order. Found on the pane, not in the map's own units, so that a
 // cell widened to one pixel is found where it shows.
 std::optional<std::size_t> SectorAtPixel(const DiskModel& disk, const MapLayout& layout,
-                                         const PaneFit& fit, int x, int y);
-
-// The track a sector lies on.
-std::size_t TrackOfSector(const DiskModel& disk, std::size_t sector);
-// The sector's report line, or its track's where it has none of its own.
-std::uint32_t SectorLine(const DiskModel& disk, std::size_t sector);
-// Lines of "C-#00 H-#00 R-#01 N-#02" with its size, what the image holds, its states and
-// where its data lie.
-std::string SectorDetails(const DiskModel& disk, std::size_t sector);
+                                         const PixelFit& fit, int x, int y);
 
 } // namespace sectorscope::map

@@ -84,7 +84,7 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
     ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
     memo_.CaretLineChanged = [this](std::size_t line) { HighlightLine(line); };
     map_.SectorClicked = [this](std::size_t sector) {
-        const std::uint32_t line = map::SectorLine(map_.Disk(), sector);
+        const std::uint32_t line = map::LineOfSector(map_.Disk(), sector);
         if (line != NoLine) memo_.SelectLine(line);
         // A Teledisk record without data leads to its track's line, which is no sector's.
         map_.Highlight(sector);

@@ -79,7 +79,7 @@ const map::MapLayout& MapPane::Layout() const {
     return layout_;
 }
 
-map::PaneFit MapPane::Fit() const {
+map::PixelFit MapPane::Fit() const {
     RECT client{};
     GetClientRect(window_, &client);
     return map::FitIn(Layout(), client.right, client.bottom);
@@ -214,7 +214,7 @@ void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) 
     std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, 0xFFFFFFu);
     if (!shown_) return;
     const map::MapLayout& layout = Layout();
-    const map::PaneFit fit = map::FitIn(layout, width, height);
+    const map::PixelFit fit = map::FitIn(layout, width, height);
     // Pixels are 0x00RRGGBB.
     const auto pixel = [](std::string_view hex) {
         return static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(1)), nullptr, 16));

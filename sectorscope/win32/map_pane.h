@@ -33,7 +33,7 @@ class MapPane {
     const DiskModel& Disk() const { return disk_; }
     // Laid out when first needed: a hidden pane costs a drop nothing.
     const map::MapLayout& Layout() const;
-    map::PaneFit Fit() const;
+    map::PixelFit Fit() const;
 
     // The sector framed, or none.
     void Highlight(std::optional<std::size_t> sector);

@@ -45,22 +45,8 @@ TEST(PaneLinks, SectorsLeadToTheirLinesAndTracks) {
     };
     for (const Case c : {Case{0, 0, 11}, Case{1, 0, 12}, Case{2, 2, 14}, Case{3, 2, 15}}) {
         EXPECT_EQ(map::TrackOfSector(disk, c.sector), c.track) << c.sector;
-        EXPECT_EQ(map::SectorLine(disk, c.sector), c.line) << c.sector;
+        EXPECT_EQ(map::LineOfSector(disk, c.sector), c.line) << c.sector;
     }
-}
-
-TEST(PaneLinks, DetailsTellIdSizeStatesAndWhereTheDataLie) {
-    const DiskModel disk = Mixed();
-    struct Case {
-        std::size_t sector;
-        std::string text;
-    };
-    const Case cases[] = {
-        {1, "C-#00 H-#00 R-#02 N-#02: 512 bytes\n512 bytes in the image: CRC error\n"
-            "data at 0x300 of the unpacked data\ntrack 0, side 0"},
-        {2, "C-#02 H-#00 R-#01 N-#03: 1024 bytes\n0 bytes in the image: no data\ntrack 2, side 0"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(map::SectorDetails(disk, c.sector), c.text);
 }
 
 // Scaled down until cells are a pixel or two, every sector is still found at its drawn cell,
@@ -70,7 +56,7 @@ TEST(PaneLinks, EverySectorIsFoundWhereItIsDrawnAtAnySize) {
     const map::MapLayout layout = map::LayOut(disk);
     for (const auto& [width, height] :
          {std::pair{2000, 2000}, std::pair{400, 300}, std::pair{300, 900}}) {
-        const map::PaneFit fit = map::FitIn(layout, width, height);
+        const map::PixelFit fit = map::FitIn(layout, width, height);
         EXPECT_LE(fit.X(layout.Width), width);
         EXPECT_LE(fit.Y(layout.Height), height);
         EXPECT_TRUE(fit.X(layout.Width) >= width - 1 || fit.Y(layout.Height) >= height - 1);
@@ -84,6 +70,6 @@ TEST(PaneLinks, EverySectorIsFoundWhereItIsDrawnAtAnySize) {
                 << width << "x" << height << " sector " << s;
         }
     }
-    const map::PaneFit fit = map::FitIn(layout, 400, 300);
+    const map::PixelFit fit = map::FitIn(layout, 400, 300);
     EXPECT_FALSE(map::SectorAtPixel(disk, layout, fit, 1, 1));
 }

@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
+#include "common/file_layer.h"
 #include "common/shown_name.h"
 #include "console_window.h"
 #include "folder_walk.h"
+#include "html_page.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
 
@@ -55,6 +57,19 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
+    std::optional<HtmlPage> page;
+    if (!options.Page.empty()) {
+        std::vector<std::string> inputs;
+        inputs.reserve(files.size());
+        for (const auto& file : files) inputs.push_back(file.Name);
+        try {
+            page.emplace(options.Page, inputs);
+        } catch (const common::FileError& error) {
+            err << Program << ": " << common::ShownName(error.what()) << '\n';
+            return common::ExitFileError;
+        }
+        window.KeepLines(true);
+    }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
         table.emplace(out);
@@ -67,12 +82,32 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         status = common::WorseExit(status, ExitStatusOf(result));
         progress.BeforeOutput();
         if (table) table->Row(files[i].Name, result);
+        if (page) {
+            try {
+                page->Add(files[i].Name, result, window.Lines());
+            } catch (const common::FileError& error) {
+                err << Program << ": " << common::ShownName(error.what()) << '\n';
+                status = common::WorseExit(status, common::ExitFileError);
+                page.reset();
+                window.KeepLines(false);
+            }
+        }
         if (options.Shown == Output::Json)
-            common::PrintJsonLine(out, JsonOf(files[i].Name, result));
+            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors));
         out.flush();
     }
     progress.Finish();
     if (table) table->Totals(found.OutputsPassedOver);
+    if (page) {
+        std::vector<std::string> empty;
+        for (const auto& walk : found.EmptyWalks) empty.push_back(walk.Folder);
+        try {
+            page->Finish(empty, found.OutputsPassedOver);
+        } catch (const common::FileError& error) {
+            err << Program << ": " << common::ShownName(error.what()) << '\n';
+            status = common::WorseExit(status, common::ExitFileError);
+        }
+    }
     return status;
 }
 

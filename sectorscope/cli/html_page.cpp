@@ -6,6 +6,7 @@
 
 #include "common/file_layer.h"
 #include "result_lines.h"
+#include "sectorscope/map/disk_map.h"
 
 namespace sectorscope::cli {
 
@@ -152,7 +153,7 @@ std::string_view TemplateAfter() {
 HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& protect)
     : out_(std::make_unique<common::SafeOutFile>(target, protect)) {
     out_->Write(TemplateBefore());
-    out_->Write("<script type=\"application/json\" id=\"files\">[");
+    out_->Write("<script type=\"application/json\" id=\"page-files\">[");
 }
 
 HtmlPage::~HtmlPage() = default;
@@ -165,8 +166,26 @@ void HtmlPage::Add(const std::string& file, const DropResult& result,
 }
 
 void HtmlPage::Finish(const std::vector<std::string>& emptyFolders, std::size_t outputsPassedOver) {
-    out_->Write("]</script>\n<script type=\"application/json\" id=\"run\">");
-    out_->Write(ScriptJson({{"empty", emptyFolders}, {"passed", outputsPassedOver}}));
+    out_->Write("]</script>\n<script type=\"application/json\" id=\"page-run\">");
+    ordered_json kinds = ordered_json::array();
+    for (std::size_t k = 0; k < SectorKinds; ++k) {
+        const auto& style = map::StyleOf(static_cast<SectorKind>(k));
+        kinds.push_back({style.Name, style.Colour, style.Hatched});
+    }
+    kinds.push_back({map::UnformattedName, map::UnformattedColour, false});
+    ordered_json states = ordered_json::array();
+    for (unsigned bit = 0; bit < 16; ++bit) {
+        DiskSector sector;
+        sector.States = static_cast<std::uint16_t>(1u << bit);
+        const auto names = map::StateNames(sector);
+        if (names.empty()) break;
+        states.push_back(names.front());
+    }
+    out_->Write(ScriptJson({{"empty", emptyFolders},
+                            {"passed", outputsPassedOver},
+                            {"kinds", kinds},
+                            {"letters", SectorLetters},
+                            {"states", states}}));
     out_->Write("</script>\n");
     out_->Write(TemplateAfter());
     out_->Commit();

@@ -13,12 +13,14 @@ using sectorscope::cli::Program;
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--map] "
-        << "[--summary|--json [--sectors]] FILE...\n"
+        << "[--summary|--json [--sectors]] [--html PAGE] FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
         << "  -l, --log        save the report beside each file as FILE.log\n"
         << "  -d, --dump       save the sector data beside each image as FILE.xdi\n"
         << "      --map        draw each image's tracks and sectors beside it as FILE.svg\n"
+        << "      --html PAGE  write one HTML page over all files to PAGE: totals, a table\n"
+        << "                   to sort and filter, each image's map and warnings\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
         << "                   (sorted; hidden entries, symbolic links and this tool's\n"
         << "                   outputs, *.log *.xdi *.bak, passed over)\n"

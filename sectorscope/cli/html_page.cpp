@@ -33,25 +33,44 @@ std::size_t WorstOf(const DiskModel& disk, const DiskTrack& track) {
     return worst;
 }
 
-// The tracks as the detail view draws them: [cylinder, head, letters, ids], ids the
-// first R when they count up from it, else every R.
-ordered_json DrawnTracks(const DiskModel& disk) {
+// The tracks as the detail view draws them: [cylinder, head, letters, ids, states?], ids
+// the first R when they count up from it, else every R; states, each sector's, only when
+// one has any. A track like the one before it, on the next side or cylinder, is just 0:
+// a whole regular disk takes a few hundred bytes.
+ordered_json DrawnTracks(const DiskModel& disk, std::uint16_t lastHead) {
     ordered_json tracks = ordered_json::array();
+    ordered_json before;
+    std::uint16_t c = 0, h = 0;
     for (const auto& track : disk.Tracks()) {
         const auto sectors = disk.SectorsOf(track);
         std::string letters;
-        bool counting = true;
-        ordered_json ids = ordered_json::array();
+        bool counting = true, odd = false;
+        ordered_json ids = ordered_json::array(), states = ordered_json::array();
         for (std::size_t s = 0; s < sectors.size(); ++s) {
             const auto kind = static_cast<std::size_t>(WorstKind(sectors[s]));
             letters += SectorLetters[kind * 8 + std::min<std::size_t>(sectors[s].N, 7)];
             counting = counting && sectors[s].R == static_cast<std::size_t>(sectors[0].R) + s;
             ids.push_back(sectors[s].R);
+            states.push_back(sectors[s].States);
+            odd = odd || sectors[s].States != 0;
         }
-        tracks.push_back({track.Cylinder, track.Head, letters,
-                          sectors.empty() ? ordered_json(0)
-                          : counting      ? ordered_json(sectors[0].R)
-                                          : ids});
+        ordered_json shape = {letters, sectors.empty() ? ordered_json(0)
+                                       : counting      ? ordered_json(sectors[0].R)
+                                                       : ids};
+        if (odd) shape.push_back(states);
+        const bool next =
+            !before.is_null() && (h < lastHead ? track.Cylinder == c && track.Head == h + 1
+                                               : track.Cylinder == c + 1 && track.Head == 0);
+        if (next && shape == before) {
+            tracks.push_back(0);
+        } else {
+            ordered_json entry = {track.Cylinder, track.Head};
+            for (const auto& part : shape) entry.push_back(part);
+            tracks.push_back(std::move(entry));
+        }
+        before = std::move(shape);
+        c = track.Cylinder;
+        h = track.Head;
     }
     return tracks;
 }
@@ -72,6 +91,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
     ordered_json odd = ordered_json::array();
     ordered_json lines = ordered_json::array();
     const auto& tracks = disk.Tracks();
+    std::uint16_t lastHead = 0;
+    for (const auto& track : tracks) lastHead = std::max(lastHead, track.Head);
     for (std::size_t t = 0; t < tracks.size(); ++t) {
         const auto worst = WorstOf(disk, tracks[t]);
         marks += static_cast<char>('0' + worst);
@@ -79,18 +100,19 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         const auto sectors = disk.SectorsOf(tracks[t]);
         for (std::size_t s = 0; s < sectors.size(); ++s) {
             ++kinds[static_cast<std::size_t>(WorstKind(sectors[s]))];
-            if (sectors[s].States != 0 && odd.size() < OddSectorsKept)
-                odd.push_back({t, s, sectors[s].States, sectors[s].C, sectors[s].H});
+            // Ids of another track: their C and H, which the drawn tracks leave out.
+            if ((sectors[s].C != tracks[t].Cylinder || sectors[s].H != tracks[t].Head) &&
+                odd.size() < OddSectorsKept)
+                odd.push_back({t, s, sectors[s].C, sectors[s].H});
         }
         if (worst == SectorKinds - 1 || lines.size() >= TroubledTracksKept) continue;
         // Its own lines only: up to the next track's first line.
-        const std::size_t first = tracks[t].Line;
-        std::size_t end = std::min(report.size(), first + LinesPerTrack);
+        std::size_t end = report.size();
         if (t + 1 < tracks.size()) end = std::min<std::size_t>(end, tracks[t + 1].Line);
-        if (first >= end) continue;
-        lines.push_back({t, ordered_json(std::vector<std::string>(
-                                report.begin() + static_cast<std::ptrdiff_t>(first),
-                                report.begin() + static_cast<std::ptrdiff_t>(end)))});
+        std::vector<std::string> first;
+        for (std::size_t line = tracks[t].Line; line < end && first.size() < LinesPerTrack; ++line)
+            if (!report[line].empty()) first.push_back(report[line]);
+        if (!first.empty()) lines.push_back({t, first});
     }
     std::string geometry;
     if (result.Tracks || result.Sides)
@@ -114,7 +136,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         {"k", kinds},
         {"m", marks},
         {"i", disk.Begun() && !disk.Complete()},
-        {"d", DrawnTracks(disk)},
+        {"hm", lastHead},
+        {"d", DrawnTracks(disk, lastHead)},
         {"x", odd},
         {"l", lines},
     };

@@ -205,6 +205,11 @@ TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
     EXPECT_EQ(seen.at("detail-name"), "true");
     EXPECT_NE(seen.at("detail-cells"), "0");
     EXPECT_NE(seen.at("detail-lines"), "0");
+    // Each cell tells its states: a CRC error where the model has one.
+    const auto& opened = files.results.at(Unescaped(seen.at("detail-of"))).Disk.Sectors();
+    EXPECT_EQ(seen.at("detail-crc-cells"),
+              std::to_string(std::count_if(opened.begin(), opened.end(),
+                                           [](const DiskSector& s) { return s.Has(CrcError); })));
     EXPECT_EQ(seen.at("back-to-list"), "true");
     EXPECT_EQ(seen.at("focus-on-row"), "true");
 }

@@ -74,6 +74,10 @@
     put("detail-name", document.getElementById("dname").textContent === name);
     put("detail-cells", document.querySelectorAll("#dmap svg rect[fill]").length);
     put("detail-lines", document.querySelectorAll("#dlines pre").length);
+    put("detail-of", name);
+    put("detail-crc-cells", Array.prototype.filter.call(document.querySelectorAll("#dmap svg rect title"), function (t) {
+      return t.textContent.indexOf("CRC error") >= 0;
+    }).length);
     document.getElementById("back").click();
     setTimeout(function () {
       put("back-to-list", document.getElementById("detail").hidden && !document.getElementById("list").hidden);

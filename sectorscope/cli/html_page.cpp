@@ -16,7 +16,8 @@ namespace {
 
 constexpr std::size_t WarningsKept = 50;
 constexpr std::size_t OddSectorsKept = 4000;
-constexpr std::size_t TroubledTracksKept = 40;
+// Enough to see what went wrong; the log holds every line.
+constexpr std::size_t TroubledTracksKept = 16;
 constexpr std::size_t LinesPerTrack = 4;
 // The mark of a track without sectors, after the sector kinds.
 constexpr std::size_t UnformattedMark = SectorKinds;
@@ -90,6 +91,7 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
     std::string marks;
     ordered_json odd = ordered_json::array();
     ordered_json lines = ordered_json::array();
+    std::uint64_t troubled = 0;
     const auto& tracks = disk.Tracks();
     std::uint16_t lastHead = 0;
     for (const auto& track : tracks) lastHead = std::max(lastHead, track.Head);
@@ -105,7 +107,9 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
                 odd.size() < OddSectorsKept)
                 odd.push_back({t, s, sectors[s].C, sectors[s].H});
         }
-        if (worst == SectorKinds - 1 || lines.size() >= TroubledTracksKept) continue;
+        if (worst == SectorKinds - 1) continue;
+        ++troubled;
+        if (lines.size() >= TroubledTracksKept) continue;
         // Its own lines only: up to the next track's first line.
         std::size_t end = report.size();
         if (t + 1 < tracks.size()) end = std::min<std::size_t>(end, tracks[t + 1].Line);
@@ -140,6 +144,7 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         {"d", DrawnTracks(disk, lastHead)},
         {"x", odd},
         {"l", lines},
+        {"lt", troubled},
     };
 }
 

@@ -49,7 +49,16 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
 
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
         std::ostream& err) {
-    const FilesFound found = FilesToHandle(names, options.Recursive);
+    FilesFound found = FilesToHandle(names, options.Recursive);
+    // A page written into a folder walked is met by the next run: passed over as the
+    // tool's other outputs are.
+    if (!options.Page.empty() && common::FileExists(options.Page)) {
+        const auto before = found.Files.size();
+        std::erase_if(found.Files, [&](const FileToHandle& file) {
+            return common::SameFile(file.Name, options.Page);
+        });
+        found.OutputsPassedOver += before - found.Files.size();
+    }
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);

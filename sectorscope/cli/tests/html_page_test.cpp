@@ -153,6 +153,20 @@ TEST(HtmlPage, CombinesWithJsonLogDumpAndMap) {
     }
 }
 
+// A page written inside the folder walked is not handled by the next run.
+TEST(HtmlPage, TheNextWalkPassesOverThePage) {
+    Collection files;
+    const std::string page = files.images + "/index.html";
+    const auto first =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--summary", "--html", page, files.images});
+    const auto second =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--summary", "--html", page, files.images});
+    EXPECT_EQ(second.status, first.status);
+    EXPECT_EQ(second.out.find("index.html"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("; outputs passed over 1"), std::string::npos) << second.out;
+    EXPECT_EQ(ReadBytes(page).find("index.html"), std::string::npos);
+}
+
 // The page as a reader uses it, in a real browser: a row per file, sorting and
 // filters that change what is shown, a detail view there and back, names as text.
 TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {

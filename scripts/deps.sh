@@ -15,7 +15,7 @@ tests=("${package[@]}" clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   libdsk-utils cpmtools
   wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
-  xvfb xauth
+  xvfb xauth chromium
   groff-base man-db appstream desktop-file-utils xdg-utils nsis)
 
 case "${1:-}" in

@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
+#include "common/file_layer.h"
 #include "common/shown_name.h"
 #include "console_window.h"
 #include "folder_walk.h"
+#include "html_page.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
 
@@ -47,7 +49,16 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
 
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
         std::ostream& err) {
-    const FilesFound found = FilesToHandle(names, options.Recursive);
+    FilesFound found = FilesToHandle(names, options.Recursive);
+    // A page written into a folder walked is met by the next run: passed over as the
+    // tool's other outputs are.
+    if (!options.Page.empty() && common::FileExists(options.Page)) {
+        const auto before = found.Files.size();
+        std::erase_if(found.Files, [&](const FileToHandle& file) {
+            return common::SameFile(file.Name, options.Page);
+        });
+        found.OutputsPassedOver += before - found.Files.size();
+    }
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
@@ -55,6 +66,19 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
+    std::optional<HtmlPage> page;
+    if (!options.Page.empty()) {
+        std::vector<std::string> inputs;
+        inputs.reserve(files.size());
+        for (const auto& file : files) inputs.push_back(file.Name);
+        try {
+            page.emplace(options.Page, inputs);
+        } catch (const common::FileError& error) {
+            err << Program << ": " << common::ShownName(error.what()) << '\n';
+            return common::ExitFileError;
+        }
+        window.KeepLines(true);
+    }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
         table.emplace(out);
@@ -67,12 +91,32 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         status = common::WorseExit(status, ExitStatusOf(result));
         progress.BeforeOutput();
         if (table) table->Row(files[i].Name, result);
+        if (page) {
+            try {
+                page->Add(files[i].Name, result, window.Lines());
+            } catch (const common::FileError& error) {
+                err << Program << ": " << common::ShownName(error.what()) << '\n';
+                status = common::WorseExit(status, common::ExitFileError);
+                page.reset();
+                window.KeepLines(false);
+            }
+        }
         if (options.Shown == Output::Json)
-            common::PrintJsonLine(out, JsonOf(files[i].Name, result));
+            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors));
         out.flush();
     }
     progress.Finish();
     if (table) table->Totals(found.OutputsPassedOver);
+    if (page) {
+        std::vector<std::string> empty;
+        for (const auto& walk : found.EmptyWalks) empty.push_back(walk.Folder);
+        try {
+            page->Finish(empty, found.OutputsPassedOver);
+        } catch (const common::FileError& error) {
+            err << Program << ": " << common::ShownName(error.what()) << '\n';
+            status = common::WorseExit(status, common::ExitFileError);
+        }
+    }
     return status;
 }
 

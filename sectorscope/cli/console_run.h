@@ -20,6 +20,10 @@ struct RunOptions {
     bool Dump = false;
     bool Recursive = false;
     bool Map = false;
+    // With Output::Json: every track and sector of each file's disk.
+    bool Sectors = false;
+    // Not empty: the page over every file is written there too.
+    std::string Page;
     Output Shown = Output::Reports;
 };
 

@@ -1,5 +1,7 @@
 #include "console_window.h"
 
+#include <algorithm>
+
 #include "common/shown_name.h"
 #include "sectorscope/report/analysis_frame.h"
 
@@ -13,8 +15,31 @@ ConsoleWindow::ConsoleWindow(common::StreamedReport& report, std::ostream& diagn
 
 void ConsoleWindow::BeginDrop(const std::string& fileName) {
     currentFile_ = fileName;
+    lines_.clear();
     // The log is the one the analysis' tail saves; it never replaces the file read.
     report_.BeginDrop(fileName, logWanted_ ? LogFileName(fileName) : std::string(), {fileName});
+}
+
+void ConsoleWindow::ClearReport() {
+    lines_.clear();
+    report_.Clear();
+}
+
+void ConsoleWindow::AddLine(std::string_view text) {
+    report_.Add(text);
+    if (!keepLines_) return;
+    // One text may hold several lines, as the model counts them.
+    for (std::size_t from = 0;;) {
+        const auto end = text.find("\r\n", from);
+        lines_.emplace_back(text.substr(from, end == std::string_view::npos ? end : end - from));
+        if (end == std::string_view::npos) break;
+        from = end + 2;
+    }
+}
+
+void ConsoleWindow::TakeBackLines(std::size_t count) {
+    report_.TakeBack(count);
+    lines_.resize(lines_.size() - std::min(count, lines_.size()));
 }
 
 void ConsoleWindow::Diagnose(std::string_view kind, std::string_view text) {

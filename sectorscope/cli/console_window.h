@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/console.h"
 #include "sectorscope/window_ops.h"
@@ -22,9 +23,9 @@ class ConsoleWindow : public WindowWithoutBars {
     // After it: the lines held back are printed, a log not saved is removed.
     void EndDrop(bool heading) { report_.EndDrop(heading); }
 
-    void ClearReport() override { report_.Clear(); }
-    void AddLine(std::string_view text) override { report_.Add(text); }
-    void TakeBackLines(std::size_t count) override { report_.TakeBack(count); }
+    void ClearReport() override;
+    void AddLine(std::string_view text) override;
+    void TakeBackLines(std::size_t count) override;
     void BeginUpdate() override {}
     void EndUpdate() override {}
     void ShowMessage(std::string_view text) override;
@@ -36,6 +37,10 @@ class ConsoleWindow : public WindowWithoutBars {
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     bool IsMapWanted() const override { return mapWanted_; }
     void SetMapWanted(bool wanted) { mapWanted_ = wanted; }
+
+    // The current drop's report lines are kept too, until the next drop begins.
+    void KeepLines(bool keep) { keepLines_ = keep; }
+    const std::vector<std::string>& Lines() const { return lines_; }
 
     // A diagnostic line about the current file on the diagnostics stream.
     void Diagnose(std::string_view kind, std::string_view text);
@@ -49,6 +54,8 @@ class ConsoleWindow : public WindowWithoutBars {
     bool dumpWanted_;
     bool logWanted_;
     bool mapWanted_ = false;
+    bool keepLines_ = false;
+    std::vector<std::string> lines_;
 };
 
 } // namespace sectorscope

@@ -13,22 +13,45 @@ using sectorscope::cli::Program;
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--map] "
-        << "[--summary|--json] FILE...\n"
+        << "[--summary|--json [--sectors]] [--html PAGE] FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
         << "  -l, --log        save the report beside each file as FILE.log\n"
         << "  -d, --dump       save the sector data beside each image as FILE.xdi\n"
         << "      --map        draw each image's tracks and sectors beside it as FILE.svg\n"
+        << "      --html PAGE  write one HTML page over all files to PAGE: totals, a table\n"
+        << "                   to sort and filter, each image's map and warnings\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
         << "                   (sorted; hidden entries, symbolic links and this tool's\n"
         << "                   outputs, *.log *.xdi *.bak, passed over)\n"
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
+        << "      --sectors    with --json: every track and sector of each image too\n"
         << "  -h, --help       show this help\n"
         << "      --version    show the version\n"
         << "Short options combine: -ld is -l -d.\n\n"
         << "Exit status: the worst over all files: 0 all handled to the end, 1 a file\n"
         << "was stopped or ignored, 2 a file error; 64 a usage error.\n";
+}
+
+// "--html PAGE" or "--html=PAGE" taken out of the arguments, before "--"; false when
+// PAGE is missing.
+bool TakePageOption(std::vector<std::string>& arguments, std::string& page) {
+    for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--";) {
+        if (arguments[i].rfind("--html=", 0) == 0) {
+            page = arguments[i].substr(7);
+            if (page.empty()) return false;
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
+        } else if (arguments[i] == "--html") {
+            if (i + 1 >= arguments.size()) return false;
+            page = arguments[i + 1];
+            arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
+                            arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        } else {
+            ++i;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -37,18 +60,31 @@ int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     common::RemoveTemporariesOnInterrupt();
     const common::ConsoleOutput console;
-    const auto arguments = common::ProgramArguments(argc, argv);
+    auto arguments = common::ProgramArguments(argc, argv);
+    std::string page;
+    if (!TakePageOption(arguments, page)) {
+        std::cerr << Program << ": --html needs the name of the page to write\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
                                                                   {'d', "dump"},
                                                                   {'r', "recursive"},
                                                                   {'\0', "summary"},
                                                                   {'\0', "json"},
-                                                                  {'\0', "map"}});
+                                                                  {'\0', "map"},
+                                                                  {'\0', "sectors"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
         std::cerr << Program << ": --summary and --json cannot be combined\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
+
+    if (parsed.optionSet[6] && !parsed.optionSet[4]) {
+        std::cerr << Program << ": --sectors goes with --json\n";
         PrintUsage(std::cerr);
         return common::ExitUsage;
     }
@@ -58,6 +94,8 @@ int main(int argc, char** argv) {
     options.Dump = parsed.optionSet[1];
     options.Recursive = parsed.optionSet[2];
     options.Map = parsed.optionSet[5];
+    options.Sectors = parsed.optionSet[6];
+    options.Page = page;
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
     return sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout,

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/shown_name.h"
+#include "sectorscope/map/disk_map.h"
 
 namespace sectorscope::cli {
 
@@ -120,7 +121,29 @@ int ExitStatusOf(const DropResult& result) {
 
 constexpr std::size_t WarningsListed = 1000;
 
-ordered_json JsonOf(const std::string& file, const DropResult& result) {
+ordered_json TracksJson(const DiskModel& disk) {
+    ordered_json tracks = ordered_json::array();
+    for (const auto& track : disk.Tracks()) {
+        ordered_json sectors = ordered_json::array();
+        for (const auto& sector : disk.SectorsOf(track)) {
+            ordered_json states = ordered_json::array();
+            for (const auto name : map::StateNames(sector)) states.push_back(name);
+            sectors.push_back({{"c", sector.C},
+                               {"h", sector.H},
+                               {"r", sector.R},
+                               {"n", sector.N},
+                               {"stored", sector.Stored},
+                               {"states", std::move(states)}});
+        }
+        tracks.push_back({{"cylinder", track.Cylinder},
+                          {"head", track.Head},
+                          {"position", track.Position},
+                          {"sectors", std::move(sectors)}});
+    }
+    return tracks;
+}
+
+ordered_json JsonOf(const std::string& file, const DropResult& result, bool sectors) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
     // at WarningsListed and warning_count keeps the whole number.
     ordered_json warnings = ordered_json::array();
@@ -133,7 +156,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
     const bool failed = result.Outcome == DropOutcome::Failed;
     const bool reasoned =
         result.Outcome == DropOutcome::Stopped || result.Outcome == DropOutcome::Ignored;
-    return {
+    ordered_json json = {
         {"file", file},
         {"outcome", OutcomeWord(result.Outcome)},
         {"status", ExitStatusOf(result)},
@@ -153,6 +176,9 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
         {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
+    // "tracks" already counts the header's tracks: the list goes under its own name.
+    if (sectors) json["disk"] = {{"tracks", TracksJson(result.Disk)}};
+    return json;
 }
 
 void SummaryTable::Heading() {

@@ -21,7 +21,11 @@ std::string_view SummaryWord(const DropResult& result);
 // The exit status the file alone would give.
 int ExitStatusOf(const DropResult& result);
 
-nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result);
+// `sectors`: with a last field "disk" whose "tracks" list the disk model, every sector in it.
+nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result,
+                              bool sectors = false);
+// Each track of the model in image order with its sectors.
+nlohmann::ordered_json TracksJson(const DiskModel& disk);
 
 // One fixed-width row per file under a heading row, then a totals line.
 class SummaryTable {

@@ -167,8 +167,8 @@ MapLayout LayOut(const DiskModel& disk) {
     const std::vector<int> firstColumn = CylinderColumns(disk, columns);
     const int bar = std::max<int>(BarLength, static_cast<int>(mostSectors) * MinCell);
     // As wide as the columns, and the counts line that a damaged disk makes long.
-    layout.Width = std::max({MinWidth, 2 * Margin + columns * ColumnPitch,
-                             2 * Margin + TextWidth(CountsText(disk))});
+    layout.Width = std::max(
+        {MinWidth, 2 * Margin + columns * ColumnPitch, 2 * Margin + TextWidth(CountsText(disk))});
     layout.TitleY = Margin + 14;
     layout.CountsY = layout.TitleY + TitleHeight - 4;
     const int panelsTop = LayOutLegend(layout, Margin + 2 * TitleHeight) + PanelGap;
@@ -216,7 +216,7 @@ std::optional<std::size_t> SectorAt(const MapLayout& layout, double x, double y)
     return std::nullopt;
 }
 
-std::string StatesText(const DiskSector& sector) {
+std::vector<std::string_view> StateNames(const DiskSector& sector) {
     static constexpr std::pair<SectorState, std::string_view> Names[] = {
         {DataAbsent, "no data"},          {DataShort, "data short"},
         {DataLong, "data long"},          {CrcError, "CRC error"},
@@ -224,9 +224,15 @@ std::string StatesText(const DiskSector& sector) {
         {RepeatedId, "repeated id"},      {ForeignId, "id of another track"},
         {LargeSize, "size code above 6"},
     };
+    std::vector<std::string_view> names;
+    for (const auto& [state, name] : Names)
+        if (sector.Has(state)) names.push_back(name);
+    return names;
+}
+
+std::string StatesText(const DiskSector& sector) {
     std::string text;
-    for (const auto& [state, name] : Names) {
-        if (!sector.Has(state)) continue;
+    for (const auto name : StateNames(sector)) {
         if (!text.empty()) text += ", ";
         text += name;
     }

@@ -59,7 +59,9 @@ const KindStyle& StyleOf(SectorKind kind);
 inline constexpr std::string_view UnformattedColour = "#DDDDDD";
 inline constexpr std::string_view UnformattedName = "unformatted track";
 
-// "3 CRC error, deleted data" style text of a sector's states; "good" for none.
+// The names of a sector's states, in the order of their bits; none for a good sector.
+std::vector<std::string_view> StateNames(const DiskSector& sector);
+// "CRC error, deleted data" style text of a sector's states; "good" for none.
 std::string StatesText(const DiskSector& sector);
 // The title: the image's name without its folder, format and geometry; then the
 // sectors per state and the unformatted tracks.

@@ -1,0 +1,247 @@
+#include "sectorscope/cli/html_page.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "common/tests/run_command.h"
+#include "common/tests/temp_folder.h"
+#include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/state_images.h"
+#include "tools/imagebuilder/fdi.h"
+
+using common::testing::ReadBytes;
+using common::testing::RunCommand;
+using common::testing::WriteBytes;
+using namespace sectorscope;
+
+namespace {
+
+constexpr const char* ScriptName = "<script>x.fdi";
+
+std::string GoodFdi() {
+    const auto bytes = imagebuilder::BuildFdiFromParams(imagebuilder::Params(
+        {{"cylinders", "2"}, {"heads", "1"}, {"sectors", "3"}, {"flags", "4"}}));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A folder of one image of each format with every sector state, a file no
+// format takes, and an image whose name is markup.
+struct Collection {
+    common::testing::DiskFolder folder;
+    std::string images = folder.File("images");
+    std::vector<std::string> names;
+    std::map<std::string, DropResult> results;
+
+    Collection() {
+        common::testing::RunCommand("/bin/mkdir", {images});
+        for (const auto& image : sectorscope::testing::StateImages())
+            Put(image.FileName, std::string(image.Bytes.begin(), image.Bytes.end()));
+        Put("notes.txt", std::string(40, 'z'));
+        Put(ScriptName, GoodFdi());
+        std::sort(names.begin(), names.end());
+    }
+    void Put(const std::string& name, const std::string& bytes) {
+        const std::string path = images + "/" + name;
+        WriteBytes(path, bytes);
+        names.push_back(path);
+        sectorscope::testing::RecordingWindow window;
+        results[path] = FormDropFiles(window, {path});
+    }
+};
+
+std::string ChromiumPath() {
+    std::string path;
+    if (FILE* pipe = popen("command -v chromium", "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, pipe)) path += buffer;
+        pclose(pipe);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    return path;
+}
+
+// The page with the checks appended, opened headless; what the checks wrote, by name.
+std::map<std::string, std::string> CheckInChromium(common::testing::DiskFolder& folder,
+                                                   const std::string& page) {
+    const std::string checked = folder.File("checked.html");
+    WriteBytes(checked, ReadBytes(page) + "<script>" + ReadBytes(PAGE_CHECKS_JS) + "</script>\n");
+    const auto run = RunCommand(ChromiumPath(),
+                                {"--headless", "--no-sandbox", "--disable-gpu",
+                                 "--user-data-dir=" + folder.File("profile"),
+                                 "--virtual-time-budget=5000", "--dump-dom", "file://" + checked});
+    std::map<std::string, std::string> seen;
+    const auto begin = run.out.rfind("<pre id=\"checks\">");
+    EXPECT_NE(begin, std::string::npos) << run.out.substr(0, 2000) << run.err;
+    if (begin == std::string::npos) return seen;
+    const auto end = run.out.find("</pre>", begin);
+    std::string text = run.out.substr(begin + 17, end - begin - 17);
+    for (std::size_t at = 0; at < text.size();) {
+        auto eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(at, eol - at);
+        const auto equals = line.find('=');
+        if (equals != std::string::npos) seen[line.substr(0, equals)] = line.substr(equals + 1);
+        at = eol + 1;
+    }
+    return seen;
+}
+
+std::string Unescaped(std::string text) {
+    for (const auto& [from, to] :
+         {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}}) {
+        for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + 1))
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+// "<" never reaches the page inside its data, whatever a name holds; bytes that
+// are not UTF-8 do not stop the record.
+TEST(HtmlPage, DataCannotEndItsScriptElement) {
+    const std::string text =
+        cli::ScriptJson({{"f", "a</script><script>alert(1)</script>\xff"}, {"n", 1}});
+    EXPECT_EQ(text.find('<'), std::string::npos) << text;
+    const auto back = nlohmann::json::parse(text);
+    EXPECT_EQ(back.at("f"), "a</script><script>alert(1)</script>\xEF\xBF\xBD");
+}
+
+// The page comes beside the other outputs without changing them, and only when
+// its name is given.
+TEST(HtmlPage, CombinesWithJsonLogDumpAndMap) {
+    Collection files;
+    const std::string page = files.folder.File("page.html");
+    // Once before, so that both runs find the same outputs of the last.
+    RunCommand(SECTORSCOPE_CLI, {"-r", "-l", "-d", "--map", files.images});
+    const auto plain =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--json", "-l", "-d", "--map", files.images});
+    const auto paged =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--json", "-ld", "--map", "--html", page, files.images});
+    EXPECT_EQ(paged.status, plain.status);
+    EXPECT_EQ(paged.out, plain.out);
+    const std::string html = ReadBytes(page);
+    EXPECT_EQ(html.rfind("<!DOCTYPE html>", 0), 0u);
+    EXPECT_NE(html.find("</html>"), std::string::npos);
+    // Self-contained: nothing fetched from elsewhere.
+    for (const char* outside : {"src=\"", "href=\"http", "url(http", "@import"})
+        EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_EQ(html.find(ScriptName), std::string::npos);
+
+    const auto joined =
+        RunCommand(SECTORSCOPE_CLI, {"--summary", "--html=" + page, files.names[0]});
+    EXPECT_EQ(joined.out, RunCommand(SECTORSCOPE_CLI, {"--summary", files.names[0]}).out);
+    // Replaced whole: only the one file's record is left.
+    EXPECT_EQ(ReadBytes(page).find("notes.txt"), std::string::npos);
+    for (const auto& arguments :
+         {std::vector<std::string>{"--html"}, {"--html=", files.names[0]}}) {
+        const auto usage = RunCommand(SECTORSCOPE_CLI, arguments);
+        EXPECT_EQ(usage.status, 64);
+        EXPECT_NE(usage.err.find("--html needs the name of the page"), std::string::npos);
+    }
+}
+
+// A page written inside the folder walked is not handled by the next run.
+TEST(HtmlPage, TheNextWalkPassesOverThePage) {
+    Collection files;
+    const std::string page = files.images + "/index.html";
+    const auto first =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--summary", "--html", page, files.images});
+    const auto second =
+        RunCommand(SECTORSCOPE_CLI, {"-r", "--summary", "--html", page, files.images});
+    EXPECT_EQ(second.status, first.status);
+    EXPECT_EQ(second.out.find("index.html"), std::string::npos) << second.out;
+    EXPECT_NE(second.out.find("; outputs passed over 1"), std::string::npos) << second.out;
+    EXPECT_EQ(ReadBytes(page).find("index.html"), std::string::npos);
+}
+
+// The page as a reader uses it, in a real browser: a row per file, sorting and
+// filters that change what is shown, a detail view there and back, names as text.
+TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    Collection files;
+    const std::string page = files.folder.File("page.html");
+    RunCommand(SECTORSCOPE_CLI, {"-r", "--summary", "--html", page, files.images});
+    const auto seen = CheckInChromium(files.folder, page);
+    ASSERT_EQ(seen.count("end"), 1u);
+
+    EXPECT_EQ(seen.at("ready"), "1");
+    EXPECT_EQ(seen.at("rows"), std::to_string(files.names.size()));
+    // The page's own three scripts and the checks: a name made none.
+    EXPECT_EQ(seen.at("scripts"), "4");
+    std::string names;
+    for (const auto& name : files.names) names += (names.empty() ? "" : "|") + name;
+    EXPECT_EQ(Unescaped(seen.at("names")), names);
+
+    std::vector<std::string> byName = files.names;
+    std::sort(byName.begin(), byName.end(),
+              [](const auto& a, const auto& b) { return Lower(a) < Lower(b); });
+    EXPECT_EQ(Unescaped(seen.at("file-ascending")), byName.front());
+    EXPECT_EQ(Unescaped(seen.at("file-descending")), byName.back());
+    EXPECT_EQ(seen.at("file-sort"), "descending");
+    std::int64_t most = 0;
+    for (const auto& [name, result] : files.results)
+        most = std::max(most, result.Sectors.value_or(-1));
+    EXPECT_EQ(files.results.at(Unescaped(seen.at("most-sectors"))).Sectors.value_or(-1), most);
+
+    EXPECT_EQ(seen.at("outcome-stopped"), "1"); // notes.txt
+    EXPECT_EQ(seen.at("format-td0"), "1");
+    std::string crc;
+    for (const auto& name : byName) {
+        const auto& sectors = files.results.at(name).Disk.Sectors();
+        if (std::any_of(sectors.begin(), sectors.end(),
+                        [](const DiskSector& s) { return WorstKind(s) == SectorKind::Crc; }))
+            crc += (crc.empty() ? "" : "|") + name;
+    }
+    EXPECT_FALSE(crc.empty());
+    // In the last order asked for (by the map): the same files, whatever their order.
+    std::string shown = Unescaped(seen.at("state-crc"));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), '|'), std::count(crc.begin(), crc.end(), '|'));
+    for (const auto& name : byName)
+        EXPECT_EQ(shown.find(name) != std::string::npos, crc.find(name) != std::string::npos)
+            << name;
+    EXPECT_EQ(seen.at("text-states"), "4");
+    EXPECT_EQ(seen.at("all-again"), std::to_string(files.names.size()));
+
+    EXPECT_EQ(seen.at("detail-open"), "true");
+    EXPECT_EQ(seen.at("detail-name"), "true");
+    EXPECT_NE(seen.at("detail-cells"), "0");
+    EXPECT_NE(seen.at("detail-lines"), "0");
+    // Each cell tells its states: a CRC error where the model has one.
+    const auto& opened = files.results.at(Unescaped(seen.at("detail-of"))).Disk.Sectors();
+    EXPECT_EQ(seen.at("detail-crc-cells"),
+              std::to_string(std::count_if(opened.begin(), opened.end(),
+                                           [](const DiskSector& s) { return s.Has(CrcError); })));
+    EXPECT_EQ(seen.at("back-to-list"), "true");
+    EXPECT_EQ(seen.at("focus-on-row"), "true");
+}
+
+// A walk that found nothing still gives a whole page, and says so.
+TEST(HtmlPageInBrowser, AnEmptyWalkGivesAnHonestPage) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    common::testing::DiskFolder folder;
+    const std::string empty = folder.File("empty");
+    RunCommand("/bin/mkdir", {empty});
+    const std::string page = folder.File("page.html");
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"-r", "--html", page, empty});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const auto seen = CheckInChromium(folder, page);
+    ASSERT_EQ(seen.count("end"), 1u);
+    EXPECT_EQ(seen.at("ready"), "1");
+    EXPECT_EQ(seen.at("rows"), "0");
+    EXPECT_NE(seen.at("nothing").find("No file was found to handle."), std::string::npos);
+    EXPECT_NE(seen.at("nothing").find(empty + ": no file to handle"), std::string::npos);
+    EXPECT_NE(seen.at("totals").find("0 files"), std::string::npos);
+}

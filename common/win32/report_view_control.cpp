@@ -40,22 +40,8 @@ ReportViewControl::~ReportViewControl() {
 }
 
 HWND ReportViewControl::Create(HWND parent, int id) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof known;
-    if (!GetClassInfoExW(instance, ClassName, &known)) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_IBEAM);
-        windowClass.lpszClassName = ClassName;
-        RegisterClassExW(&windowClass);
-    }
-    CreateWindowExW(WS_EX_CLIENTEDGE, ClassName, L"",
-                    WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL, 0, 0, 0, 0,
-                    parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+    CreateChild(parent, id, ClassName, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | WS_HSCROLL,
+                CS_DBLCLKS, IDC_IBEAM);
     SetFont(static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT)));
     return window_;
 }
@@ -82,24 +68,6 @@ void ReportViewControl::PlaceCaret(std::int64_t index) {
 void ReportViewControl::SelectLine(std::size_t line) {
     model_.SelectLine(line);
     CaretChanged();
-}
-
-LRESULT CALLBACK ReportViewControl::WindowProc(HWND window, UINT message, WPARAM wParam,
-                                               LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* view = static_cast<ReportViewControl*>(
-            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        view->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(view));
-    }
-    auto* view = reinterpret_cast<ReportViewControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (view == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        view->window_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return view->Handle(message, wParam, lParam);
 }
 
 LRESULT ReportViewControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,15 +13,14 @@
 
 #include "common/report_feed.h"
 #include "common/report_view_model.h"
+#include "shell_kit.h"
 
 namespace common::win32 {
 
-class ReportViewControl : public common::ReportView {
+class ReportViewControl : public common::ReportView, public ObjectWindow {
   public:
     ReportViewControl() = default;
     ~ReportViewControl() override;
-    ReportViewControl(const ReportViewControl&) = delete;
-    ReportViewControl& operator=(const ReportViewControl&) = delete;
 
     HWND Create(HWND parent, int id);
     HWND Handle() const { return window_; }
@@ -37,8 +36,7 @@ class ReportViewControl : public common::ReportView {
     std::function<void(std::size_t)> CaretLineChanged;
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     void SetFont(HFONT font);
     void Paint();
@@ -61,7 +59,6 @@ class ReportViewControl : public common::ReportView {
     void PlaceSystemCaret();
     void TellCaretLine();
 
-    HWND window_ = nullptr;
     HFONT font_ = nullptr;
     int lineHeight_ = 16;
     int cellWidth_ = 8;

@@ -291,4 +291,40 @@ int RunMessageLoop(HWND main) {
     return static_cast<int>(message.wParam);
 }
 
+void ObjectWindow::CreateChild(HWND parent, int id, const wchar_t* className, DWORD style,
+                               UINT classStyle, const wchar_t* cursor) {
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSEXW known{};
+    known.cbSize = sizeof known;
+    if (!GetClassInfoExW(instance, className, &known)) {
+        WNDCLASSEXW windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = classStyle;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = instance;
+        windowClass.hCursor = LoadCursorW(nullptr, cursor);
+        windowClass.lpszClassName = className;
+        RegisterClassExW(&windowClass);
+    }
+    CreateWindowExW(WS_EX_CLIENTEDGE, className, L"", style, 0, 0, 0, 0, parent,
+                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+}
+
+LRESULT CALLBACK ObjectWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* object = static_cast<ObjectWindow*>(
+            reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
+        object->window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+    }
+    auto* object = reinterpret_cast<ObjectWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (object == nullptr) return DefWindowProcW(window, message, wParam, lParam);
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        object->window_ = nullptr;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    return object->Handle(message, wParam, lParam);
+}
+
 } // namespace common::win32

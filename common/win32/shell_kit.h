@@ -82,6 +82,28 @@ void CentreWindow(HWND window, HWND over);
 // A modal box centred over `owner`, even while `owner` is still hidden.
 int CentredMessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type);
 
+// A child control that is a C++ object: its window class is registered once, and every
+// message reaches Handle until the window is gone (then window_ is null again).
+class ObjectWindow {
+  public:
+    ObjectWindow() = default;
+    ObjectWindow(const ObjectWindow&) = delete;
+    ObjectWindow& operator=(const ObjectWindow&) = delete;
+
+  protected:
+    ~ObjectWindow() = default;
+    // Registers `className` (with `classStyle` and `cursor`) the first time, then creates
+    // the window as a child of `parent` with the control id `id`.
+    void CreateChild(HWND parent, int id, const wchar_t* className, DWORD style, UINT classStyle,
+                     const wchar_t* cursor);
+    virtual LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+    HWND window_ = nullptr;
+
+  private:
+    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+};
+
 // The event loop; keyboard navigation between the controls of `main`.
 int RunMessageLoop(HWND main);
 

@@ -52,20 +52,7 @@ MapPane::~MapPane() {
 }
 
 HWND MapPane::Create(HWND parent, int id) {
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSEXW known{};
-    known.cbSize = sizeof known;
-    if (!GetClassInfoExW(instance, ClassName, &known)) {
-        WNDCLASSEXW windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = instance;
-        windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        windowClass.lpszClassName = ClassName;
-        RegisterClassExW(&windowClass);
-    }
-    CreateWindowExW(WS_EX_CLIENTEDGE, ClassName, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
-                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, this);
+    CreateChild(parent, id, ClassName, WS_CHILD | WS_VISIBLE, 0, IDC_ARROW);
     tip_ = common::win32::MakeHint(parent, window_);
     // Several lines of details.
     SendMessageW(tip_, TTM_SETMAXTIPWIDTH, 0, 400);
@@ -111,23 +98,6 @@ void MapPane::Highlight(std::optional<std::size_t> sector) {
 void MapPane::DropPicture() {
     if (picture_ != nullptr) DeleteObject(picture_);
     picture_ = nullptr;
-}
-
-LRESULT CALLBACK MapPane::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        auto* pane =
-            static_cast<MapPane*>(reinterpret_cast<const CREATESTRUCTW*>(lParam)->lpCreateParams);
-        pane->window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
-    }
-    auto* pane = reinterpret_cast<MapPane*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-    if (pane == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        pane->window_ = nullptr;
-        return DefWindowProcW(window, message, wParam, lParam);
-    }
-    return pane->Handle(message, wParam, lParam);
 }
 
 LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -9,18 +9,17 @@
 #include <functional>
 #include <optional>
 
+#include "common/win32/shell_kit.h"
 #include "sectorscope/disk_model.h"
 #include "sectorscope/map/disk_map.h"
 #include "sectorscope/map/pane_links.h"
 
 namespace sectorscope::win32 {
 
-class MapPane {
+class MapPane : public common::win32::ObjectWindow {
   public:
     MapPane() = default;
     ~MapPane();
-    MapPane(const MapPane&) = delete;
-    MapPane& operator=(const MapPane&) = delete;
 
     HWND Create(HWND parent, int id);
     HWND Handle() const { return window_; }
@@ -43,8 +42,7 @@ class MapPane {
     std::function<void(std::size_t)> SectorClicked;
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
     void Paint();
     // The picture without the frame, drawn once for each size: the cells straight into the
     // bitmap's pixels (tens of thousands of GDI calls take Wine a tenth of a second), the
@@ -53,7 +51,6 @@ class MapPane {
     void DropPicture();
     void Hover(int x, int y);
 
-    HWND window_ = nullptr;
     HWND tip_ = nullptr;
     DiskModel disk_;
     mutable map::MapLayout layout_;

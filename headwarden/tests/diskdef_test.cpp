@@ -3,26 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "headwarden/header_reader.h"
+#include "headwarden/testing/korvet_params.h"
 
 namespace headwarden {
 namespace {
 
 DiskParams Korvet() {
-    DiskParams p;
-    p.len = 3;
-    p.den = 1;
-    p.sec = 5;
-    p.trk = 80;
-    p.spt = 40;
-    p.bsh = 4;
-    p.blm = 15;
-    p.exm = 0;
-    p.dsm = 394;
-    p.drm = 127;
-    p.al = 0x00C0;
-    p.cks = 32;
-    p.off = 2;
-    return p;
+    return testing::KorvetParams();
 }
 
 TEST(Diskdef, BuiltFromTheHeader) {

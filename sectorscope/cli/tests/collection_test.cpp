@@ -20,6 +20,7 @@ namespace sectorscope {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::OutputLines;
 using common::testing::RunCommand;
 using TempFolder = common::testing::DiskFolder;
 using nlohmann::json;
@@ -68,16 +69,6 @@ const std::vector<std::string> WalkOrder = {
     "tree/cpc/plain.dsk",
 };
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 TEST(FolderWalk, SortedDepthFirstWithoutHiddenEntriesOrLinks) {
     TempFolder root;
     BuildTree(root);
@@ -125,7 +116,7 @@ TEST(SectorscopeCli, SummaryOfAFolderTree) {
         "10 files: ok 7, rebuilt 0, stopped 1, ignored 1, error 1; fdi 1, td0 3, dsk 3, edsk 1, log 0, none 2; outputs passed over 2",
     };
     // clang-format on
-    EXPECT_EQ(Lines(result.out), golden);
+    EXPECT_EQ(OutputLines(result.out), golden);
     EXPECT_EQ(result.err.find('\r'), std::string::npos) << "no progress when not on a terminal";
     // Diagnostics name what was not handled to its end.
     EXPECT_NE(result.err.find("sectorscope-cli: tree/broken/tiny.bin: ignored: "),
@@ -183,14 +174,15 @@ TEST(SectorscopeCli, JsonLinesOfAFolderTree) {
     const auto result =
         RunCommand(SECTORSCOPE_CLI, {"--json", "--recursive", "-l", "-d", "tree"}, root.Path());
     EXPECT_EQ(result.status, 2);
-    const auto lines = Lines(result.out);
+    const auto lines = OutputLines(result.out);
     const auto expected = ExpectedLines();
     ASSERT_EQ(lines.size(), expected.size()) << result.out;
-    const std::vector<std::string> keys = {
-        "file",        "outcome",  "status",        "format",          "tracks",
-        "sides",       "sectors",  "sector_count",  "size_by_headers", "size_by_data",
-        "sizes_agree", "warnings", "warning_count", "reason",          "error",
-        "written",     "backup",   "map"};
+    const std::vector<std::string> keys = {"file",          "outcome",      "status",
+                                           "format",        "tracks",       "sides",
+                                           "sectors",       "sector_count", "size_by_headers",
+                                           "size_by_data",  "sizes_agree",  "warnings",
+                                           "warning_count", "reason",       "error",
+                                           "written",       "backup",       "map"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.file);

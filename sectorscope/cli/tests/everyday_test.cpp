@@ -18,6 +18,7 @@ namespace sectorscope {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::OutputLines;
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
 using common::testing::RunWithReaderGone;
@@ -40,16 +41,6 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
             files[common::FromPath(fs::relative(entry.path(), common::ToPath(root)))] =
                 ReadBytes(common::FromPath(entry.path()));
     return files;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    for (auto end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
 }
 
 TEST(SectorscopeCli, ASecondBatchRunPassesOverTheFirstOnesOutputs) {
@@ -81,8 +72,8 @@ TEST(SectorscopeCli, ASecondBatchRunPassesOverTheFirstOnesOutputs) {
         "3 files: ok 3, rebuilt 0, stopped 0, ignored 0, error 0; fdi 1, td0 1, dsk 1, edsk 0, log 0, none 0; outputs passed over 9",
     };
     // clang-format on
-    EXPECT_EQ(Lines(second.out), golden);
-    EXPECT_EQ(Lines(first.out).back(),
+    EXPECT_EQ(OutputLines(second.out), golden);
+    EXPECT_EQ(OutputLines(first.out).back(),
               "3 files: ok 3, rebuilt 0, stopped 0, ignored 0, error 0; fdi 1, td0 1, dsk 1, "
               "edsk 0, log 0, none 0; outputs passed over 3");
 }
@@ -127,7 +118,7 @@ TEST(SectorscopeCli, ARebuildThatReplacedAnImageSaysSo) {
                 EXPECT_EQ(line["backup"], c.backup);
                 continue;
             }
-            const auto rows = Lines(result.out);
+            const auto rows = OutputLines(result.out);
             ASSERT_EQ(rows.size(), 3u) << result.out;
             EXPECT_EQ(rows[1].substr(0, 9), c.outcome + std::string(9 - c.outcome.size(), ' '));
             EXPECT_EQ(rows[1].substr(71, c.note.size()), c.note) << "the note column";
@@ -247,7 +238,7 @@ TEST(SectorscopeCli, ControlCharactersOfNamesAreShownAsQuestionMarks) {
     result = RunCommand(SECTORSCOPE_CLI, {"--summary", stem + ".log", "-"}, folder.Path());
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_EQ(ReadBytes(folder.File(stem + ".fdi")), image) << "the log rebuilt the image";
-    const auto rows = Lines(result.out);
+    const auto rows = OutputLines(result.out);
     ASSERT_EQ(rows.size(), 4u) << result.out;
     EXPECT_TRUE(rows[1].starts_with("ok       log ")) << rows[1];
     EXPECT_TRUE(rows[1].ends_with("  " + shown + ".log")) << rows[1];

@@ -8,14 +8,16 @@ namespace sectorscope {
 FormEvents::FormEvents(WindowOps& window, std::string helpText, const Analyzers& analyzers)
     : window_(window), helpText_(std::move(helpText)), analyzers_(analyzers) {}
 
-void FormEvents::FormCreate(const std::vector<std::string>& arguments) {
+DropResult FormEvents::FormCreate(const std::vector<std::string>& arguments) {
     Label2Click();
-    if (arguments.empty()) return;
+    if (arguments.empty()) return {};
     // Options first: they govern the analysis of the file.
     if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
     if (common::HasOption(arguments, 'd', "dump")) window_.SetDumpWanted(true);
-    if (common::FileExists(arguments.front())) FormDropFiles({arguments.front()});
+    DropResult result;
+    if (common::FileExists(arguments.front())) result = FormDropFiles({arguments.front()});
     window_.MoveCaret(ReportEnd);
+    return result;
 }
 
 void FormEvents::Label2Click() {

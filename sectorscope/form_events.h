@@ -18,7 +18,8 @@ class FormEvents {
 
     // The help text, then the command line's options and its first argument when that names a
     // file (`arguments` without the program's name); the caret ends at the report's end.
-    void FormCreate(const std::vector<std::string>& arguments);
+    // The file's drop result, so that a window can show what it learnt (Ignored without one).
+    DropResult FormCreate(const std::vector<std::string>& arguments);
     // Empty status, hidden progress, the help text from its top.
     void Label2Click();
     // A handled drop leaves the end of its report in view.

@@ -5,8 +5,9 @@ namespace sectorscope {
 FormWindow::FormWindow(common::ReportView& view, std::string helpText, const Analyzers& analyzers)
     : feed_(view), events_(*this, std::move(helpText), analyzers) {}
 
-void FormWindow::FormCreate(const std::vector<std::string>& arguments) {
-    events_.FormCreate(arguments);
+DropResult FormWindow::FormCreate(const std::vector<std::string>& arguments) {
+    common::ReportFeed::Operation operation(feed_);
+    return events_.FormCreate(arguments);
 }
 
 void FormWindow::Label2Click() {

@@ -18,7 +18,7 @@ class FormWindow : public WindowOps {
     FormWindow(common::ReportView& view, std::string helpText, const Analyzers& analyzers);
 
     // Runs before the window is first shown; `arguments` without the program's name.
-    void FormCreate(const std::vector<std::string>& arguments);
+    DropResult FormCreate(const std::vector<std::string>& arguments);
     void Label2Click();
     // Nothing is drawn while an operation runs: the view takes its lines in one go when the
     // operation returns, or before a message box shows them.

@@ -10,13 +10,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,6 +22,7 @@
 #include "common/view_text.h"
 #include "help_text.h"
 #include "map_pane.h"
+#include "report_pane.h"
 #include "sectorscope/form_layout.h"
 
 namespace sectorscope::app {
@@ -125,18 +123,9 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     boxes->addWidget(CheckBox3, 0, 1, Qt::AlignRight);
     column->addLayout(boxes);
 
-    Memo1 = new QPlainTextEdit(client);
+    Memo1 = new ReportPane(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    // Read-only still lets the keyboard move, select and copy.
-    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Memo1->setUndoRedoEnabled(false);
     Memo1->setFont(ReportFont());
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    // Report lines keep their columns, as in the Win32 window: a wider line scrolls sideways.
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    // A drop anywhere on the window counts, the report view included.
     Memo1->setAcceptDrops(false);
     Memo1->viewport()->setAcceptDrops(true);
     Memo1->viewport()->installEventFilter(this);
@@ -150,9 +139,8 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     panes->addWidget(MapPane1, 3);
     column->addLayout(panes, 1);
     connect(MapPane1, &MapPane::lineChosen, this, &TFormMain::SelectReportLine);
-    connect(Memo1, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
-    });
+    connect(Memo1, &ReportPane::caretLineChanged, this,
+            [this](int line) { MapPane1->MarkLine(static_cast<std::uint32_t>(line)); });
     setCentralWidget(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -179,7 +167,8 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     SetMinimumClientSize();
     PlaceProgressBar();
 
-    const bool mapShown = Settings().value(MapShownKey, true).toBool();
+    // Until asked for, the window stays the one people know.
+    const bool mapShown = Settings().value(MapShownKey, false).toBool();
     MapPane1->setVisible(false);
     CheckBox3->setChecked(mapShown);
     if (mapShown) SetMapShown(true);
@@ -210,16 +199,7 @@ bool TFormMain::IsMapShown() const {
 }
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
-    if (arguments.empty() || !common::FileExists(arguments.front())) {
-        FormWindow::FormCreate(arguments);
-        return;
-    }
-    // The core still reads the options; the file it would analyse itself is left out.
-    std::vector<std::string> options(arguments);
-    options.front().clear();
-    FormWindow::FormCreate(options);
-    DropFiles({arguments.front()});
-    MoveCaret(ReportEnd);
+    ShowMap(FormWindow::FormCreate(arguments));
 }
 
 void TFormMain::ClearReport() {
@@ -228,21 +208,19 @@ void TFormMain::ClearReport() {
 }
 
 void TFormMain::DropFiles(const std::vector<std::string>& names) {
-    DropResult result = FormDropFiles(names);
+    ShowMap(FormDropFiles(names));
+}
+
+// An ignored drop leaves the report, and so its map, as they were.
+void TFormMain::ShowMap(DropResult result) {
     if (result.Outcome == DropOutcome::Ignored) return;
     MapPane1->SetDisk(std::move(result.Disk));
-    MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->textCursor().blockNumber()));
+    MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->Model().Caret().Line));
 }
 
 void TFormMain::SelectReportLine(int line) {
-    const QTextBlock block = Memo1->document()->findBlockByNumber(line);
-    if (!block.isValid()) return;
-    // Selected from its end back, so that the caret at its start shows where the line begins.
-    QTextCursor selection(block);
-    selection.movePosition(QTextCursor::EndOfBlock);
-    selection.setPosition(block.position(), QTextCursor::KeepAnchor);
-    Memo1->setTextCursor(selection);
-    Memo1->centerCursor();
+    if (line < 0 || std::size_t(line) >= Memo1->Model().LineCount()) return;
+    Memo1->SelectLine(std::size_t(line));
     Memo1->setFocus(Qt::MouseFocusReason);
 }
 
@@ -257,15 +235,11 @@ void TFormMain::SetMinimumClientSize() {
 }
 
 void TFormMain::ShowAll(const common::ReportBuffer& report) {
-    Memo1->setPlainText(FromUtf16(common::JoinedViewText(report, 0, u"\n")));
+    Memo1->ShowAll(report);
 }
 
 void TFormMain::Append(const common::ReportBuffer& report, std::size_t first) {
-    QString added = FromUtf16(common::JoinedViewText(report, first, u"\n"));
-    if (first > 0) added.prepend(u'\n');
-    QTextCursor end(Memo1->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(added);
+    Memo1->Append(report, first);
 }
 
 void TFormMain::SetStatusText(std::string_view text) {
@@ -356,12 +330,8 @@ void TFormMain::SetLogWanted(bool wanted) {
     CheckBox2->setChecked(wanted);
 }
 
-void TFormMain::PlaceCaret(std::int64_t characterIndex) {
-    const std::int64_t end = Memo1->document()->characterCount() - 1;
-    QTextCursor caret = Memo1->textCursor();
-    caret.setPosition(static_cast<int>(std::clamp<std::int64_t>(characterIndex, 0, end)));
-    Memo1->setTextCursor(caret);
-    Memo1->ensureCursorVisible();
+void TFormMain::PlaceCaret(std::int64_t index) {
+    Memo1->PlaceCaret(index);
 }
 
 void TFormMain::PlaceProgressBar() {
@@ -428,7 +398,7 @@ void TFormMain::showEvent(QShowEvent* event) {
         move(frame.topLeft());
     }
     // The view has its size only now: bring the caret into view again.
-    Memo1->ensureCursorVisible();
+    Memo1->BringCaretIntoSight();
 }
 
 } // namespace sectorscope::app

@@ -14,13 +14,13 @@
 
 class QCheckBox;
 class QMimeData;
-class QPlainTextEdit;
 class QProgressBar;
 class QStatusBar;
 
 namespace sectorscope::app {
 
 class MapPane;
+class ReportPane;
 
 class ClickableLabel : public QLabel {
     Q_OBJECT
@@ -62,7 +62,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     // The map of the last analysis goes with its report.
     void ClearReport() override;
 
-    // As the core's, but the command line's file is analysed as a drop is, so that its map shows.
+    // As the core's, and the command line's file gets its map as a drop does.
     void FormCreate(const std::vector<std::string>& arguments);
     // What a drop of these files does: the analysis, then its disk's map.
     void DropFiles(const std::vector<std::string>& names);
@@ -77,7 +77,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     QCheckBox* CheckBox2;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox3;
-    QPlainTextEdit* Memo1;
+    ReportPane* Memo1;
     MapPane* MapPane1;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
@@ -97,6 +97,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     void Append(const common::ReportBuffer& report, std::size_t first) override;
     void PlaceCaret(std::int64_t index) override;
 
+    void ShowMap(DropResult result);
     void PlaceProgressBar();
     void ShowElidedStatus();
     void SetMinimumClientSize();

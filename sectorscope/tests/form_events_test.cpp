@@ -81,7 +81,9 @@ TEST(FormEvents, CommandLineTicksTheBoxesAndAnalysesOnlyAFirstFile) {
                                 : argument == "FOLDER"  ? folder.Path()
                                                         : argument);
         Form form;
-        form.events.FormCreate(arguments);
+        // The window learns what the file's drop learnt, its disk among it.
+        const auto outcome = form.events.FormCreate(arguments).Outcome;
+        EXPECT_EQ(outcome, c.analysed ? DropOutcome::Handled : DropOutcome::Ignored);
         EXPECT_EQ(form.window.logWanted, c.log);
         EXPECT_EQ(form.window.dumpWanted, c.dump);
         EXPECT_EQ(form.window.Lines(), c.analysed ? Lines{"analysed " + image} : Help);

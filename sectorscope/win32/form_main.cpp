@@ -164,7 +164,14 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     // leaves the report, and so its map, as they were.
     DiskModel before = map_.Disk();
     map_.Clear();
-    DropResult result = FormDropFiles(names);
+    ShowMap(FormDropFiles(names), std::move(before));
+}
+
+void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
+    ShowMap(FormWindow::FormCreate(arguments), {});
+}
+
+void TFormMain::ShowMap(DropResult result, DiskModel before) {
     map_.Show(result.Outcome == DropOutcome::Ignored ? std::move(before) : std::move(result.Disk));
     HighlightLine(memo_.Model().Caret().Line);
 }

@@ -35,6 +35,9 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     void SetDumpWanted(bool wanted) override;
     void SetLogWanted(bool wanted) override;
 
+    // As the core's, and the command line's file gets its map as a drop does.
+    void FormCreate(const std::vector<std::string>& arguments);
+
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
     HWND CheckBox2 = nullptr;
@@ -57,6 +60,8 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     SIZE MinimumClientSize() const override;
     void Dropped(const std::vector<std::string>& names) override;
     void HelpClicked() override;
+    // The map of a handled drop; an ignored one leaves the last map.
+    void ShowMap(DropResult result, DiskModel before);
     void Command(WPARAM wParam) override;
     void MapShownClicked();
     bool MapWanted() const;

@@ -7,6 +7,7 @@
 // offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
@@ -95,6 +96,7 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
     if (!Save(form, target, 200)) return false;
     form.Label2Click();
     if (!Save(form, Beside(target, "-help"), 100)) return false;
+    form.SetMapShown(true);
     form.DropFiles({MakeWornFdi(folder)});
     form.SelectReportLine(int(form.MapPane1->Disk().Sectors().at(9 * 2 * 20 + 3).Line));
     if (!Save(form, Beside(target, "-map"), 100)) return false;
@@ -139,6 +141,8 @@ int main(int argc, char** argv) {
         std::cerr << "window_screenshots: no temporary folder\n";
         return 1;
     }
+    // The windows start as they would for a new user, and leave the user's settings alone.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
     const bool saved = program == "sectorscope" ? Sectorscope(folder, arguments[2])
                                                 : Headwarden(folder, arguments[2]);
     if (!saved) std::cerr << "window_screenshots: a window could not be shown or saved\n";

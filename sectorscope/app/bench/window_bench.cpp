@@ -1,7 +1,6 @@
 // How fast a long report reaches the window's view, with and without a bulk
 // update, and until it is painted on a shown window.
 #include <QApplication>
-#include <QPlainTextEdit>
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>

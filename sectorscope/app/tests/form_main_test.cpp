@@ -8,7 +8,6 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScreen>
 #include <QScrollBar>
@@ -27,6 +26,7 @@
 #include "form_main.h"
 #include "help_text.h"
 #include "map_pane.h"
+#include "report_pane.h"
 #include "sectorscope/map/map_pane_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/state_images.h"
@@ -94,7 +94,7 @@ std::string WriteRaw(const TempFolder& folder, const std::string& name, const st
 }
 
 QStringList ViewLines(const TFormMain& form) {
-    return form.Memo1->toPlainText().split(u'\n');
+    return form.Memo1->Text().split(u'\n');
 }
 
 std::vector<std::string> ReportLines(const TFormMain& form) {
@@ -112,10 +112,11 @@ QString HelpView() {
 }
 
 std::int64_t Caret(const TFormMain& form) {
-    return form.Memo1->textCursor().position();
+    const auto& view = form.Memo1->Model();
+    return view.Offset(view.Caret());
 }
 std::int64_t ViewEnd(const TFormMain& form) {
-    return form.Memo1->document()->characterCount() - 1;
+    return form.Memo1->Model().TextLength();
 }
 
 // What a file manager delivers: enter, then drop, on the widget under the pointer.
@@ -192,6 +193,7 @@ class FormMainTest : public QObject {
     void HorizontalBarOnlyForAWiderLine();
     void ErrorBoxBeforeTheWindowShowsIsCentred();
     void KeyboardMovesSelectsAndCopies();
+    void MouseSelectsWordsAndLines();
     void LongNameIsElidedInTheMiddle();
     void MapClickSelectsTheSectorsLine();
     void CaretOnALineMarksItsSectorOrTrack();
@@ -213,12 +215,11 @@ void FormMainTest::StartsWithHelpTextInItsLayout() {
     Messages messages;
     auto form = MakeForm(messages);
     form->FormCreate({});
-    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->Memo1->Text(), HelpView());
     QCOMPARE(Caret(*form), 0);
     QVERIFY(!form->CheckBox1->isChecked());
     QVERIFY(!form->CheckBox2->isChecked());
     QVERIFY(form->StatusPanel0->text().isEmpty());
-    QVERIFY(form->Memo1->isReadOnly());
 
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -332,7 +333,7 @@ void FormMainTest::OnlyFirstDroppedFileIsHandled() {
     // A first file too small for an image leaves everything as it was.
     form->Label2Click();
     QVERIFY(DropFiles(form->Memo1->viewport(), {tiny, second}));
-    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->Memo1->Text(), HelpView());
     QVERIFY(form->StatusPanel0->text().isEmpty());
     QVERIFY(messages.errors.isEmpty());
 }
@@ -346,7 +347,7 @@ void FormMainTest::DropWithoutFilesIsRefused() {
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(form->Memo1->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
-    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->Memo1->Text(), HelpView());
 }
 
 void FormMainTest::CommandLineFileIsAnalysedBeforeShow() {
@@ -399,7 +400,7 @@ void FormMainTest::CommandLineOptionsWithoutFirstFile() {
     Messages messages;
     auto form = MakeForm(messages);
     form->FormCreate(given);
-    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->Memo1->Text(), HelpView());
     QCOMPARE(form->CheckBox2->isChecked(), log);
     QCOMPARE(form->CheckBox1->isChecked(), dump);
     QCOMPARE(folder.Entries(), std::vector<std::string>{"disk.fdi"});
@@ -416,7 +417,7 @@ void FormMainTest::HelpClickRestoresHelpText() {
     QVERIFY(form->ProgressBar1->isVisible());
 
     QTest::mouseClick(form->Label2, Qt::LeftButton);
-    QCOMPARE(form->Memo1->toPlainText(), HelpView());
+    QCOMPARE(form->Memo1->Text(), HelpView());
     QCOMPARE(Caret(*form), 0);
     QCOMPARE(form->Memo1->verticalScrollBar()->value(), 0);
     QVERIFY(form->StatusPanel0->text().isEmpty());
@@ -434,7 +435,7 @@ void FormMainTest::WarningDoesNotBlock() {
     QString viewDuringMessage;
     form->SetMessageSink([&](MessageKind kind, const QString& text) {
         (kind == MessageKind::Error ? messages.errors : messages.shown) << text;
-        viewDuringMessage = form->Memo1->toPlainText();
+        viewDuringMessage = form->Memo1->Text();
     });
     form->FormCreate({image});
     QCOMPARE(messages.shown, QStringList{QStringLiteral("Strange sector!")});
@@ -443,7 +444,7 @@ void FormMainTest::WarningDoesNotBlock() {
              QString::fromStdString("Analyze file: " + image + "\nTeledisk file detected."));
     QVERIFY(messages.errors.isEmpty());
     QCOMPARE(ReportLines(*form).back(), std::string("Analyze file complete."));
-    QVERIFY(form->Memo1->toPlainText().contains(QStringLiteral("after the warning")));
+    QVERIFY(form->Memo1->Text().contains(QStringLiteral("after the warning")));
 }
 
 void FormMainTest::ErrorBoxKeepsReport() {
@@ -469,21 +470,21 @@ void FormMainTest::BulkUpdateRedrawsOnceAtItsEnd() {
     Messages messages;
     auto form = MakeForm(messages);
     form->FormCreate({});
-    QTextDocument* view = form->Memo1->document();
-    const QString help = form->Memo1->toPlainText();
+    const auto& view = form->Memo1->Model();
+    const QString help = form->Memo1->Text();
 
     form->BeginUpdate();
     form->ClearReport();
     form->BeginUpdate();
     for (int i = 0; i < 10000; ++i) form->AddLine("line " + std::to_string(i));
     form->EndUpdate();
-    QCOMPARE(form->Memo1->toPlainText(), help);
+    QCOMPARE(form->Memo1->Text(), help);
     form->MoveCaret(5);
     form->EndUpdate();
 
-    QCOMPARE(view->blockCount(), 10000);
-    QCOMPARE(view->firstBlock().text(), QStringLiteral("line 0"));
-    QCOMPARE(view->lastBlock().text(), QStringLiteral("line 9999"));
+    QCOMPARE(view.LineCount(), 10000u);
+    QVERIFY(view.Line(0) == u"line 0");
+    QVERIFY(view.Line(9999) == u"line 9999");
     QCOMPARE(Caret(*form), 5);
 
     // Appending after the update adds to what is there.
@@ -491,8 +492,8 @@ void FormMainTest::BulkUpdateRedrawsOnceAtItsEnd() {
     form->AddLine("one\r\ntwo");
     form->EndUpdate();
     form->EndUpdate(); // an unmatched end changes nothing
-    QCOMPARE(view->blockCount(), 10002);
-    QCOMPARE(view->lastBlock().text(), QStringLiteral("two"));
+    QCOMPARE(view.LineCount(), 10002u);
+    QVERIFY(view.Line(10001) == u"two");
 }
 
 void FormMainTest::ReportBytesShownAndSavedFaithfully() {
@@ -571,7 +572,7 @@ void FormMainTest::HorizontalBarOnlyForAWiderLine() {
     form->AddLine(wide);
     QCoreApplication::processEvents();
     QVERIFY(form->Memo1->horizontalScrollBar()->isVisible());
-    QCOMPARE(form->Memo1->blockCount(), 11); // the help text and the line, not wrapped
+    QCOMPARE(form->Memo1->Model().LineCount(), 11u); // the help text and the line
 
     form->Label2Click();
     QCoreApplication::processEvents();
@@ -624,8 +625,61 @@ void FormMainTest::KeyboardMovesSelectsAndCopies() {
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("line 0\nline 1"));
     QTest::keyClick(form->Memo1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QApplication::clipboard()->text(), form->Memo1->toPlainText());
+    QCOMPARE(QApplication::clipboard()->text(), form->Memo1->Text());
     QCOMPARE(form->Report().Line(0), std::string_view("line 0")); // still read-only
+}
+
+// Where the view draws the caret before `column` of `line`, in its viewport.
+QPoint PointBefore(TFormMain& form, std::size_t line, std::size_t column) {
+    const auto& view = form.Memo1->Model();
+    form.Memo1->PlaceCaret(view.Offset({line, column}));
+    return form.Memo1->CaretRect().center();
+}
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint at, Qt::MouseButtons held,
+               Qt::KeyboardModifiers modifiers = {}) {
+    QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, modifiers);
+    QApplication::sendEvent(target, &event);
+}
+
+// A drag selects from where it began to where it rests, shift and a click extend, a double
+// click takes the word; what is selected is what is copied.
+void FormMainTest::MouseSelectsWordsAndLines() {
+    Messages messages;
+    auto form = MakeForm(messages);
+    form->ClearReport();
+    form->AddLine("Track: 01  Sectors: 09");
+    form->AddLine("   Sector: 1  C-#01  H-#00");
+    form->AddLine("Analyze file complete.");
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QWidget* viewport = form->Memo1->viewport();
+    // Points first: finding them moves the caret.
+    const QPoint from = PointBefore(*form, 0, 7), to = PointBefore(*form, 1, 12);
+    const QPoint end = PointBefore(*form, 2, 7), past = PointBefore(*form, 2, 3);
+    form->MoveCaret(0);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    SendMouse(viewport, QEvent::MouseMove, to, Qt::LeftButton);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+    // A move after the release selects nothing more.
+    SendMouse(viewport, QEvent::MouseMove, past, Qt::NoButton);
+    QCOMPARE(form->Memo1->SelectedText(), QStringLiteral("01  Sectors: 09\n   Sector: 1"));
+    QVERIFY(form->Memo1->hasFocus());
+
+    SendMouse(viewport, QEvent::MouseButtonPress, end, Qt::LeftButton, Qt::ShiftModifier);
+    SendMouse(viewport, QEvent::MouseButtonRelease, end, Qt::NoButton, Qt::ShiftModifier);
+    QCOMPARE(form->Memo1->SelectedText(),
+             QStringLiteral("01  Sectors: 09\n   Sector: 1  C-#01  H-#00\nAnalyze"));
+
+    const QPoint word = PointBefore(*form, 1, 15);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(word),
+                      viewport->mapToGlobal(QPointF(word)), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QCOMPARE(form->Memo1->SelectedText(), QStringLiteral("C-#01"));
+    QTest::keyClick(form->Memo1, Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("C-#01"));
 }
 
 void FormMainTest::LongNameIsElidedInTheMiddle() {
@@ -667,12 +721,12 @@ void FormMainTest::MapClickSelectsTheSectorsLine() {
         for (std::size_t s = 0; s < disk.Sectors().size(); ++s) {
             const auto& sector = disk.Sectors()[s];
             QTest::mouseClick(form->MapPane1, Qt::LeftButton, {}, pane->CentreOf(s).toPoint());
-            const QTextCursor caret = form->Memo1->textCursor();
-            QCOMPARE(caret.blockNumber(), int(sector.Line));
-            QCOMPARE(caret.selectedText(), QString::fromStdString(lines.at(sector.Line)));
+            QCOMPARE(form->Memo1->Model().Caret().Line, std::size_t(sector.Line));
+            QCOMPARE(form->Memo1->SelectedText(), QString::fromStdString(lines.at(sector.Line)));
             QCOMPARE(pane->MarkedSector(), s);
-            const QRect shown = form->Memo1->cursorRect();
-            QVERIFY(form->Memo1->viewport()->rect().contains(shown));
+            // The line is in sight from its start.
+            const int row = form->Memo1->CaretRect().center().y();
+            QVERIFY(form->Memo1->viewport()->rect().contains(QPoint(1, row)));
         }
     }
 }
@@ -696,9 +750,9 @@ void FormMainTest::CaretOnALineMarksItsSectorOrTrack() {
     QTest::keyClick(form->Memo1, Qt::Key_Home, Qt::ControlModifier);
     QVERIFY(!pane->MarkedSector() && !pane->MarkedTrack());
     std::size_t sectorsMarked = 0;
-    for (int line = 1; line < form->Memo1->blockCount(); ++line) {
+    for (int line = 1; line < int(form->Memo1->Model().LineCount()); ++line) {
         QTest::keyClick(form->Memo1, Qt::Key_Down);
-        QCOMPARE(form->Memo1->textCursor().blockNumber(), line);
+        QCOMPARE(form->Memo1->Model().Caret().Line, std::size_t(line));
         const auto place = disk.SectorAtLine(std::uint32_t(line));
         QCOMPARE(pane->MarkedSector(),
                  place ? std::optional<std::size_t>(place->Sector) : std::nullopt);
@@ -772,6 +826,9 @@ void FormMainTest::MapGoesWithItsReport() {
 void FormMainTest::MapPaneStateIsKeptBetweenRuns() {
     Messages messages;
     int reportWidth = 0;
+    // A first run: the window people know.
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .remove(QStringLiteral("window/mapShown"));
     {
         auto form = MakeForm(messages);
         form->show();

@@ -615,12 +615,18 @@ void MapAndReportLeadToEachOther() {
     KeepMapShown(0);
 }
 
-// The map is the last analysis's: a new drop brings its own, an ignored drop keeps it, and the
-// help text (no sector lines) takes it away.
+// The map is the last analysis's: the command line's file, then each new drop brings its own, an
+// ignored drop keeps it, and the help text (no sector lines) takes it away.
 void MapFollowsTheDrops() {
     currentCase = "map follows the drops";
     const auto fdi = Sample("fdi-sample.fdi", "map.fdi");
     const auto td0 = Sample("td-compressed.td0", "map.td0");
+    {
+        TFormMain started(sectorscope::helptext);
+        started.FormCreate({td0});
+        CHECK(started.Map().HasMap());
+        CHECK(started.Map().Disk().ImageName() == td0);
+    }
     TFormMain form(sectorscope::helptext);
     form.FormCreate({});
     CHECK(!form.Map().HasMap());

@@ -1,0 +1,356 @@
+#include "report_pane.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <climits>
+
+namespace sectorscope::app {
+
+namespace {
+
+using common::CaretMove;
+using common::TextPlace;
+
+// While a drag selects past the edge, the view follows this often.
+constexpr int SelectTimerMilliseconds = 50;
+
+bool IsLowSurrogate(char16_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+int Signed(std::size_t value) {
+    return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
+}
+
+QString FromUtf16(std::u16string_view text) {
+    return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
+
+} // namespace
+
+ReportPane::ReportPane(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setAutoFillBackground(false);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Report lines keep their columns: a wider line scrolls sideways.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    FontChanged();
+}
+
+QString ReportPane::Text() const {
+    QString text;
+    text.reserve(qsizetype(model_.TextLength()));
+    for (std::size_t i = 0; i < model_.LineCount(); ++i) {
+        if (i > 0) text += u'\n';
+        text += FromUtf16(model_.Line(i));
+    }
+    return text;
+}
+
+QString ReportPane::SelectedText() const {
+    return FromUtf16(model_.SelectedText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+void ReportPane::ShowAll(const common::ReportBuffer& report) {
+    model_.Clear();
+    model_.Append(report, 0);
+    UpdateScrollBars();
+    ScrollTo(0, 0);
+    CaretChanged();
+}
+
+void ReportPane::Append(const common::ReportBuffer& report, std::size_t first) {
+    model_.Append(report, first);
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void ReportPane::PlaceCaret(std::int64_t index) {
+    model_.SetCaret(model_.PlaceAt(index), false);
+    CaretChanged();
+}
+
+void ReportPane::SelectLine(std::size_t line) {
+    model_.SelectLine(line);
+    line = model_.Caret().Line;
+    const std::size_t half = Rows() / 2;
+    ScrollTo(line > half ? line - half : 0, 0);
+    viewport()->update();
+    TellCaretLine();
+}
+
+void ReportPane::Copy() const {
+    if (model_.HasSelection()) QApplication::clipboard()->setText(SelectedText());
+}
+
+QRect ReportPane::CaretRect() const {
+    const TextPlace caret = model_.Caret();
+    const int x = margin_ + (Signed(caret.Column) - Signed(Left())) * cellWidth_;
+    const int y = margin_ + (Signed(caret.Line) - Signed(Top())) * lineHeight_;
+    return QRect(x, y, 1, lineHeight_);
+}
+
+void ReportPane::BringCaretIntoSight() {
+    CaretChanged();
+}
+
+void ReportPane::FontChanged() {
+    const QFontMetrics metrics(font());
+    lineHeight_ = std::max(1, metrics.height());
+    ascent_ = metrics.ascent();
+    cellWidth_ = std::max(1, metrics.horizontalAdvance(QLatin1Char('0')));
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+std::size_t ReportPane::Top() const {
+    return static_cast<std::size_t>(std::max(0, verticalScrollBar()->value()));
+}
+
+std::size_t ReportPane::Left() const {
+    return static_cast<std::size_t>(std::max(0, horizontalScrollBar()->value()));
+}
+
+std::size_t ReportPane::Rows() const {
+    return static_cast<std::size_t>(std::max(1, (viewport()->height() - margin_) / lineHeight_));
+}
+
+std::size_t ReportPane::Columns() const {
+    return static_cast<std::size_t>(std::max(1, (viewport()->width() - margin_) / cellWidth_));
+}
+
+// Showing one bar makes the view smaller for the other; the area's layout calls back here
+// through resizeEvent until both agree.
+void ReportPane::UpdateScrollBars() {
+    const std::size_t rows = Rows(), columns = Columns();
+    const std::size_t lines = model_.LineCount(), longest = model_.LongestLine();
+    verticalScrollBar()->setRange(0, Signed(lines > rows ? lines - rows : 0));
+    verticalScrollBar()->setPageStep(Signed(rows));
+    verticalScrollBar()->setSingleStep(1);
+    horizontalScrollBar()->setRange(0, Signed(longest > columns ? longest - columns : 0));
+    horizontalScrollBar()->setPageStep(Signed(columns));
+    horizontalScrollBar()->setSingleStep(1);
+}
+
+void ReportPane::ScrollTo(std::size_t top, std::size_t left) {
+    verticalScrollBar()->setValue(Signed(top));
+    horizontalScrollBar()->setValue(Signed(left));
+}
+
+void ReportPane::CaretChanged() {
+    const TextPlace caret = model_.Caret();
+    ScrollTo(common::FirstInSight(Top(), Rows(), caret.Line),
+             common::FirstInSight(Left(), Columns(), caret.Column));
+    viewport()->update();
+    TellCaretLine();
+}
+
+void ReportPane::TellCaretLine() {
+    const std::size_t line = model_.Caret().Line;
+    if (line == toldLine_) return;
+    toldLine_ = line;
+    emit caretLineChanged(Signed(line));
+}
+
+TextPlace ReportPane::PlaceAt(QPoint at) const {
+    // Rows above the view count back from its first line.
+    const int y = at.y() - margin_;
+    const int row = y >= 0 ? y / lineHeight_ : -((-y + lineHeight_ - 1) / lineHeight_);
+    const auto line = static_cast<std::ptrdiff_t>(Top()) + row;
+    const int column = std::max(0, (at.x() - margin_ + cellWidth_ / 2) / cellWidth_);
+    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(line, 0)),
+            Left() + static_cast<std::size_t>(column)};
+}
+
+void ReportPane::MouseAt(QPoint at, bool extend) {
+    model_.SetCaret(PlaceAt(at), extend);
+    CaretChanged();
+}
+
+void ReportPane::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    painter.setFont(font());
+    const QRect area = event->rect();
+    painter.fillRect(area, palette().color(QPalette::Base));
+    const int firstRow = std::max(0, (area.top() - margin_) / lineHeight_);
+    for (int row = firstRow; margin_ + row * lineHeight_ <= area.bottom(); ++row) {
+        const std::size_t line = Top() + static_cast<std::size_t>(row);
+        if (line >= model_.LineCount()) break;
+        PaintLine(painter, line, margin_ + row * lineHeight_);
+    }
+    if (hasFocus()) painter.fillRect(CaretRect(), palette().color(QPalette::Text));
+}
+
+void ReportPane::PaintLine(QPainter& painter, std::size_t index, int y) {
+    const std::u16string_view line = model_.Line(index);
+    // Only the part in sight is drawn; a pair cut at the left edge is drawn whole.
+    std::size_t from = std::min(Left(), line.size());
+    if (from > 0 && from < line.size() && IsLowSurrogate(line[from])) --from;
+    const std::size_t count = std::min(line.size() - from, Columns() + 2);
+    const QString text = FromUtf16(line.substr(from, count));
+    const int x = margin_ + (Signed(from) - Signed(Left())) * cellWidth_;
+    const QPoint baseline(x, y + ascent_);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(baseline, text);
+
+    const auto [start, end] = model_.Selection();
+    if (start == end || index < start.Line || index > end.Line) return;
+    const std::size_t first = index == start.Line ? start.Column : 0;
+    // A selected line break shows as one cell after the line.
+    const std::size_t last = index == end.Line ? end.Column : line.size() + 1;
+    const int left = margin_ + (Signed(first) - Signed(Left())) * cellWidth_;
+    const int right = margin_ + (Signed(last) - Signed(Left())) * cellWidth_;
+    const QRect selected =
+        QRect(QPoint(left, y), QPoint(right - 1, y + lineHeight_ - 1))
+            .intersected(QRect(margin_, y, viewport()->width() - margin_, lineHeight_));
+    if (selected.isEmpty()) return;
+    painter.save();
+    painter.setClipRect(selected);
+    painter.fillRect(selected, palette().color(QPalette::Highlight));
+    painter.setPen(palette().color(QPalette::HighlightedText));
+    painter.drawText(baseline, text);
+    painter.restore();
+}
+
+void ReportPane::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void ReportPane::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void ReportPane::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        Copy();
+        return;
+    }
+    if (event->matches(QKeySequence::SelectAll)) {
+        model_.SelectAll();
+        CaretChanged();
+        return;
+    }
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    const std::size_t rows = Rows();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        model_.Move(control ? CaretMove::WordLeft : CaretMove::Left, shift, rows);
+        break;
+    case Qt::Key_Right:
+        model_.Move(control ? CaretMove::WordRight : CaretMove::Right, shift, rows);
+        break;
+    case Qt::Key_Up:
+        model_.Move(CaretMove::Up, shift, rows);
+        break;
+    case Qt::Key_Down:
+        model_.Move(CaretMove::Down, shift, rows);
+        break;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        // The view moves by the page with the caret.
+        const std::size_t before = model_.Caret().Line;
+        model_.Move(event->key() == Qt::Key_PageUp ? CaretMove::PageUp : CaretMove::PageDown, shift,
+                    rows);
+        const std::size_t after = model_.Caret().Line, top = Top();
+        ScrollTo(after < before ? top - std::min(top, before - after) : top + (after - before),
+                 Left());
+        break;
+    }
+    case Qt::Key_Home:
+        model_.Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift, rows);
+        break;
+    case Qt::Key_End:
+        model_.Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift, rows);
+        break;
+    case Qt::Key_Insert:
+        if (control) Copy();
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    }
+    CaretChanged();
+}
+
+void ReportPane::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    selecting_ = true;
+    selectTimer_.start(SelectTimerMilliseconds, this);
+    MouseAt(event->position().toPoint(), event->modifiers() & Qt::ShiftModifier);
+}
+
+void ReportPane::mouseMoveEvent(QMouseEvent* event) {
+    if (selecting_ && (event->buttons() & Qt::LeftButton))
+        MouseAt(event->position().toPoint(), true);
+}
+
+void ReportPane::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    selecting_ = false;
+    selectTimer_.stop();
+}
+
+void ReportPane::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // The character under the pointer, not the nearer edge between two.
+    QPoint at = event->position().toPoint();
+    at.rx() -= cellWidth_ / 2;
+    model_.SelectWord(PlaceAt(at));
+    CaretChanged();
+}
+
+// Held past the edge: the selection goes on while the mouse rests.
+void ReportPane::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != selectTimer_.timerId()) {
+        QAbstractScrollArea::timerEvent(event);
+        return;
+    }
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (selecting_ && !viewport()->rect().contains(at)) MouseAt(at, true);
+}
+
+// The menu a read-only text view had, in Qt's own words so that Qt's translations serve.
+void ReportPane::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this,
+                                   &ReportPane::Copy);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setEnabled(model_.HasSelection());
+    menu.addSeparator();
+    QAction* all = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
+                                  this, [this] {
+                                      model_.SelectAll();
+                                      CaretChanged();
+                                  });
+    all->setShortcut(QKeySequence::SelectAll);
+    menu.exec(event->globalPos());
+}
+
+void ReportPane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void ReportPane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+void ReportPane::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) FontChanged();
+}
+
+} // namespace sectorscope::app

@@ -5,7 +5,8 @@
 #
 #   windows/screenshot.sh [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]
 #   SCREENSHOT_DISPLAY=:98 windows/screenshot.sh ...   another virtual display than :97
-#   SCREENSHOT_MAP=1 windows/screenshot.sh ...          sectorscope with its disk map shown
+#   SCREENSHOT_MAP=1 windows/screenshot.sh ...          sectorscope with its disk map shown, a
+#                                                       worn disk dropped
 #   SCREENSHOT_IMAGE=cpc-sample.dsk windows/screenshot.sh ...   another of the samples dropped
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -39,6 +40,10 @@ sectorscope) exe=build-windows/bin/sectorscope.exe title=Sectorscope file="$work
 headwarden) exe=build-windows/bin/headwarden.exe title=Headwarden file="$work/files/korvet-sample.img" ;;
 *) echo "usage: $0 [sectorscope|headwarden] [OUTPUT.png] [WIDTHxHEIGHT]" >&2; exit 64 ;;
 esac
+if [ "${SCREENSHOT_MAP:-}" = 1 ] && [ "$program" = sectorscope ]; then
+    build-windows/tools/bin/imagebuilder fdi-worn "$work/files/worn.fdi" >/dev/null
+    file="$work/files/worn.fdi"
+fi
 [ -n "${SCREENSHOT_IMAGE:-}" ] && file="$work/files/$SCREENSHOT_IMAGE"
 
 export DISPLAY="${SCREENSHOT_DISPLAY:-:97}"
@@ -74,8 +79,11 @@ for step in 1 2 3 4 5 6 7 8; do
 done
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 0.5 mouseup 1
 sleep 3 # the analysis and the redraw
+# The drag source has done its part and would cover the window.
+kill "$source_pid" 2>/dev/null || true
 if [ -n "$resize" ]; then
-    xdotool windowsize "$target" "${resize%x*}" "${resize#*x}"
+    # Moved to the corner first, so that the whole window stays on the screen.
+    xdotool windowmove "$target" 0 0 windowsize "$target" "${resize%x*}" "${resize#*x}"
     sleep 2
 fi
 import -window root "$output"

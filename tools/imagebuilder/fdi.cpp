@@ -118,4 +118,41 @@ Bytes BuildFdiFromParams(const Params& params) {
     return BuildFdi(FdiFromParams(params));
 }
 
+// The last cylinders never formatted, a few CRC errors and deleted marks, a track with a
+// repeated id and an 8 KB sector, as a protected, worn disk looks.
+FdiImage WornFdi() {
+    FdiImage image;
+    image.cylinders = 80;
+    image.heads = 2;
+    image.comment = "Worn disk";
+    for (int c = 0; c < 80; ++c) {
+        for (int h = 0; h < 2; ++h) {
+            FdiTrack track;
+            for (int r = 1; c < 77 && r <= 9; ++r) {
+                FdiSector sector;
+                sector.C = static_cast<std::uint8_t>(c);
+                sector.H = static_cast<std::uint8_t>(h);
+                sector.R = static_cast<std::uint8_t>(r);
+                sector.Flags = 0x04; // its CRC passed
+                if ((c * 7 + r * 3 + h) % 97 == 0) sector.Flags = 0x00;
+                if (c == 20 && r == 4) sector.Flags |= 0x80;
+                track.sectors.push_back(sector);
+            }
+            if (c == 39 && h == 0) {
+                track.sectors[5].R = 5;
+                track.sectors.push_back(track.sectors.back());
+                track.sectors.back().R = 10;
+                track.sectors.back().N = 6;
+                track.sectors.back().Flags = 0x40;
+            }
+            image.tracks.push_back(track);
+        }
+    }
+    return image;
+}
+
+Bytes BuildWornFdi(const Params&) {
+    return BuildFdi(WornFdi());
+}
+
 } // namespace imagebuilder

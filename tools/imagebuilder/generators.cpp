@@ -69,6 +69,10 @@ const std::vector<Generator>& Generators() {
          "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
          "empty=TRACK gap= truncate=: an FDI image",
          BuildFdiFromParams},
+        {"fdi-worn",
+         "an 80-cylinder double-sided FDI image as a worn, protected disk looks: CRC errors, "
+         "deleted data, a repeated id, an 8 KB sector, unformatted last cylinders",
+         BuildWornFdi},
         {"dsk",
          "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
          "badsig=g,.. gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH escapes) seed=: "

@@ -45,41 +45,6 @@ std::string MakeImage(const QTemporaryDir& folder, const char* name, const char*
     return path;
 }
 
-// An 80-cylinder double-sided disk as a protected, worn one looks: the last cylinders never
-// formatted, a few CRC errors and deleted marks, a track with a repeated id and an 8 KB sector.
-std::string MakeWornFdi(const QTemporaryDir& folder) {
-    imagebuilder::FdiImage image;
-    image.cylinders = 80;
-    image.heads = 2;
-    image.comment = "Worn disk";
-    for (int c = 0; c < 80; ++c) {
-        for (int h = 0; h < 2; ++h) {
-            imagebuilder::FdiTrack track;
-            for (int r = 1; c < 77 && r <= 9; ++r) {
-                imagebuilder::FdiSector sector;
-                sector.C = static_cast<std::uint8_t>(c);
-                sector.H = static_cast<std::uint8_t>(h);
-                sector.R = static_cast<std::uint8_t>(r);
-                sector.Flags = 0x04; // its CRC passed
-                if ((c * 7 + r * 3 + h) % 97 == 0) sector.Flags = 0x00;
-                if (c == 20 && r == 4) sector.Flags |= 0x80;
-                track.sectors.push_back(sector);
-            }
-            if (c == 39 && h == 0) {
-                track.sectors[5].R = 5;
-                track.sectors.push_back(track.sectors.back());
-                track.sectors.back().R = 10;
-                track.sectors.back().N = 6;
-                track.sectors.back().Flags = 0x40;
-            }
-            image.tracks.push_back(track);
-        }
-    }
-    const std::string path = folder.filePath(QStringLiteral("worn.fdi")).toStdString();
-    imagebuilder::WriteFile(path, imagebuilder::BuildFdi(image));
-    return path;
-}
-
 void PrintMessage(const QString& text) {
     std::cerr << "message: " << text.toStdString() << '\n';
 }
@@ -97,7 +62,7 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
     form.Label2Click();
     if (!Save(form, Beside(target, "-help"), 100)) return false;
     form.SetMapShown(true);
-    form.DropFiles({MakeWornFdi(folder)});
+    form.DropFiles({MakeImage(folder, "worn.fdi", "fdi-worn", {})});
     form.SelectReportLine(int(form.MapPane1->Disk().Sectors().at(9 * 2 * 20 + 3).Line));
     if (!Save(form, Beside(target, "-map"), 100)) return false;
 

@@ -380,8 +380,9 @@ std::string TemporaryName(std::string_view target, std::uint64_t processId, std:
                                       Hex(serial) + ".tmp");
 }
 
-SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect)
-    : target_(std::move(target)), protect_(protect) {
+SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect,
+                         Durability durability)
+    : target_(std::move(target)), protect_(protect), durability_(durability) {
     for (const auto& input : protect)
         if (input == target_ || SameFile(input, target_))
             throw FileError(target_, "cannot create: it is the file being read");
@@ -450,7 +451,7 @@ bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
     if (committed_) return false;
     if (file_) {
         std::error_code error;
-        file_->Close(error);
+        file_->Close(durability_, error);
         file_.reset();
         if (error) throw FileError(target_, "write failed (" + error.message() + ")");
     }

@@ -456,9 +456,17 @@ bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
         if (error) throw FileError(target_, "write failed (" + error.message() + ")");
     }
     auto& files = Files();
-    bool kept = false;
     // A link is kept as it is, unread: it may lead to any file the process can read.
     const bool link = files.IsLink(target_);
+    // Replacing a file by its equal still has it written out again (ext4 starts that at the
+    // rename, synced or not); what can be made again is left as it is.
+    if (durability_ == Durability::Derived && !keepBackup && !link &&
+        files.Kind(target_) == EntryKind::File && SameContents(target_, tempName_)) {
+        Discard();
+        committed_ = true;
+        return false;
+    }
+    bool kept = false;
     if (keepBackup && link) {
         KeepLinkAsBackup();
         kept = true;

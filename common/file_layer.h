@@ -139,7 +139,8 @@ DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::st
 // not the file it leads to.
 // A Derived output replaces its target without waiting for the medium: a reader still never
 // sees it half written, but after a crash the target may be left empty on some file
-// systems, which is no loss for what can be made again.
+// systems, which is no loss for what can be made again. A regular file that already holds
+// its bytes is left in place.
 class SafeOutFile {
   public:
     // protect: files that must never be replaced by this output (the input being read).

@@ -334,4 +334,42 @@ TEST(DiskFileLayer, AWriteFailingAtTheCommitThrowsAndLeavesThePreviousFile) {
         EXPECT_EQ(folder.Entries(), std::vector<std::string>{"disk.svg"});
     }
 }
+
+// A derived output that a file already holds byte for byte leaves that file in place (a
+// hard link to it still reaches it); any other commit puts a new file there.
+TEST(DiskFileLayer, AnEqualDerivedOutputLeavesTheFileInPlace) {
+    struct Case {
+        const char* name;
+        Durability durability;
+        const char* previous;
+        bool symbolicLink; // the target leads to a file holding `previous`
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"derived, equal bytes", Durability::Derived, "map", false, true},
+        {"derived, other bytes", Durability::Derived, "old map", false, false},
+        {"derived, equal length", Durability::Derived, "pam", false, false},
+        {"derived, a link to equal bytes", Durability::Derived, "map", true, false},
+        {"durable, equal bytes", Durability::Durable, "map", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder folder;
+        const auto target = folder.File("disk.svg");
+        const auto other = folder.File("other");
+        WriteBytes(other, c.previous);
+        if (c.symbolicLink)
+            std::filesystem::create_symlink("other", ToPath(target));
+        else
+            std::filesystem::create_hard_link(ToPath(other), ToPath(target));
+        SafeOutFile out(target, {}, c.durability);
+        out.Write("map");
+        out.Commit();
+        EXPECT_EQ(ReadBytes(target), "map");
+        EXPECT_EQ(ReadBytes(other), c.leftInPlace ? "map" : c.previous);
+        EXPECT_EQ(SameFile(target, other), c.leftInPlace);
+        EXPECT_FALSE(std::filesystem::is_symlink(ToPath(target)));
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"disk.svg", "other"}));
+    }
+}
 #endif

@@ -66,19 +66,28 @@ void TelediskModelMemory(benchmark::State& state) {
 }
 BENCHMARK(TelediskModelMemory)->Unit(benchmark::kMillisecond);
 
-// arg 0: the FDI image, 1: the Teledisk one; arg 1: with --map.
+// arg 0: the FDI image, 1: the Teledisk one; arg 1: 0 without --map, 1 with it over the
+// map of the run before, 2 with it where there was none (removed before each run, untimed).
 void ConsoleRun(benchmark::State& state) {
     const std::string name = state.range(0) == 0 ? Files().fdi : Files().td0;
+    const std::string map = common::ChangeFileExt(name, ".svg");
     sectorscope::cli::RunOptions options;
     options.Log = true;
     options.Dump = true;
     options.Map = state.range(1) != 0;
     NullBuffer nothing;
     std::ostream out(&nothing);
-    for (auto _ : state) sectorscope::cli::Run(options, {name}, out, out);
+    for (auto _ : state) {
+        if (state.range(1) == 2) {
+            state.PauseTiming();
+            common::testing::RemoveFile(map);
+            state.ResumeTiming();
+        }
+        sectorscope::cli::Run(options, {name}, out, out);
+    }
 }
 BENCHMARK(ConsoleRun)
-    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgsProduct({{0, 1}, {0, 1, 2}})
     ->ArgNames({"td0", "map"})
     ->Unit(benchmark::kMillisecond);
 

@@ -380,8 +380,9 @@ std::string TemporaryName(std::string_view target, std::uint64_t processId, std:
                                       Hex(serial) + ".tmp");
 }
 
-SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect)
-    : target_(std::move(target)), protect_(protect) {
+SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect,
+                         Durability durability)
+    : target_(std::move(target)), protect_(protect), durability_(durability) {
     for (const auto& input : protect)
         if (input == target_ || SameFile(input, target_))
             throw FileError(target_, "cannot create: it is the file being read");
@@ -450,14 +451,22 @@ bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
     if (committed_) return false;
     if (file_) {
         std::error_code error;
-        file_->Close(error);
+        file_->Close(durability_, error);
         file_.reset();
         if (error) throw FileError(target_, "write failed (" + error.message() + ")");
     }
     auto& files = Files();
-    bool kept = false;
     // A link is kept as it is, unread: it may lead to any file the process can read.
     const bool link = files.IsLink(target_);
+    // Replacing a file by its equal still has it written out again (ext4 starts that at the
+    // rename, synced or not); what can be made again is left as it is.
+    if (durability_ == Durability::Derived && !keepBackup && !link &&
+        files.Kind(target_) == EntryKind::File && SameContents(target_, tempName_)) {
+        Discard();
+        committed_ = true;
+        return false;
+    }
+    bool kept = false;
     if (keepBackup && link) {
         KeepLinkAsBackup();
         kept = true;

@@ -137,10 +137,15 @@ DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::st
 // removed when the output is opened (each folder is looked through once per run). A
 // replaced target's permission bits carry over, unless it is a link: the link is replaced,
 // not the file it leads to.
+// A Derived output replaces its target without waiting for the medium: a reader still never
+// sees it half written, but after a crash the target may be left empty on some file
+// systems, which is no loss for what can be made again. A regular file that already holds
+// its bytes is left in place.
 class SafeOutFile {
   public:
     // protect: files that must never be replaced by this output (the input being read).
-    explicit SafeOutFile(std::string target, const std::vector<std::string>& protect = {});
+    explicit SafeOutFile(std::string target, const std::vector<std::string>& protect = {},
+                         Durability durability = Durability::Durable);
     ~SafeOutFile();
     SafeOutFile(const SafeOutFile&) = delete;
     SafeOutFile& operator=(const SafeOutFile&) = delete;
@@ -168,6 +173,7 @@ class SafeOutFile {
     std::vector<std::string> protect_;
     std::string tempName_;
     std::unique_ptr<WritableFile> file_;
+    Durability durability_;
     std::uint64_t written_ = 0;
     bool committed_ = false;
 };

@@ -96,10 +96,10 @@ void BufferedWritableFile::Flush(std::error_code& error) {
     buffer_.clear();
 }
 
-void BufferedWritableFile::Close(std::error_code& error) {
+void BufferedWritableFile::Close(Durability durability, std::error_code& error) {
     Flush(error);
     std::error_code closing;
-    SyncAndClose(closing);
+    CloseFile(durability, closing);
     if (!error) error = closing;
 }
 

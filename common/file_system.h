@@ -15,6 +15,10 @@ namespace common {
 
 enum class EntryKind { None, File, Folder, Other };
 
+// Whether a file's bytes must be on the medium before it replaces another. What can always be
+// made again from its source (a drawing of an image) need not wait for the medium.
+enum class Durability { Durable, Derived };
+
 class ReadableFile {
   public:
     virtual ~ReadableFile() = default;
@@ -34,8 +38,9 @@ class WritableFile {
     virtual void Write(const void* data, std::size_t count, std::error_code& error) = 0;
     // `count` zero bytes: dumps pad absent sectors with megabytes of them.
     virtual void WriteZeros(std::uint64_t count, std::error_code& error);
-    // Puts every byte on the medium and closes the file.
-    virtual void Close(std::error_code& error) = 0;
+    // Writes out every byte and closes the file; a durable one waits until they are on the
+    // medium.
+    virtual void Close(Durability durability, std::error_code& error) = 0;
 };
 
 class FileSystem {
@@ -131,13 +136,13 @@ class SystemReadableFile : public ReadableFile {
 class BufferedWritableFile : public WritableFile {
   public:
     void Write(const void* data, std::size_t count, std::error_code& error) final;
-    void Close(std::error_code& error) final;
+    void Close(Durability durability, std::error_code& error) final;
 
   protected:
     // Writes all of `count` bytes, or fails.
     virtual void WriteAll(const void* data, std::size_t count, std::error_code& error) = 0;
-    // Makes the bytes durable and closes; called once.
-    virtual void SyncAndClose(std::error_code& error) = 0;
+    // Closes, a durable file after putting its bytes on the medium; called once.
+    virtual void CloseFile(Durability durability, std::error_code& error) = 0;
 
   private:
     void Flush(std::error_code& error);

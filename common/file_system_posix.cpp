@@ -61,9 +61,11 @@ class PosixWritableFile : public BufferedWritableFile {
         }
     }
 
-    void SyncAndClose(std::error_code& error) override {
+    void CloseFile(Durability durability, std::error_code& error) override {
         // Durable before it replaces anything, so a crash leaves the old file or the new one.
-        if (::fdatasync(fd_) != 0 && errno != EINVAL && errno != EROFS) error = LastError();
+        if (durability == Durability::Durable && ::fdatasync(fd_) != 0 && errno != EINVAL &&
+            errno != EROFS)
+            error = LastError();
         if (::close(fd_) != 0 && !error) error = LastError();
         fd_ = -1;
     }

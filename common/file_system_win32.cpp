@@ -128,8 +128,9 @@ class Win32WritableFile : public BufferedWritableFile {
         }
     }
 
-    void SyncAndClose(std::error_code& error) override {
-        if (!FlushFileBuffers(handle_.Get())) error = LastError();
+    void CloseFile(Durability durability, std::error_code& error) override {
+        if (durability == Durability::Durable && !FlushFileBuffers(handle_.Get()))
+            error = LastError();
         if (!handle_.Close() && !error) error = LastError();
     }
 

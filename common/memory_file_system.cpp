@@ -68,7 +68,9 @@ class MemoryWritableFile : public WritableFile {
         file_->Append(static_cast<const std::uint8_t*>(data), count);
     }
     void WriteZeros(std::uint64_t count, std::error_code&) override { file_->AppendZeros(count); }
-    void Close(std::error_code&) override {}
+    void Close(Durability durability, std::error_code&) override {
+        if (durability == Durability::Durable) file_->MarkSynced();
+    }
 
   private:
     std::shared_ptr<MemoryFile> file_;
@@ -234,6 +236,11 @@ void MemoryFileSystem::CopyPermissions(const std::string& from, const std::strin
                                        std::error_code& error) {
     if (!files_.count(Normal(from)) || !files_.count(Normal(to)))
         error = Error(std::errc::no_such_file_or_directory);
+}
+
+bool MemoryFileSystem::Synced(const std::string& name) const {
+    const auto found = files_.find(Normal(name));
+    return found != files_.end() && found->second->Synced();
 }
 
 bool MemoryFileSystem::ProcessAlive(std::uint64_t id) {

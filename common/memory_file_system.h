@@ -29,6 +29,9 @@ class MemoryFile {
     void AppendZeros(std::uint64_t count) { size_ += count; }
     // Up to `count` bytes from `at`.
     std::size_t Read(std::uint64_t at, std::uint8_t* out, std::size_t count) const;
+    // Closed as a durable file, whose bytes the disk would have been made to keep.
+    bool Synced() const { return synced_; }
+    void MarkSynced() { synced_ = true; }
 
   private:
     // Bytes from `from` in bytes_ are the file's from `at` on, up to the next run's start.
@@ -41,6 +44,7 @@ class MemoryFile {
     std::vector<std::uint8_t> bytes_;
     std::vector<Run> runs_;
     std::uint64_t size_ = 0;
+    bool synced_ = false;
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -57,6 +61,9 @@ class MemoryFileSystem : public FileSystem {
     void RemoveTree(const std::string& folder);
     // Processes that count as running besides this one (id 1).
     std::set<std::uint64_t> otherProcesses;
+    // The file was written and closed as durable (files put in place whole never are), so
+    // that tests can tell which outputs would wait for the medium.
+    bool Synced(const std::string& name) const;
 
     EntryKind Kind(const std::string& name) override;
     std::int64_t Size(const std::string& name) override;

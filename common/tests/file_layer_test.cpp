@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 #include "temp_folder.h"
 
 using namespace common;
@@ -145,26 +150,34 @@ TYPED_TEST(FileLayer, MissingFilesAndFoldersAreErrorsNotFiles) {
     EXPECT_THROW(InFile(folder.Path()), FileError);
 }
 
+// A derived output (a map) skips only the wait for the medium: it replaces its target as
+// whole as a durable one does.
 TYPED_TEST(FileLayer, ReplacesTheTargetOnlyWhenCommitted) {
-    const auto& folder = this->folder;
-    const auto target = folder.File("out.xdi");
-    WriteBytes(target, "old");
-    {
-        SafeOutFile out(target);
-        out.Write("new data");
+    for (const auto durability : {Durability::Durable, Durability::Derived}) {
+        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+        TypeParam folder;
+        const auto target = folder.File("out.xdi");
+        WriteBytes(target, "old");
+        {
+            SafeOutFile out(target, {}, durability);
+            out.Write("new data");
+            EXPECT_EQ(ReadBytes(target), "old");
+            EXPECT_EQ(folder.Entries().size(), 2u) << "the temporary beside the target";
+        }
         EXPECT_EQ(ReadBytes(target), "old");
-        EXPECT_EQ(folder.Entries().size(), 2u) << "the temporary beside the target";
-    }
-    EXPECT_EQ(ReadBytes(target), "old");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
 
-    SafeOutFile out(target);
-    out.Write("new");
-    out.WriteZeros(2);
-    out.Commit();
-    EXPECT_EQ(ReadBytes(target), std::string("new\0\0", 5));
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
-    EXPECT_THROW(out.Write("more"), FileError);
+        SafeOutFile out(target, {}, durability);
+        out.Write("new");
+        out.WriteZeros(2);
+        out.Commit();
+        EXPECT_EQ(ReadBytes(target), std::string("new\0\0", 5));
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"out.xdi"});
+        EXPECT_THROW(out.Write("more"), FileError);
+        if constexpr (std::is_same_v<TypeParam, TempFolder>) {
+            EXPECT_EQ(folder.Synced(target), durability == Durability::Durable);
+        }
+    }
 }
 
 // Runs of zeros between and after data, as a dump pads sectors: in memory the zeros a
@@ -193,17 +206,20 @@ TYPED_TEST(FileLayer, ZerosWrittenBetweenAndAfterDataReadBackInPlace) {
 }
 
 TYPED_TEST(FileLayer, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
-    const auto& folder = this->folder;
-    const auto target = folder.File("disk.log");
-    WriteBytes(target, "previous report");
-    try {
-        SafeOutFile out(target);
-        out.Write("half");
-        throw std::runtime_error("analysis failed");
-    } catch (const std::runtime_error&) {
+    for (const auto durability : {Durability::Durable, Durability::Derived}) {
+        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+        TypeParam folder;
+        const auto target = folder.File("disk.log");
+        WriteBytes(target, "previous report");
+        try {
+            SafeOutFile out(target, {}, durability);
+            out.Write("half");
+            throw std::runtime_error("analysis failed");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(ReadBytes(target), "previous report");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"disk.log"});
     }
-    EXPECT_EQ(ReadBytes(target), "previous report");
-    EXPECT_EQ(folder.Entries(), std::vector<std::string>{"disk.log"});
 }
 
 TYPED_TEST(FileLayer, RefusesToReplaceTheFileBeingRead) {
@@ -268,3 +284,92 @@ TYPED_TEST(FileLayer, ABackupThatCannotBeWrittenLeavesTheTargetUntouched) {
     EXPECT_EQ(ReadBytes(target), "original");
     EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"x.dsk", "x.dsk.bak"}));
 }
+
+#ifndef _WIN32
+namespace {
+
+// Writes of this process fail past `bytes` (EFBIG) while it lives.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &previous_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = previous_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &previous_);
+        std::signal(SIGXFSZ, signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit previous_{};
+    void (*signal_)(int);
+};
+
+} // namespace
+
+// Small writes wait in a buffer until the commit: the failure to write them out must
+// surface there, whether the output waits for the medium or not.
+TEST(DiskFileLayer, AWriteFailingAtTheCommitThrowsAndLeavesThePreviousFile) {
+    for (const auto durability : {Durability::Durable, Durability::Derived}) {
+        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+        DiskFolder folder;
+        const auto target = folder.File("disk.svg");
+        WriteBytes(target, "previous map");
+        try {
+            SafeOutFile out(target, {}, durability);
+            out.Write(std::string(10'000, 'x'));
+            const FileSizeLimit limit(4096);
+            out.Commit();
+            FAIL() << "the write past the limit must fail";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.FileName(), target);
+            EXPECT_EQ(error.Reason().rfind("write failed (", 0), 0u) << error.Reason();
+        }
+        EXPECT_EQ(ReadBytes(target), "previous map");
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"disk.svg"});
+    }
+}
+
+// A derived output that a file already holds byte for byte leaves that file in place (a
+// hard link to it still reaches it); any other commit puts a new file there.
+TEST(DiskFileLayer, AnEqualDerivedOutputLeavesTheFileInPlace) {
+    struct Case {
+        const char* name;
+        Durability durability;
+        const char* previous;
+        bool symbolicLink; // the target leads to a file holding `previous`
+        bool leftInPlace;
+    };
+    const Case cases[] = {
+        {"derived, equal bytes", Durability::Derived, "map", false, true},
+        {"derived, other bytes", Durability::Derived, "old map", false, false},
+        {"derived, equal length", Durability::Derived, "pam", false, false},
+        {"derived, a link to equal bytes", Durability::Derived, "map", true, false},
+        {"durable, equal bytes", Durability::Durable, "map", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskFolder folder;
+        const auto target = folder.File("disk.svg");
+        const auto other = folder.File("other");
+        WriteBytes(other, c.previous);
+        if (c.symbolicLink)
+            std::filesystem::create_symlink("other", ToPath(target));
+        else
+            std::filesystem::create_hard_link(ToPath(other), ToPath(target));
+        SafeOutFile out(target, {}, c.durability);
+        out.Write("map");
+        out.Commit();
+        EXPECT_EQ(ReadBytes(target), "map");
+        EXPECT_EQ(ReadBytes(other), c.leftInPlace ? "map" : c.previous);
+        EXPECT_EQ(SameFile(target, other), c.leftInPlace);
+        EXPECT_FALSE(std::filesystem::is_symlink(ToPath(target)));
+        EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"disk.svg", "other"}));
+    }
+}
+#endif

@@ -59,6 +59,8 @@ class TempFolder {
         std::sort(names.begin(), names.end());
         return names;
     }
+    // The file was closed as one that waits for the medium.
+    bool Synced(const std::string& name) const { return Memory().Synced(name); }
 
   private:
     // One for every folder of the test program, so that two folders can live at once.

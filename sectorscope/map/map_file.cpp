@@ -21,7 +21,10 @@ void SaveMap(DropContext& context) {
         return;
     }
     const std::string name = MapFileName(disk.ImageName());
-    common::SafeOutFile map(name, {context.FileName, disk.ImageName()});
+    // Drawn again from the image at will: not worth waiting for the medium, as the log and
+    // dump beside it do.
+    common::SafeOutFile map(name, {context.FileName, disk.ImageName()},
+                            common::Durability::Derived);
     map.Write(svg);
     map.Commit();
     result.Written.push_back(name);

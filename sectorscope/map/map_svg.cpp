@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 
 #include "disk_map.h"
 
@@ -76,34 +77,46 @@ void Labels(std::string& out, const MapLayout& layout) {
     out += "</g>\n";
 }
 
-void Append(std::string& out, std::uint64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, end);
-}
+// One cell's element, put together on the stack and appended at once: a map has tens of
+// thousands of them, and appending piece by piece cost more than the rest of the drawing.
+class CellText {
+  public:
+    void Add(std::string_view text) {
+        std::memcpy(end_, text.data(), text.size());
+        end_ += text.size();
+    }
+    void Add(std::uint64_t value) { end_ = std::to_chars(end_, text_ + sizeof text_, value).ptr; }
+    void Attribute(std::string_view name, int value) {
+        Add(name);
+        Add(static_cast<std::uint64_t>(std::max(value, 0)));
+        *end_++ = '"';
+    }
+    std::string_view Text() const { return {text_, static_cast<std::size_t>(end_ - text_)}; }
 
-void Attribute(std::string& out, std::string_view name, int value) {
-    out += name;
-    Append(out, static_cast<std::uint64_t>(std::max(value, 0)));
-    out += '"';
-}
+  private:
+    // The fixed texts, the longest fill and six numbers of 20 digits at most.
+    char text_[256];
+    char* end_ = text_;
+};
 
-// Thousands of these: appended piece by piece, with no strings in between.
-void Cell(std::string& out, const DiskSector& sector, std::size_t index, const Rect& r) {
+void Cell(std::string& out, const DiskSector& sector, std::size_t index, const Rect& r,
+          const std::string (&fills)[SectorKinds]) {
     const SectorKind kind = WorstKind(sector);
-    out += "<rect id=\"s";
-    Append(out, index);
-    out += '"';
-    Attribute(out, " x=\"", r.X);
-    Attribute(out, " y=\"", r.Y);
-    Attribute(out, " width=\"", r.Width);
-    Attribute(out, " height=\"", r.Height);
-    out += " fill=\"";
-    out += Fill(kind);
+    CellText cell;
+    cell.Add("<rect id=\"s");
+    cell.Add(index);
+    cell.Attribute("\" x=\"", r.X);
+    cell.Attribute(" y=\"", r.Y);
+    cell.Attribute(" width=\"", r.Width);
+    cell.Attribute(" height=\"", r.Height);
+    cell.Add(" fill=\"");
+    cell.Add(fills[static_cast<std::size_t>(kind)]);
     if (kind == SectorKind::Good) {
-        out += "\"/>\n";
+        cell.Add("\"/>\n");
+        out += cell.Text();
         return;
     }
+    out += cell.Text();
     // A browser shows what is wrong with a sector on hovering it.
     out += "\"><title>C-#" + Hex2(sector.C) + " H-#" + Hex2(sector.H) + " R-#" + Hex2(sector.R) +
            " N-#" + Hex2(sector.N) + ": " + StatesText(sector) + "</title></rect>\n";
@@ -116,7 +129,7 @@ std::string RenderSvg(const DiskModel& disk) {
     const std::string title = XmlText(TitleText(disk));
     const std::string counts = XmlText(CountsText(disk));
     std::string out;
-    out.reserve(4096 + disk.Sectors().size() * 72);
+    out.reserve(4096 + disk.Sectors().size() * 80);
     Header(out, layout, title + " - " + counts);
     out += "<text x=\"16\" y=\"" + Int(layout.TitleY) +
            "\" font-size=\"13\" font-weight=\"bold\">" + title + "</text>\n";
@@ -127,9 +140,11 @@ std::string RenderSvg(const DiskModel& disk) {
     for (std::size_t t = 0; t < tracks.size(); ++t)
         if (tracks[t].Unformatted())
             out += UnformattedRect(layout.TrackBars[t], "t" + std::to_string(t));
+    std::string fills[SectorKinds];
+    for (std::size_t k = 0; k < SectorKinds; ++k) fills[k] = Fill(static_cast<SectorKind>(k));
     const auto& sectors = disk.Sectors();
     for (std::size_t s = 0; s < sectors.size(); ++s)
-        Cell(out, sectors[s], s, layout.SectorCells[s]);
+        Cell(out, sectors[s], s, layout.SectorCells[s], fills);
     out += "</svg>\n";
     return out;
 }

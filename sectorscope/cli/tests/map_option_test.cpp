@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
+#include "sectorscope/cli/console_run.h"
 #include "tools/imagebuilder/fdi.h"
 #include "tools/imagebuilder/td0.h"
 
@@ -38,8 +41,8 @@ TEST(MapOption, WritesTheMapBesideLogAndDumpAndNamesIt) {
 
     const auto json = RunCommand(SECTORSCOPE_CLI, {"--json", "-l", "-d", "--map", image});
     EXPECT_NE(json.out.find("\"written\":[\"" + folder.File("disk.xdi") + "\",\"" +
-                            folder.File("disk.log") + "\",\"" + map + "\"],\"backup\":null,\"map\":\"" + map +
-                            "\"}"),
+                            folder.File("disk.log") + "\",\"" + map +
+                            "\"],\"backup\":null,\"map\":\"" + map + "\"}"),
               std::string::npos)
         << json.out;
     const auto unmapped = RunCommand(SECTORSCOPE_CLI, {"--json", image});
@@ -63,7 +66,8 @@ TEST(MapOption, ARebuildMapsItsImageAndAnUnknownFileNone) {
     const auto other = folder.File("notes.txt");
     WriteBytes(other, std::string(40, 'z'));
     const auto unknown = RunCommand(SECTORSCOPE_CLI, {"--map", "--json", other});
-    EXPECT_NE(unknown.out.find("\"written\":[],\"backup\":null,\"map\":null"), std::string::npos) << unknown.out;
+    EXPECT_NE(unknown.out.find("\"written\":[],\"backup\":null,\"map\":null"), std::string::npos)
+        << unknown.out;
 }
 
 // An image whose own name ends in ".svg" is never replaced by its map.
@@ -98,4 +102,29 @@ TEST(MapOption, AStoppedAnalysisMapsTheTracksBeforeTheStop) {
                        "analysis did not reach the image's end)"),
               std::string::npos)
         << map;
+}
+
+// The map can be drawn again from the image, so its commit does not wait for the medium; the
+// log and dump cannot, and the page stands for a whole run. Each still replaces its target
+// whole.
+TEST(MapOption, OnlyTheMapSkipsTheWaitForTheMedium) {
+    common::testing::TempFolder folder;
+    const auto image = folder.File("disk.fdi");
+    WriteBytes(image, SmallFdi());
+    WriteBytes(folder.File("disk.svg"), "an older map");
+    sectorscope::cli::RunOptions options;
+    options.Log = options.Dump = options.Map = true;
+    options.Page = folder.File("run.html");
+    std::ostringstream out, err;
+    ASSERT_EQ(sectorscope::cli::Run(options, {image}, out, err), 0) << err.str();
+
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{"disk.fdi", "disk.log", "disk.svg",
+                                                          "disk.xdi", "run.html"}));
+    const struct {
+        const char* name;
+        bool synced;
+    } outputs[] = {{"disk.log", true}, {"disk.xdi", true}, {"run.html", true}, {"disk.svg", false}};
+    for (const auto& output : outputs)
+        EXPECT_EQ(folder.Synced(folder.File(output.name)), output.synced) << output.name;
+    EXPECT_EQ(ReadBytes(folder.File("disk.svg")).rfind("<?xml", 0), 0u);
 }

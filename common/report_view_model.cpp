@@ -117,6 +117,21 @@ std::u16string ReportViewModel::SelectedText() const {
     return text;
 }
 
+std::pair<std::size_t, std::size_t> ReportViewModel::ShownPart(std::size_t line, std::size_t left,
+                                                               std::size_t columns) const {
+    const std::u16string_view text = Line(line);
+    std::size_t first = std::min(left, text.size());
+    if (first > 0 && first < text.size() && IsLowSurrogate(text[first])) --first;
+    return {first, std::min(text.size() - first, columns + 2)};
+}
+
+std::pair<std::size_t, std::size_t> ReportViewModel::SelectedColumns(std::size_t line) const {
+    const auto [start, end] = Selection();
+    if (start == end || line < start.Line || line > end.Line) return {0, 0};
+    return {line == start.Line ? start.Column : 0,
+            line == end.Line ? end.Column : Line(line).size() + 1};
+}
+
 TextPlace ReportViewModel::Nearest(TextPlace place) const {
     place.Line = std::min(place.Line, LineCount() - 1);
     const std::u16string_view line = Line(place.Line);

@@ -53,6 +53,13 @@ class ReportViewModel {
                                                  starts_[index + 1] - starts_[index]);
     }
     std::size_t LongestLine() const { return longest_; }
+    // What a view `columns` wide, scrolled to `left`, draws of a line: [first, first + count),
+    // with room for a character cut at the right edge; a pair cut at the left edge is whole.
+    std::pair<std::size_t, std::size_t> ShownPart(std::size_t line, std::size_t left,
+                                                  std::size_t columns) const;
+    // The selected columns of a line, [first, last); a selected line break is one column past
+    // the line's end. first == last when none is selected.
+    std::pair<std::size_t, std::size_t> SelectedColumns(std::size_t line) const;
 
     // The text as an edit control counts it: the lines joined by CR LF.
     std::int64_t TextLength() const;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #ifndef _WIN32
 #include <csignal>
 #include <sys/resource.h>
@@ -10,11 +12,20 @@
 #include "temp_folder.h"
 
 using namespace common;
+
 using common::testing::DiskFolder;
 using common::testing::MakeFolder;
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
+
+namespace {
+
+// Both kinds of output, named for the trace: each replaces its target whole.
+constexpr std::pair<Durability, const char*> OutputKinds[] = {{Durability::Durable, "durable"},
+                                                              {Durability::Derived, "derived"}};
+
+} // namespace
 
 TEST(FileNames, ExtensionIsTakenFromTheLastPathElementOnly) {
     struct Case {
@@ -153,8 +164,8 @@ TYPED_TEST(FileLayer, MissingFilesAndFoldersAreErrorsNotFiles) {
 // A derived output (a map) skips only the wait for the medium: it replaces its target as
 // whole as a durable one does.
 TYPED_TEST(FileLayer, ReplacesTheTargetOnlyWhenCommitted) {
-    for (const auto durability : {Durability::Durable, Durability::Derived}) {
-        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+    for (const auto& [durability, kind] : OutputKinds) {
+        SCOPED_TRACE(kind);
         TypeParam folder;
         const auto target = folder.File("out.xdi");
         WriteBytes(target, "old");
@@ -206,8 +217,8 @@ TYPED_TEST(FileLayer, ZerosWrittenBetweenAndAfterDataReadBackInPlace) {
 }
 
 TYPED_TEST(FileLayer, AFailureMidwayLeavesThePreviousFileAndNoTemporary) {
-    for (const auto durability : {Durability::Durable, Durability::Derived}) {
-        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+    for (const auto& [durability, kind] : OutputKinds) {
+        SCOPED_TRACE(kind);
         TypeParam folder;
         const auto target = folder.File("disk.log");
         WriteBytes(target, "previous report");
@@ -315,8 +326,8 @@ class FileSizeLimit {
 // Small writes wait in a buffer until the commit: the failure to write them out must
 // surface there, whether the output waits for the medium or not.
 TEST(DiskFileLayer, AWriteFailingAtTheCommitThrowsAndLeavesThePreviousFile) {
-    for (const auto durability : {Durability::Durable, Durability::Derived}) {
-        SCOPED_TRACE(durability == Durability::Durable ? "durable" : "derived");
+    for (const auto& [durability, kind] : OutputKinds) {
+        SCOPED_TRACE(kind);
         DiskFolder folder;
         const auto target = folder.File("disk.svg");
         WriteBytes(target, "previous map");

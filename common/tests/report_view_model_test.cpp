@@ -192,3 +192,24 @@ TEST(ReportViewModel, SelectLineTakesTheWholeLineAndKeepsTheCaretOnIt) {
     EXPECT_EQ(model.Caret(), (TextPlace{2, 0}));
     EXPECT_FALSE(model.HasSelection());
 }
+
+// What a view draws of a line scrolled sideways, and which of its cells show as selected.
+TEST(ReportViewModel, ShownPartsAndSelectedColumns) {
+    auto model = Model({u"abcdef", u"x\U0001F4BEyz", u""});
+    using Part = std::pair<std::size_t, std::size_t>;
+    EXPECT_EQ(model.ShownPart(0, 0, 3), Part(0, 5)); // a cut character and one to spare
+    EXPECT_EQ(model.ShownPart(0, 4, 3), Part(4, 2));
+    EXPECT_EQ(model.ShownPart(0, 9, 3), Part(6, 0));
+    EXPECT_EQ(model.ShownPart(1, 2, 1), Part(1, 3)); // the pair cut at the left edge is whole
+    EXPECT_EQ(model.ShownPart(2, 0, 4), Part(0, 0));
+
+    EXPECT_EQ(model.SelectedColumns(0), Part(0, 0));
+    model.SetCaret({0, 2}, false);
+    model.SetCaret({2, 0}, true);
+    EXPECT_EQ(model.SelectedColumns(0), Part(2, 7)); // the line break is a cell past the end
+    EXPECT_EQ(model.SelectedColumns(1), Part(0, 6));
+    EXPECT_EQ(model.SelectedColumns(2), Part(0, 0));
+    model.SetCaret({0, 5}, true); // backwards, within one line
+    EXPECT_EQ(model.SelectedColumns(0), Part(2, 5));
+    EXPECT_EQ(model.SelectedColumns(1), Part(0, 0));
+}

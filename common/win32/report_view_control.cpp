@@ -19,10 +19,6 @@ constexpr UINT_PTR SelectTimer = 1;
 // While a drag selects past the edge, the view follows this often.
 constexpr UINT SelectTimerMilliseconds = 50;
 
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 bool Down(int key) {
     return GetKeyState(key) < 0;
 }
@@ -396,13 +392,9 @@ void ReportViewControl::Paint() {
 }
 
 void ReportViewControl::PaintLine(HDC dc, std::size_t index, int y, int width) {
-    const std::u16string_view line = model_.Line(index);
-    // Only the part in sight is drawn; a pair cut at the left edge is drawn whole.
-    std::size_t from = std::min(left_, line.size());
-    if (from > 0 && from < line.size() && IsLowSurrogate(line[from])) --from;
-    const std::size_t count = std::min(line.size() - from, Columns() + 2);
+    const auto [from, count] = model_.ShownPart(index, left_, Columns());
     if (advances_.size() < count) advances_.resize(count, cellWidth_);
-    const auto* text = reinterpret_cast<const wchar_t*>(line.data() + from);
+    const auto* text = reinterpret_cast<const wchar_t*>(model_.Line(index).data() + from);
     const int x = margin_ + (Signed(from) - Signed(left_)) * cellWidth_;
     const RECT margin{0, y, margin_, y + lineHeight_};
     FillRect(dc, &margin, GetSysColorBrush(COLOR_WINDOW));
@@ -411,12 +403,8 @@ void ReportViewControl::PaintLine(HDC dc, std::size_t index, int y, int width) {
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));
     ExtTextOutW(dc, x, y, ETO_OPAQUE | ETO_CLIPPED, &row, text, static_cast<UINT>(count),
                 advances_.data());
-
-    const auto [start, end] = model_.Selection();
-    if (start == end || index < start.Line || index > end.Line) return;
-    const std::size_t first = index == start.Line ? start.Column : 0;
-    // A selected line break shows as one cell after the line.
-    const std::size_t last = index == end.Line ? end.Column : line.size() + 1;
+    const auto [first, last] = model_.SelectedColumns(index);
+    if (first == last) return;
     const RECT selected{std::max(margin_, margin_ + (Signed(first) - Signed(left_)) * cellWidth_),
                         y, std::min(width, margin_ + (Signed(last) - Signed(left_)) * cellWidth_),
                         y + lineHeight_};

@@ -23,10 +23,6 @@ using common::TextPlace;
 // While a drag selects past the edge, the view follows this often.
 constexpr int SelectTimerMilliseconds = 50;
 
-bool IsLowSurrogate(char16_t c) {
-    return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 int Signed(std::size_t value) {
     return static_cast<int>(std::min<std::size_t>(value, INT_MAX));
 }
@@ -48,13 +44,7 @@ ReportPane::ReportPane(QWidget* parent) : QAbstractScrollArea(parent) {
 }
 
 QString ReportPane::Text() const {
-    QString text;
-    text.reserve(qsizetype(model_.TextLength()));
-    for (std::size_t i = 0; i < model_.LineCount(); ++i) {
-        if (i > 0) text += u'\n';
-        text += FromUtf16(model_.Line(i));
-    }
-    return text;
+    return FromUtf16(model_.Text()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
 }
 
 QString ReportPane::SelectedText() const {
@@ -192,22 +182,15 @@ void ReportPane::paintEvent(QPaintEvent* event) {
 }
 
 void ReportPane::PaintLine(QPainter& painter, std::size_t index, int y) {
-    const std::u16string_view line = model_.Line(index);
-    // Only the part in sight is drawn; a pair cut at the left edge is drawn whole.
-    std::size_t from = std::min(Left(), line.size());
-    if (from > 0 && from < line.size() && IsLowSurrogate(line[from])) --from;
-    const std::size_t count = std::min(line.size() - from, Columns() + 2);
-    const QString text = FromUtf16(line.substr(from, count));
+    const auto [from, count] = model_.ShownPart(index, Left(), Columns());
+    const QString text = FromUtf16(model_.Line(index).substr(from, count));
     const int x = margin_ + (Signed(from) - Signed(Left())) * cellWidth_;
     const QPoint baseline(x, y + ascent_);
     painter.setPen(palette().color(QPalette::Text));
     painter.drawText(baseline, text);
 
-    const auto [start, end] = model_.Selection();
-    if (start == end || index < start.Line || index > end.Line) return;
-    const std::size_t first = index == start.Line ? start.Column : 0;
-    // A selected line break shows as one cell after the line.
-    const std::size_t last = index == end.Line ? end.Column : line.size() + 1;
+    const auto [first, last] = model_.SelectedColumns(index);
+    if (first == last) return;
     const int left = margin_ + (Signed(first) - Signed(Left())) * cellWidth_;
     const int right = margin_ + (Signed(last) - Signed(Left())) * cellWidth_;
     const QRect selected =

@@ -118,6 +118,8 @@ Bytes BuildFdiFromParams(const Params& params) {
     return BuildFdi(FdiFromParams(params));
 }
 
+namespace {
+
 // The last cylinders never formatted, a few CRC errors and deleted marks, a track with a
 // repeated id and an 8 KB sector, as a protected, worn disk looks.
 FdiImage WornFdi() {
@@ -150,6 +152,8 @@ FdiImage WornFdi() {
     }
     return image;
 }
+
+} // namespace
 
 Bytes BuildWornFdi(const Params&) {
     return BuildFdi(WornFdi());

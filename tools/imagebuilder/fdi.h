@@ -54,7 +54,6 @@ FdiImage FdiFromParams(const Params& params);
 Bytes BuildFdiFromParams(const Params& params);
 
 // An 80-cylinder double-sided disk with the faults a map should show (no parameters).
-FdiImage WornFdi();
 Bytes BuildWornFdi(const Params& params);
 
 } // namespace imagebuilder

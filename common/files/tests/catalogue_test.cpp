@@ -1,0 +1,100 @@
+#include "common/files/catalogue.h"
+
+#include <gtest/gtest.h>
+
+namespace common::files {
+namespace {
+
+// Two tracks of three 128-byte sectors; sector 4 (track 1, R 2) failed its CRC and
+// sector 5 holds only 64 bytes.
+struct SmallVolume {
+    std::vector<std::vector<std::uint8_t>> bytes;
+    Volume volume;
+
+    SmallVolume() {
+        for (int i = 0; i < 6; ++i) bytes.emplace_back(i == 5 ? 64 : 128, std::uint8_t(0x10 + i));
+        for (std::uint16_t c = 0; c < 2; ++c) {
+            volume.AddTrack(c, 0);
+            for (std::uint8_t r = 1; r <= 3; ++r) {
+                const std::size_t i = c * 3 + r - 1;
+                VolumeSector s;
+                s.C = static_cast<std::uint8_t>(c);
+                s.R = r;
+                s.Line = static_cast<std::uint32_t>(10 + i);
+                s.Data = bytes[i];
+                if (i == 4) s.Trouble = TroubleCrc;
+                if (i == 5) s.Trouble = TroubleShort;
+                volume.AddSector(s);
+            }
+        }
+    }
+};
+
+CatalogueFile FileOf(std::vector<FilePiece> pieces) {
+    CatalogueFile file;
+    for (const auto& p : pieces) file.Size += p.Length;
+    file.Pieces = std::move(pieces);
+    return file;
+}
+
+TEST(Catalogue, VerdictsFollowTheSectorsAFileUses) {
+    SmallVolume disk;
+    struct Case {
+        const char* what;
+        std::vector<FilePiece> pieces;
+        Verdict verdict;
+        std::vector<std::uint32_t> troubled;
+        std::uint64_t missing;
+    } cases[] = {
+        {"good sectors only", {{0, 0, 128}, {1, 0, 100}}, Verdict::Intact, {}, 0},
+        {"a CRC error, used twice", {{4, 0, 64}, {4, 64, 64}, {0, 0, 1}}, Verdict::Damaged, {4}, 0},
+        {"a short sector within what it holds", {{5, 0, 64}}, Verdict::Damaged, {5}, 0},
+        {"a short sector past what it holds", {{5, 32, 96}}, Verdict::Damaged, {5}, 64},
+        {"a sector the image lacks",
+         {{0, 0, 128}, {NoSector, 0, 128}, {4, 0, 1}},
+         Verdict::Incomplete,
+         {4},
+         128},
+    };
+    for (auto& c : cases) {
+        Catalogue catalogue;
+        catalogue.Files.push_back(FileOf(c.pieces));
+        Judge(disk.volume, catalogue);
+        const auto& file = catalogue.Files[0];
+        EXPECT_EQ(file.Judgement, c.verdict) << c.what;
+        EXPECT_EQ(file.Troubled, c.troubled) << c.what;
+        EXPECT_EQ(file.MissingBytes, c.missing) << c.what;
+    }
+}
+
+TEST(Catalogue, FileBytesKeepTheirPlaceWhereSectorsAreMissing) {
+    SmallVolume disk;
+    const auto bytes = FileBytes(disk.volume, FileOf({{1, 120, 8}, {NoSector, 0, 4}, {5, 60, 8}}));
+    const std::vector<std::uint8_t> expected = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
+                                                0x11, 0,    0,    0,    0,    0x15, 0x15,
+                                                0x15, 0x15, 0,    0,    0,    0};
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(Volume, FindsSectorsByIdAndLogicalTrack) {
+    Volume volume;
+    std::vector<std::uint8_t> data(256);
+    // Two sides, the second track's side 1 repeated: the first one counts.
+    const std::pair<std::uint16_t, std::uint16_t> tracks[] = {{0, 0}, {0, 1}, {1, 0}, {0, 1}};
+    for (const auto& [c, h] : tracks) {
+        volume.AddTrack(c, h);
+        for (std::uint8_t r : {3, 1, 2, 1})
+            volume.AddSector({std::uint8_t(c), std::uint8_t(h), r, 1, 0, 0, data});
+    }
+    EXPECT_EQ(volume.Heads(), 2u);
+    EXPECT_EQ(volume.Find(0, 1), 1u) << "the first of two sectors with one id";
+    EXPECT_EQ(volume.Find(2, 3), 8u);
+    EXPECT_EQ(volume.Find(2, 4), NoSector);
+    EXPECT_EQ(volume.FindLogical(1, 2), 6u) << "cylinder 0 head 1";
+    EXPECT_EQ(volume.FindLogical(2, 2), 10u) << "cylinder 1 head 0";
+    EXPECT_EQ(volume.FindLogical(3, 2), NoSector) << "cylinder 1 head 1 is not on the disk";
+    EXPECT_EQ(volume.NominalBytes(), 16u * 256);
+}
+
+} // namespace
+} // namespace common::files

@@ -1,0 +1,88 @@
+#include "volume.h"
+
+#include <algorithm>
+
+namespace common::files {
+
+std::string TroubleText(std::uint8_t trouble) {
+    static constexpr std::pair<SectorTrouble, const char*> words[] = {
+        {TroubleNoData, "no data"},   {TroubleNoId, "no id"},           {TroubleCrc, "CRC error"},
+        {TroubleShort, "short data"}, {TroubleDeleted, "deleted data"},
+    };
+    std::string text;
+    for (const auto& [bit, word] : words) {
+        if (!(trouble & bit)) continue;
+        if (!text.empty()) text += ", ";
+        text += word;
+    }
+    return text;
+}
+
+void Volume::AddTrack(std::uint16_t cylinder, std::uint16_t head) {
+    VolumeTrack track;
+    track.Cylinder = cylinder;
+    track.Head = head;
+    track.FirstSector = static_cast<std::uint32_t>(sectors_.size());
+    tracks_.push_back(track);
+    heads_ = std::max<std::uint32_t>(heads_, head + 1u);
+    indexed_ = false;
+}
+
+void Volume::AddSector(const VolumeSector& sector) {
+    if (tracks_.empty()) AddTrack(sector.C, sector.H);
+    sectors_.push_back(sector);
+    ++tracks_.back().SectorCount;
+    nominalBytes_ += std::uint64_t{128} << (sector.N & 31);
+    indexed_ = false;
+}
+
+void Volume::Index() const {
+    if (indexed_) return;
+    byId_.clear();
+    byPlace_.clear();
+    byId_.reserve(sectors_.size());
+    byPlace_.reserve(tracks_.size());
+    for (std::uint32_t t = 0; t < tracks_.size(); ++t) {
+        const VolumeTrack& track = tracks_[t];
+        byPlace_.emplace_back(std::uint32_t{track.Cylinder} << 16 | track.Head, t);
+        for (std::uint32_t i = 0; i < track.SectorCount; ++i) {
+            const std::uint32_t index = track.FirstSector + i;
+            byId_.emplace_back(std::uint64_t{t} << 8 | sectors_[index].R, index);
+        }
+    }
+    // Stable: of equal keys the first in image order stays first.
+    std::stable_sort(byId_.begin(), byId_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(byPlace_.begin(), byPlace_.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    indexed_ = true;
+}
+
+std::optional<std::uint32_t> Volume::TrackAt(std::uint32_t cylinder, std::uint32_t head) const {
+    if (cylinder > 0xFFFF || head > 0xFFFF) return std::nullopt;
+    Index();
+    const std::uint32_t key = cylinder << 16 | head;
+    const auto it =
+        std::lower_bound(byPlace_.begin(), byPlace_.end(), key,
+                         [](const auto& entry, std::uint32_t k) { return entry.first < k; });
+    if (it == byPlace_.end() || it->first != key) return std::nullopt;
+    return it->second;
+}
+
+std::uint32_t Volume::Find(std::uint32_t track, std::uint8_t R) const {
+    Index();
+    const std::uint64_t key = std::uint64_t{track} << 8 | R;
+    const auto it =
+        std::lower_bound(byId_.begin(), byId_.end(), key,
+                         [](const auto& entry, std::uint64_t k) { return entry.first < k; });
+    if (it == byId_.end() || it->first != key) return NoSector;
+    return it->second;
+}
+
+std::uint32_t Volume::FindLogical(std::uint32_t logicalTrack, std::uint8_t R) const {
+    if (heads_ == 0) return NoSector;
+    const auto track = TrackAt(logicalTrack / heads_, logicalTrack % heads_);
+    return track ? Find(*track, R) : NoSector;
+}
+
+} // namespace common::files

@@ -55,6 +55,46 @@ void DiskModel::AddSector(DiskSector sector) {
     }
     sectors_.push_back(sector);
     ++track.SectorCount;
+    if (dataKept_ && !dataInFile_) dataAt_.push_back(data_.size());
+}
+
+void DiskModel::KeepFileData(std::vector<std::uint8_t> file) {
+    if (!dataLimit_) return;
+    if (file.size() > dataLimit_) {
+        dataMissing_ = "the image is too large to hold its sector data";
+        return;
+    }
+    data_ = std::move(file);
+    dataInFile_ = true;
+    dataKept_ = true;
+}
+
+void DiskModel::AppendLastData(const std::uint8_t* bytes, std::size_t count) {
+    if (!dataKept_ || full_ || sectors_.empty() || dataInFile_) return;
+    if (data_.size() + count > dataLimit_) {
+        // Crafted blocks expand a thousandfold: past the bound, nothing is half kept.
+        dataKept_ = false;
+        dataMissing_ = "the sector data expand past the bound of what is kept";
+        std::vector<std::uint8_t>().swap(data_);
+        std::vector<std::uint64_t>().swap(dataAt_);
+        return;
+    }
+    data_.insert(data_.end(), bytes, bytes + count);
+}
+
+std::span<const std::uint8_t> DiskModel::DataOf(std::size_t sector) const {
+    if (!dataKept_ || sector >= sectors_.size()) return {};
+    std::uint64_t begin = 0;
+    std::uint64_t end = 0;
+    if (dataInFile_) {
+        begin = std::min<std::uint64_t>(sectors_[sector].Offset, data_.size());
+        end = std::min<std::uint64_t>(begin + sectors_[sector].Stored, data_.size());
+    } else {
+        if (sector >= dataAt_.size()) return {};
+        begin = dataAt_[sector];
+        end = sector + 1 < dataAt_.size() ? dataAt_[sector + 1] : data_.size();
+    }
+    return std::span(data_).subspan(begin, end - begin);
 }
 
 void DiskModel::SetLastStored(std::uint32_t stored) {
@@ -71,7 +111,8 @@ std::span<const DiskSector> DiskModel::SectorsOf(const DiskTrack& track) const {
 
 std::size_t DiskModel::MemoryBytes() const {
     return sizeof *this + imageName_.capacity() + format_.capacity() +
-           tracks_.capacity() * sizeof(DiskTrack) + sectors_.capacity() * sizeof(DiskSector);
+           tracks_.capacity() * sizeof(DiskTrack) + sectors_.capacity() * sizeof(DiskSector) +
+           data_.capacity() + dataAt_.capacity() * sizeof(std::uint64_t);
 }
 
 std::optional<std::size_t> DiskModel::TrackAtLine(std::uint32_t line) const {

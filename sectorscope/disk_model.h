@@ -100,6 +100,24 @@ class DiskModel {
     // What the lists hold, room reserved included.
     std::size_t MemoryBytes() const;
 
+    // The bytes of each sector as the image holds them (Teledisk: expanded), kept only
+    // when asked for before the analysis: the catalogue and the converter read them here,
+    // never from the dump or the report. Past `limit` bytes none are kept.
+    void WantData(std::uint64_t limit) { dataLimit_ = limit; }
+    bool DataWanted() const { return dataLimit_ != 0; }
+    // FDI and DSK: the whole file, each sector's bytes found at its Offset.
+    void KeepFileData(std::vector<std::uint8_t> file);
+    // Teledisk: called before the first track; then the bytes of the last sector added,
+    // appended as they are expanded.
+    void StartAppendedData() { dataKept_ = dataLimit_ != 0; }
+    void AppendLastData(const std::uint8_t* bytes, std::size_t count);
+    // Every sector's bytes are at hand (wanted, within the limit).
+    bool HasData() const { return dataKept_; }
+    // Its `Stored` bytes, fewer where the file ends; empty without data.
+    std::span<const std::uint8_t> DataOf(std::size_t sector) const;
+    // Why no data are at hand though wanted; empty when they are.
+    const std::string& DataMissingReason() const { return dataMissing_; }
+
     // The track whose line or one of whose sectors' lines is `line`.
     std::optional<std::size_t> TrackAtLine(std::uint32_t line) const;
     std::optional<SectorPlace> SectorAtLine(std::uint32_t line) const;
@@ -111,6 +129,13 @@ class DiskModel {
     std::vector<DiskSector> sectors_;
     bool complete_ = true;
     bool full_ = false;
+    std::uint64_t dataLimit_ = 0;
+    bool dataKept_ = false;
+    bool dataInFile_ = false;
+    std::string dataMissing_;
+    std::vector<std::uint8_t> data_;
+    // Teledisk: where each sector's bytes start in data_.
+    std::vector<std::uint64_t> dataAt_;
     // Of the last track: one plus the index of its first sector with each R, 0 for none.
     std::array<std::uint32_t, 256> firstWithR_{};
 };

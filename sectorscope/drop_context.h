@@ -124,6 +124,7 @@ class CountedReport final : public WindowOps {
     void SetDumpWanted(bool wanted) override { window_.SetDumpWanted(wanted); }
     void SetLogWanted(bool wanted) override { window_.SetLogWanted(wanted); }
     bool IsMapWanted() const override { return window_.IsMapWanted(); }
+    bool IsSectorDataWanted() const override { return window_.IsSectorDataWanted(); }
     void MoveCaret(std::int64_t characterIndex) override { window_.MoveCaret(characterIndex); }
 
   private:

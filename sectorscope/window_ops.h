@@ -51,6 +51,8 @@ class WindowOps {
     virtual void SetLogWanted(bool wanted) = 0;
     // The console's --map: the drop's disk is drawn beside the file. Windows draw it themselves.
     virtual bool IsMapWanted() const { return false; }
+    // The drop's sector bytes are kept in its disk model (files, conversion).
+    virtual bool IsSectorDataWanted() const { return false; }
     // 0 is the start of the report; an index past its text is the end.
     virtual void MoveCaret(std::int64_t characterIndex) = 0;
 };

@@ -86,3 +86,32 @@ std::uint32_t Volume::FindLogical(std::uint32_t logicalTrack, std::uint8_t R) co
 }
 
 } // namespace common::files
+
+namespace common::files {
+
+Volume RawVolume(std::span<const std::uint8_t> bytes, std::uint32_t cylinders, std::uint32_t heads,
+                 std::uint32_t sectorsPerTrack, std::uint8_t sizeCode, std::uint8_t firstId) {
+    Volume volume;
+    const std::uint64_t size = std::uint64_t{128} << (sizeCode & 31);
+    std::uint64_t at = 0;
+    for (std::uint32_t c = 0; c < cylinders; ++c)
+        for (std::uint32_t h = 0; h < heads; ++h) {
+            volume.AddTrack(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(h));
+            for (std::uint32_t s = 0; s < sectorsPerTrack; ++s, at += size) {
+                VolumeSector sector;
+                sector.C = static_cast<std::uint8_t>(c);
+                sector.H = static_cast<std::uint8_t>(h);
+                sector.R = static_cast<std::uint8_t>(firstId + s);
+                sector.N = sizeCode;
+                const std::uint64_t begin = std::min<std::uint64_t>(at, bytes.size());
+                const std::uint64_t end = std::min<std::uint64_t>(at + size, bytes.size());
+                sector.Data = bytes.subspan(begin, end - begin);
+                if (end - begin < size)
+                    sector.Trouble = end == begin ? TroubleNoData : TroubleShort;
+                volume.AddSector(sector);
+            }
+        }
+    return volume;
+}
+
+} // namespace common::files

@@ -246,6 +246,7 @@ void AnalyzeImage(DropContext& context) {
         }
     }
 
+    KeepFileData(context, SourceStream);
     bool dumpAllowed = true;
     if (context.DumpWanted &&
         (DumpSize(context) > OutputLimit(SourceStream.Size()) ||

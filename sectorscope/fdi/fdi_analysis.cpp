@@ -131,6 +131,7 @@ void AnalyzeImage(DropContext& context) {
     window.AddLine(TrackHeadersLine);
     context.Result.Disk.Begin(context.FileName, FormatName);
     const DataSizes sizes = WalkTracks(context, SourceStream, *header);
+    KeepFileData(context, SourceStream);
 
     const std::int64_t sizeByFile = SourceStream.Size() - header->DataOffset;
     // 64-bit: a data offset past the end shows the whole negative pattern.

@@ -69,6 +69,16 @@ void BeginAnalysis(DropContext& context) {
     window.HideProgress();
     window.AddLine(std::string(AnalyzeFileLabel) + common::ShownName(context.FileName));
     context.DumpWanted = window.IsDumpWanted();
+    if (window.IsSectorDataWanted())
+        context.Result.Disk.WantData(OutputLimit(common::FileSize(context.FileName)));
+}
+
+void KeepFileData(DropContext& context, common::InFile& SourceStream) {
+    if (!context.Result.Disk.DataWanted()) return;
+    const std::int64_t position = SourceStream.Position();
+    SourceStream.Seek(0);
+    context.Result.Disk.KeepFileData(SourceStream.ReadAll());
+    SourceStream.Seek(position);
 }
 
 bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string_view detectedLine,

@@ -71,6 +71,9 @@ using DumpWriter = std::function<void(common::SafeOutFile& dump)>;
 // complete.", and the log when its check box is ticked.
 void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& writeDump);
 
+// FDI and DSK: the sector bytes, when the window wants them, are the file's own bytes.
+void KeepFileData(DropContext& context, common::InFile& SourceStream);
+
 // A crafted image or log can claim far more bytes than any disk holds. An
 // output made from inputs of `inputSize` bytes in all (a dump from its image,
 // a rebuilt image from its log and data file) is not written beyond this.

@@ -348,7 +348,14 @@ bool WalkSectors(DropContext& context, MemoryStream& BodyStream, const TTD0Track
             context.SectorSizes.back().push_back(sector.Size());
         }
         const std::size_t blockPosition = BodyStream.Position();
-        const auto expanded = ExpandDataBlock(BodyStream, sector.Size(), CountOnly{}, mismatch);
+        DiskModel& disk = context.Result.Disk;
+        const auto expanded =
+            disk.HasData()
+                ? ExpandDataBlock(
+                      BodyStream, sector.Size(),
+                      [&](const std::uint8_t* d, std::size_t n) { disk.AppendLastData(d, n); },
+                      mismatch)
+                : ExpandDataBlock(BodyStream, sector.Size(), CountOnly{}, mismatch);
         AddWrapping(sizes.Real, expanded.Produced);
         RecordExpanded(context, expanded.Produced);
         sectors.Add(blockPosition, sector.Size(), expanded.Produced);
@@ -420,6 +427,7 @@ void AnalyzeImage(DropContext& context) {
 
     window.AddLine(TracksLine);
     BeginModel(context, *header);
+    context.Result.Disk.StartAppendedData();
     SectorStream sectors(BodyStream, context.DumpWanted);
     DataSizes sizes;
     sizes.DumpLimit = OutputLimit(common::FileSize(context.FileName));

@@ -15,6 +15,7 @@ class RecordingWindow : public WindowOps {
   public:
     bool dumpWanted = false;
     bool logWanted = false;
+    bool sectorDataWanted = false;
 
     std::vector<std::string> messages;
     std::vector<std::string> errors;
@@ -70,6 +71,7 @@ class RecordingWindow : public WindowOps {
     bool IsLogWanted() const override { return logWanted; }
     void SetDumpWanted(bool wanted) override { dumpWanted = wanted; }
     void SetLogWanted(bool wanted) override { logWanted = wanted; }
+    bool IsSectorDataWanted() const override { return sectorDataWanted; }
     void MoveCaret(std::int64_t characterIndex) override { caret = characterIndex; }
 
   private:

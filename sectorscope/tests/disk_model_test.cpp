@@ -22,8 +22,9 @@ std::string Text(const imagebuilder::Bytes& bytes) {
 struct Dropped {
     RecordingWindow window;
     DropResult result;
-    Dropped(const std::string& name, bool dump = false) {
+    Dropped(const std::string& name, bool dump = false, bool data = false) {
         window.dumpWanted = dump;
+        window.sectorDataWanted = data;
         result = FormDropFiles(window, {name});
     }
 };
@@ -109,6 +110,72 @@ TEST(DiskModel, SectorOffsetsAndStoredBytesFindTheDataInTheImage) {
                        dsk.Bytes.begin() + static_cast<std::ptrdiff_t>(dskSectors[j].Offset)))
             << "sector " << j;
     }
+}
+
+// Kept data are what the builder put into each sector, expanded for Teledisk; only
+// wanted data are kept.
+TEST(DiskModel, KeptDataAreEachSectorsBytesAsTheImageHoldsThem) {
+    using imagebuilder::Bytes;
+    using imagebuilder::PatternBytes;
+    const auto repeated = [](std::size_t pairs) {
+        Bytes bytes;
+        for (std::size_t i = 0; i < pairs; ++i) bytes.insert(bytes.end(), {1, 2});
+        return bytes;
+    };
+    const Bytes raw = PatternBytes(512, 7);
+    imagebuilder::Params dskParams;
+    std::vector<Bytes> fdiData, dskData;
+    for (std::uint32_t j = 0; j < 8; ++j) fdiData.push_back(PatternBytes(j == 6 ? 16384 : 512, j));
+    fdiData[7].resize(256);
+    fdiData.emplace_back();
+    for (int j = 0; j < 7; ++j)
+        dskData.push_back(imagebuilder::DskSectorData(dskParams, 0, j, j == 6 ? 100 : 512));
+    const struct {
+        StateImage image;
+        std::vector<Bytes> data;
+    } cases[] = {
+        {sectorscope::testing::FdiStates(), fdiData},
+        {sectorscope::testing::TelediskStates(),
+         {raw, raw, raw, raw, {}, repeated(100), repeated(200), raw, raw, raw, repeated(8192)}},
+        {sectorscope::testing::DskStates(), dskData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image.FileName);
+        TempFolder folder;
+        const std::string name = folder.File(c.image.FileName);
+        WriteBytes(name, Text(c.image.Bytes));
+        const Dropped plain(name);
+        EXPECT_FALSE(plain.result.Disk.HasData());
+        const Dropped drop(name, false, true);
+        const DiskModel& disk = drop.result.Disk;
+        ASSERT_TRUE(disk.HasData()) << disk.DataMissingReason();
+        ASSERT_EQ(disk.Sectors().size(), c.data.size());
+        for (std::size_t i = 0; i < c.data.size(); ++i) {
+            const auto data = disk.DataOf(i);
+            EXPECT_EQ(Bytes(data.begin(), data.end()), c.data[i]) << "sector " << i;
+        }
+    }
+}
+
+TEST(DiskModel, DataPastTheirBoundAreNotHalfKept) {
+    DiskModel disk;
+    disk.WantData(1000);
+    disk.Begin("x.td0", "td0");
+    disk.StartAppendedData();
+    disk.AddTrack(0, 0, 0, 0);
+    const std::vector<std::uint8_t> block(600, 0xE5);
+    for (int i = 0; i < 2; ++i) {
+        disk.AddSector(DiskSector{0, 0, std::uint8_t(i + 1), 2});
+        disk.AppendLastData(block.data(), block.size());
+    }
+    EXPECT_FALSE(disk.HasData());
+    EXPECT_FALSE(disk.DataMissingReason().empty());
+    EXPECT_TRUE(disk.DataOf(0).empty());
+
+    DiskModel file;
+    file.WantData(10);
+    file.KeepFileData(std::vector<std::uint8_t>(11));
+    EXPECT_FALSE(file.HasData());
 }
 
 // A rebuild describes the image it writes, with the lines of its own report.

@@ -21,6 +21,9 @@ constexpr std::uint32_t MaxFat12Clusters = 4084;
 constexpr std::uint32_t FirstCluster = 2;
 constexpr std::uint32_t BadCluster = 0xFF7;
 constexpr std::uint32_t LastClusterMark = 0xFF8;
+// The largest floppy holds 2.88 MB: a parameter block claiming more is not one, and no file
+// read by it can be larger.
+constexpr std::uint64_t MaxDiskBytes = 4u << 20;
 // Deeper than any disk was ever organised; keeps paths and the walk's stack short.
 constexpr std::uint32_t MaxDepth = 32;
 
@@ -92,8 +95,9 @@ std::optional<Layout> LayoutOf(const std::uint8_t* boot, std::uint32_t sectorSiz
     if (l.bytesPerSector != sectorSize || l.bytesPerSector < 128 || l.bytesPerSector > 4096 ||
         !PowerOfTwo(l.sectorsPerCluster) || l.sectorsPerCluster > 128 || l.reserved == 0 ||
         l.fats < 1 || l.fats > 2 || l.rootEntries == 0 || l.totalSectors == 0 ||
-        l.totalSectors > (1u << 24) || (l.media != 0xF0 && l.media < 0xF8) || l.fatSectors == 0 ||
-        l.sectorsPerTrack == 0 || l.sectorsPerTrack > 63 || l.heads == 0 || l.heads > 2)
+        std::uint64_t{l.totalSectors} * l.bytesPerSector > MaxDiskBytes ||
+        (l.media != 0xF0 && l.media < 0xF8) || l.fatSectors == 0 || l.sectorsPerTrack == 0 ||
+        l.sectorsPerTrack > 63 || l.heads == 0 || l.heads > 2)
         return std::nullopt;
     l.rootStart = l.reserved + l.fats * l.fatSectors;
     l.rootSectors = (l.rootEntries * EntrySize + l.bytesPerSector - 1) / l.bytesPerSector;

@@ -234,31 +234,34 @@ TEST(Fat12, TheSecondFatStandsInForADamagedFirst) {
 
 // Only a parameter block a FAT12 floppy can have is read as one.
 TEST(Fat12, OnlyASoundBootSectorIsFat12) {
+    using Patch = std::pair<std::size_t, std::vector<std::uint8_t>>;
     struct Case {
         const char* what;
-        std::size_t offset;
-        std::vector<std::uint8_t> bytes;
+        std::vector<Patch> patches; // in the boot sector
         bool recognised;
     } cases[] = {
-        {"no sector size", 11, {0, 0}, false},
-        {"a sector size other than the sectors'", 11, {0, 4}, false},
-        {"3 sectors a cluster", 13, {3}, false},
-        {"no reserved sector", 14, {0, 0}, false},
-        {"no FAT", 16, {0}, false},
-        {"three FATs", 16, {3}, false},
-        {"no root entries", 17, {0, 0}, false},
-        {"no sectors", 19, {0, 0}, false},
-        {"an unknown media byte", 21, {0x12}, false},
-        {"a FAT too small for the clusters", 22, {1, 0}, false},
-        {"no sectors a track", 24, {0, 0}, false},
-        {"three heads", 26, {3, 0}, false},
-        {"more clusters than FAT12 has", 19, {0xFF, 0xFF}, false},
-        {"no signature, a FAT that does not begin with the media byte", 510, {0, 0}, false},
+        {"no sector size", {{11, {0, 0}}}, false},
+        {"a sector size other than the sectors'", {{11, {0, 4}}}, false},
+        {"3 sectors a cluster", {{13, {3}}}, false},
+        {"no reserved sector", {{14, {0, 0}}}, false},
+        {"no FAT", {{16, {0}}}, false},
+        {"three FATs", {{16, {3}}}, false},
+        {"no root entries", {{17, {0, 0}}}, false},
+        {"no sectors", {{19, {0, 0}}}, false},
+        {"an unknown media byte", {{21, {0x12}}}, false},
+        {"a FAT too small for the clusters", {{22, {1, 0}}}, false},
+        {"no sectors a track", {{24, {0, 0}}}, false},
+        {"three heads", {{26, {3, 0}}}, false},
+        {"more clusters than FAT12 has", {{19, {0xFF, 0xFF}}}, false},
+        {"32 MB in FAT12 clusters of 64 KB", {{13, {128}}, {19, {0xFF, 0xFF}}}, false},
+        {"the sector count in the 32-bit field", {{19, {0, 0}}, {32, {0xA0, 0x05, 0, 0}}}, true},
+        {"no signature, a FAT that does not begin with the media byte", {{510, {0, 0}}}, false},
     };
     for (const auto& c : cases) {
         Sample disk;
-        std::copy(c.bytes.begin(), c.bytes.end(), disk.Sector(0) + c.offset);
-        if (c.offset == 510) disk.Sector(FatAt)[0] = 0xF0;
+        for (const auto& [offset, bytes] : c.patches)
+            std::copy(bytes.begin(), bytes.end(), disk.Sector(0) + offset);
+        if (c.patches[0].first == 510) disk.Sector(FatAt)[0] = 0xF0;
         EXPECT_EQ(ReadFat12(disk.volume).has_value(), c.recognised) << c.what;
     }
     Sample unsigned_;

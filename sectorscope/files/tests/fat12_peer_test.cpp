@@ -65,6 +65,32 @@ std::string Text(const Bytes& bytes) {
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The catalogue of an analysed image against mtools on the raw disk; the folder holds both.
+void ExpectAgreement(const std::string& image, const std::string& raw, const Listing& peer) {
+    sectorscope::testing::RecordingWindow window;
+    window.sectorDataWanted = true;
+    const auto result = FormDropFiles(window, {image});
+    const auto volume = VolumeOf(result.Disk);
+    const auto catalogue = ReadCatalogue(volume, {});
+    ASSERT_EQ(catalogue.System, "FAT12");
+    EXPECT_EQ(catalogue.FreeBytes, peer.free);
+    std::map<std::string, std::uint64_t> ours;
+    for (const auto& file : catalogue.Files) {
+        if (file.Folder) continue;
+        ours[file.Name] = file.Size;
+        const auto copied = RunCommand("mcopy", {"-n", "-i", raw, "::" + file.Name, "-"});
+        ASSERT_EQ(copied.status, 0) << file.Name << ": " << copied.err;
+        EXPECT_EQ(Text(common::files::FileBytes(volume, file)), copied.out) << file.Name;
+    }
+    EXPECT_EQ(ours, peer.sizes);
+}
+
+Listing Mdir(const std::string& raw) {
+    const auto mdir = RunCommand("mdir", {"-i", raw, "-/", "-a", "::"});
+    EXPECT_EQ(mdir.status, 0) << mdir.err;
+    return ParseMdir(mdir.out);
+}
+
 TEST(Fat12Peer, CataloguesAgreeWithMtoolsOnEveryFormatAndWrapping) {
     REQUIRE_PEER_PROGRAMS("mtools", "mdir", "mcopy");
     // mtools would compare the parameter block with a drive's geometry.
@@ -75,11 +101,8 @@ TEST(Fat12Peer, CataloguesAgreeWithMtoolsOnEveryFormatAndWrapping) {
         common::testing::DiskFolder folder;
         const std::string raw = folder.File("disk.img");
         common::testing::WriteBytes(raw, Text(disk.bytes));
-        const auto mdir = RunCommand("mdir", {"-i", raw, "-/", "-a", "::"});
-        ASSERT_EQ(mdir.status, 0) << mdir.err;
-        const Listing peer = ParseMdir(mdir.out);
-        ASSERT_EQ(peer.sizes.size(), 8u) << mdir.out;
-
+        const Listing peer = Mdir(raw);
+        ASSERT_EQ(peer.sizes.size(), 8u);
         const std::pair<const char*, Bytes> wrappings[] = {
             {"disk.fdi", imagebuilder::WrapFdi(disk, {})},
             {"disk.td0", imagebuilder::WrapTd0(disk, {})},
@@ -87,24 +110,26 @@ TEST(Fat12Peer, CataloguesAgreeWithMtoolsOnEveryFormatAndWrapping) {
         for (const auto& [name, bytes] : wrappings) {
             SCOPED_TRACE(name);
             common::testing::WriteBytes(folder.File(name), Text(bytes));
-            sectorscope::testing::RecordingWindow window;
-            window.sectorDataWanted = true;
-            const auto result = FormDropFiles(window, {folder.File(name)});
-            const auto volume = VolumeOf(result.Disk);
-            const auto catalogue = ReadCatalogue(volume, {});
-            ASSERT_EQ(catalogue.System, "FAT12");
-            EXPECT_EQ(catalogue.FreeBytes, peer.free);
-            std::map<std::string, std::uint64_t> ours;
-            for (const auto& file : catalogue.Files) {
-                if (file.Folder) continue;
-                ours[file.Name] = file.Size;
-                const auto copied = RunCommand("mcopy", {"-n", "-i", raw, "::" + file.Name, "-"});
-                ASSERT_EQ(copied.status, 0) << file.Name << ": " << copied.err;
-                EXPECT_EQ(Text(common::files::FileBytes(volume, file)), copied.out) << file.Name;
-            }
-            EXPECT_EQ(ours, peer.sizes);
+            ExpectAgreement(folder.File(name), raw, peer);
         }
     }
+}
+
+// A disk Teledisk 1.05 made: its dump is the plain disk mtools reads.
+TEST(Fat12Peer, ARealTelediskImageAgreesWithMtools) {
+    const std::string sample = SHARED_FIXTURES "/teledisk-1.05-advanced.td0";
+    REQUIRE_SAMPLE_FILE(sample);
+    REQUIRE_PEER_PROGRAMS("mtools", "mdir", "mcopy");
+    setenv("MTOOLS_SKIP_CHECK", "1", 1);
+    common::testing::DiskFolder folder;
+    const std::string image = folder.File("real.td0");
+    common::testing::WriteBytes(image, common::testing::ReadBytes(sample));
+    sectorscope::testing::RecordingWindow window;
+    window.dumpWanted = true;
+    FormDropFiles(window, {image});
+    const Listing peer = Mdir(folder.File("real.xdi"));
+    ASSERT_FALSE(peer.sizes.empty());
+    ExpectAgreement(image, folder.File("real.xdi"), peer);
 }
 
 } // namespace

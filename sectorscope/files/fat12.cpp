@@ -111,6 +111,14 @@ std::optional<Layout> LayoutOf(const std::uint8_t* boot, std::uint32_t sectorSiz
     return l;
 }
 
+// The volume's sector of logical sector `lba`, or NoSector.
+std::uint32_t SectorAt(const Volume& volume, const Layout& l, std::uint32_t lba) {
+    const std::uint32_t track = lba / l.sectorsPerTrack;
+    const auto place = volume.TrackAt(track / l.heads, track % l.heads);
+    if (!place) return NoSector;
+    return volume.Find(*place, static_cast<std::uint8_t>(1 + lba % l.sectorsPerTrack));
+}
+
 std::string DateText(std::uint32_t date, std::uint32_t time) {
     char text[32];
     std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", 1980 + (date >> 9), date >> 5 & 15,
@@ -196,13 +204,7 @@ class Reader {
         std::vector<std::uint32_t> sectors; // logical sectors
     };
 
-    // The volume's sector of logical sector `lba`, or NoSector.
-    std::uint32_t At(std::uint32_t lba) const {
-        const std::uint32_t track = lba / l_.sectorsPerTrack;
-        const auto place = volume_.TrackAt(track / l_.heads, track % l_.heads);
-        if (!place) return NoSector;
-        return volume_.Find(*place, static_cast<std::uint8_t>(1 + lba % l_.sectorsPerTrack));
-    }
+    std::uint32_t At(std::uint32_t lba) const { return SectorAt(volume_, l_, lba); }
 
     // A sector the directory structures come from: its bytes padded with zeros.
     bool Load(std::uint32_t index, std::vector<std::uint8_t>& bytes) const {
@@ -467,13 +469,7 @@ std::optional<Catalogue> ReadFat12(const Volume& volume) {
     const bool signature = sectorSize >= 512 && boot[510] == 0x55 && boot[511] == 0xAA;
     if (!signature) {
         // Without the signature, the first FAT must begin with the media byte.
-        const std::uint32_t lba = layout->reserved;
-        const auto track = volume.TrackAt(lba / layout->sectorsPerTrack / layout->heads,
-                                          lba / layout->sectorsPerTrack % layout->heads);
-        const std::uint32_t fat =
-            track
-                ? volume.Find(*track, static_cast<std::uint8_t>(1 + lba % layout->sectorsPerTrack))
-                : NoSector;
+        const std::uint32_t fat = SectorAt(volume, *layout, layout->reserved);
         if (fat == NoSector || volume.Sector(fat).Data.empty() ||
             volume.Sector(fat).Data[0] != layout->media)
             return std::nullopt;

@@ -205,6 +205,10 @@ std::string FileList::Tip(std::size_t row) const {
                       Plural(sectors, "sector", "sectors");
     if (!file.Details.empty()) tip += "\n" + file.Details;
     if (file.Deleted) tip += "\nA deleted entry: its sectors may hold other files by now.";
+    return tip + "\n" + VerdictText(file);
+}
+
+std::string FileList::VerdictText(const CatalogueFile& file) const {
     std::string verdict = VerdictWord(file.Judgement);
     std::vector<std::string> parts;
     if (file.MissingBytes > 0)
@@ -225,7 +229,13 @@ std::string FileList::Tip(std::size_t row) const {
         parts.push_back("and " + Plural(file.Troubled.size() - named, "sector", "sectors") +
                         " more");
     for (std::size_t i = 0; i < parts.size(); ++i) verdict += (i ? "; " : ": ") + parts[i];
-    return tip + "\n" + verdict;
+    return verdict;
+}
+
+std::string FileList::Summary(std::size_t file) const {
+    if (!volume_ || file >= catalogue_.Files.size()) return {};
+    const CatalogueFile& entry = catalogue_.Files[file];
+    return entry.Name + ": " + (entry.Deleted ? "deleted, " : "") + VerdictText(entry);
 }
 
 void FileList::Order() {

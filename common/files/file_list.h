@@ -104,6 +104,8 @@ class FileList {
     // What a row's tip says: its size, the sectors it lies in and its verdict, naming each
     // troubled sector with its report line.
     std::string Tip(std::size_t row) const;
+    // One line of a file: its name and verdict ("game.B: damaged: 0/0/6 CRC error (line 7)").
+    std::string Summary(std::size_t file) const;
 
     // The same column again sorts the other way; the selected file stays selected.
     void SortBy(ListColumn column);
@@ -153,6 +155,7 @@ class FileList {
     void Order();
     void MeasureColumns();
     std::string VerdictCell(const CatalogueFile& file) const;
+    std::string VerdictText(const CatalogueFile& file) const;
     bool Matches(std::size_t row, const std::string& start) const;
 
     const Volume* volume_ = nullptr;

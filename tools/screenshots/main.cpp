@@ -3,7 +3,8 @@
 //   window_screenshots sectorscope|headwarden OUTPUT.png
 //
 // sectorscope also saves OUTPUT-help.png (the help text), OUTPUT-map.png (a worn
-// disk's map, one sector picked) and OUTPUT-ru.png (the Russian window). Without a display the
+// disk's map, one sector picked), OUTPUT-files.png (a worn TR-DOS disk's files beside its map,
+// a damaged file selected) and OUTPUT-ru.png (the Russian window). Without a display the
 // offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
@@ -15,6 +16,7 @@
 #include <map>
 #include <memory>
 
+#include "common/qt/files_pane.h"
 #include "headwarden/app/form_main.h"
 #include "headwarden/testing/recording_window.h"
 #include "sectorscope/app/form_main.h"
@@ -65,6 +67,19 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
     form.DropFiles({MakeImage(folder, "worn.fdi", "fdi-worn", {})});
     form.SelectReportLine(int(form.MapPane1->Disk().Sectors().at(9 * 2 * 20 + 3).Line));
     if (!Save(form, Beside(target, "-map"), 100)) return false;
+
+    // Files are read from disks dropped while their pane shows.
+    form.SetFilesShown(true);
+    form.DropFiles({MakeImage(folder, "worn-trdos.td0", "trdos",
+                              imagebuilder::Params({{"wrap", "td0"},
+                                                    {"label", "WORN"},
+                                                    {"damage", "game.C:crc:1,game.C:deleted:3,"
+                                                               "hello.B:crc,notes.#:missing"}}))});
+    const auto& list = form.FilesPane1->List();
+    for (std::size_t file = 0; file < list.Files().Files.size(); ++file)
+        if (list.Files().Files[file].Name == "game.C") form.FilesPane1->ChooseFile(file);
+    form.FilesPane1->View->setFocus();
+    if (!Save(form, Beside(target, "-files"), 100)) return false;
 
     if (!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian))) return false;
     TFormMain russian;

@@ -12,6 +12,7 @@
 #include "common/file_layer.h"
 #include "common/view_text.h"
 #include "common/win32/testing/win32_test.h"
+#include "files_test.h"
 #include "sectorscope/cli/console_window.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/testing/state_images.h"
@@ -727,6 +728,13 @@ int main(int argc, char** argv) {
     // The window as it always was, whatever this user chose; the choice is put back at the end.
     const auto savedMapShown = KeptMapShown();
     KeepMapShown(0);
+    DWORD filesShown = 0, size = sizeof filesShown;
+    const bool filesKept =
+        RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                     RRF_RT_REG_DWORD, nullptr, &filesShown, &size) == ERROR_SUCCESS;
+    const DWORD hidden = 0;
+    RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                    REG_DWORD, &hidden, sizeof hidden);
     StartsAsDescribed();
     DropHandlesTheFirstNameAndEndsInView();
     CyrillicNamesEndToEnd();
@@ -741,6 +749,12 @@ int main(int argc, char** argv) {
     MapAndReportLeadToEachOther();
     MapFollowsTheDrops();
     MapShownIsKeptBetweenRuns();
+    FilesPaneChecks(folder);
     KeepMapShown(savedMapShown);
+    if (filesKept)
+        RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                        REG_DWORD, &filesShown, sizeof filesShown);
+    else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue);
     return Finish();
 }

@@ -1,5 +1,7 @@
 #include "files.h"
 
+#include "cpm_disks.h"
+
 namespace sectorscope::files {
 
 namespace {
@@ -39,9 +41,13 @@ common::files::Volume VolumeOf(const DiskModel& disk) {
 
 common::files::Catalogue ReadCatalogue(const common::files::Volume& volume,
                                        const FileOptions& options) {
-    (void)volume;
-    (void)options;
+    // The user's word overrides what the disk seems to be.
+    if (!options.DiskdefName.empty())
+        return ReadDiskdefDisk(volume, options.DiskdefsFile, options.DiskdefName);
     // Each file system's reader is asked in turn, the most particular signature first.
+    if (auto catalogue = ReadKorvetDisk(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadPlus3Disk(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadAmstradDisk(volume)) return std::move(*catalogue);
     return {};
 }
 

@@ -206,12 +206,14 @@ class Reader {
         std::vector<bool> kept(directory.Entries.size(), false);
         for (std::size_t f = 0; f < files_.size(); ++f)
             ReadFile(directory.Entries, files_[f], static_cast<std::uint32_t>(f), kept);
-        // Entries left out (a second copy of an extent, a user above 15) still hold their
-        // blocks as far as CP/M is concerned.
+        // Entries left out (a second copy of an extent, a status above 15) still hold
+        // their blocks as far as CP/M 2.2 is concerned; CP/M 3 keeps passwords there.
         for (std::size_t e = 0; e < directory.Entries.size(); ++e) {
             const DirectoryEntry& entry = directory.Entries[e];
-            if (kept[e] || !entry.Readable || entry.Bytes[0] >= 32) continue;
-            if (layout_.Cpm3 && entry.Bytes[0] >= 16) continue;
+            const std::uint8_t status = entry.Bytes[0];
+            if (kept[e] || !entry.Readable || status == Unused || status == LabelStatus ||
+                status == StampStatus || (layout_.Cpm3 && status >= 16))
+                continue;
             for (std::uint32_t slot = 0; slot < Slots(); ++slot) {
                 const std::uint32_t block = BlockAt(layout_, entry.Bytes, slot);
                 if (block != 0 && block <= layout_.Dsm && owner_[block] == Free)

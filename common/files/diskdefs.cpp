@@ -185,9 +185,12 @@ std::vector<Diskdef> ParseDiskdefs(std::string_view text, const std::string& fil
         const std::string_view value =
             space == std::string_view::npos ? std::string_view{} : Trim(line.substr(space));
         if (key == "diskdef") {
+            // cpmtools' own file has a definition whose end is commented out: the others
+            // stay usable, that one says what is wrong when it is asked for.
             if (open)
-                Fail(fileName, lineNumber,
-                     "diskdef " + diskdefs.back().Name + " has no end before this diskdef");
+                diskdefs.back().Problem = Where(fileName, diskdefs.back().Line) + "diskdef " +
+                                          diskdefs.back().Name + " has no end before line " +
+                                          std::to_string(lineNumber);
             if (value.empty()) Fail(fileName, lineNumber, "diskdef without a name");
             Diskdef diskdef;
             diskdef.Name = std::string(value);
@@ -205,7 +208,8 @@ std::vector<Diskdef> ParseDiskdefs(std::string_view text, const std::string& fil
         }
     }
     if (open)
-        Fail(fileName, diskdefs.back().Line, "diskdef " + diskdefs.back().Name + " has no end");
+        diskdefs.back().Problem = Where(fileName, diskdefs.back().Line) + "diskdef " +
+                                  diskdefs.back().Name + " has no end";
     return diskdefs;
 }
 
@@ -229,6 +233,7 @@ std::vector<std::uint32_t> SkewTable(std::uint32_t sectors, std::uint32_t skew) 
 }
 
 CpmLayout LayoutOf(const Diskdef& diskdef) {
+    if (!diskdef.Problem.empty()) throw std::runtime_error(diskdef.Problem);
     const Values values(diskdef);
     CpmLayout layout;
     const auto sectorSize = static_cast<std::uint32_t>(PowerOfTwo(values, "seclen", 128, 16384));

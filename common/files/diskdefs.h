@@ -24,6 +24,8 @@ struct Diskdef {
         std::size_t Line = 0;
     };
     std::vector<Entry> Entries;
+    // Why it cannot be read as a whole (it has no end), with file and line; LayoutOf says it.
+    std::string Problem;
 };
 
 // Larger files are refused: no real diskdefs file comes near.
@@ -31,7 +33,8 @@ inline constexpr std::size_t MaxDiskdefsBytes = 4 << 20;
 
 // The definitions of a diskdefs text ("diskdef NAME" ... "end"; "#" and ";" start a
 // comment). `fileName` names it in errors. Throws std::runtime_error naming file and line
-// for a definition that does not end, one inside another, or a key outside any.
+// for a key outside any definition or a definition without a name; one without an end
+// keeps that as its Problem.
 std::vector<Diskdef> ParseDiskdefs(std::string_view text, const std::string& fileName);
 
 // The first definition of that name, as cpmtools takes it; nullptr when there is none.

@@ -2,7 +2,7 @@
 // the bytes, an Amstrad format's, a +3 specification's in the bytes, or the recognition of
 // every reader in turn), and as a diskdefs text. Every file's pieces add up to its size,
 // no size passes what the image holds, and no diskdefs text does more than throw.
-#include <numeric>
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/files/cpm.h"

@@ -1,7 +1,7 @@
 // Any bytes as a CP/M disk, read by a layout the first byte chooses (a Korvet header's in
 // the bytes, an Amstrad format's, a +3 specification's in the bytes, or the recognition of
 // every reader in turn), and as a diskdefs text. Every file's pieces add up to its size,
-// no size passes what the image holds, and no diskdefs text does more than throw.
+// no size passes what the image and its entries hold, and no diskdefs text does more than throw.
 #include <algorithm>
 #include <stdexcept>
 
@@ -35,8 +35,10 @@ void Check(const Volume& volume, const Catalogue& catalogue) {
     for (const auto& file : catalogue.Files) {
         std::uint64_t length = 0;
         for (const auto& piece : file.Pieces) length += piece.Length;
-        if (length != file.Size || file.Size > held) __builtin_trap();
-        if (common::files::FileBytes(volume, file).size() != file.Size) __builtin_trap();
+        // What the image holds, and at most 2048 extents of 16 KB missing between entries.
+        if (length != file.Size || file.Size > held + (std::uint64_t{1} << 25)) __builtin_trap();
+        if (file.Size <= held && common::files::FileBytes(volume, file).size() != file.Size)
+            __builtin_trap();
     }
     if (catalogue.Warnings.size() > 101) __builtin_trap();
 }

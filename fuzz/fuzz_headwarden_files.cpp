@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& file : catalogue.Files) {
         std::uint64_t length = 0;
         for (const auto& piece : file.Pieces) length += piece.Length;
-        if (length != file.Size || length > size) __builtin_trap();
+        if (length != file.Size || length > size + (std::uint64_t{1} << 25)) __builtin_trap();
     }
     return 0;
 }

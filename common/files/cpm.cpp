@@ -378,8 +378,12 @@ class Reader {
             lastRecords = 0x80;
         }
         std::uint64_t records = std::uint64_t{lastExtent} * 128 + lastRecords;
-        const std::uint64_t diskRecords = std::min<std::uint64_t>(
-            std::uint64_t{layout_.Dsm + 1} * RecordsPerBlock(), heldBytes_ / RecordBytes);
+        // A file holds what its entries hold, and missing entries between them as far as
+        // the image goes: a crafted extent number costs no memory, a short image keeps
+        // its files' sizes.
+        const std::uint64_t diskRecords =
+            std::min<std::uint64_t>(std::uint64_t{layout_.Dsm + 1} * RecordsPerBlock(),
+                                    heldBytes_ / RecordBytes + byGroup.size() * RecordsPerEntry());
         if (records > diskRecords) {
             Warn(name + ": its extents claim " + Number(records * RecordBytes) +
                  " bytes, more than the disk holds; cut to " + Number(diskRecords * RecordBytes));
@@ -444,7 +448,7 @@ class Reader {
     // Per block: the file that has it, or Free, DirectoryOwner, LeftOutOwner.
     std::vector<std::uint32_t> owner_;
     std::size_t suppressed_ = 0;
-    // What the image holds in all: no file is longer (crafted sizes cost no memory).
+    // What the image holds in all.
     std::uint64_t heldBytes_ = 0;
 };
 

@@ -89,6 +89,7 @@ TEST(HeadwardenCliFiles, HeadersThatGiveNoDirectory) {
     WriteBytes(folder.File("wrong.img"), testing::KorvetImage({{"checksum", "wrong"}}));
     WriteBytes(folder.File("header.img"), testing::KorvetImage());
     WriteBytes(folder.File("nodisk.img"), testing::KorvetImage({{"dsm", "0"}}));
+    WriteBytes(folder.File("short.img"), KorvetDisk("raw").substr(0, 20000));
     struct Case {
         const char* file;
         int status;
@@ -108,6 +109,13 @@ TEST(HeadwardenCliFiles, HeadersThatGiveNoDirectory) {
         const auto files = nlohmann::json::parse(result.out)["files"].dump();
         EXPECT_NE(files.find(c.files), std::string::npos) << files;
     }
+    // BIG.BIN starts in block 3 (16384); the image ends 3616 bytes into it.
+    const auto result =
+        RunCommand(HEADWARDEN_CLI, {"--files", "--json", "short.img"}, folder.Path());
+    const auto big = nlohmann::json::parse(result.out)["files"]["entries"][1];
+    EXPECT_EQ(big["size"], 40064);
+    EXPECT_EQ(big["verdict"], "incomplete");
+    EXPECT_EQ(big["missing_bytes"], 40064 - 3616);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "files.h"
 
 #include "cpm_disks.h"
+#include "fat12.h"
+#include "trdos.h"
 
 namespace sectorscope::files {
 
@@ -45,6 +47,8 @@ common::files::Catalogue ReadCatalogue(const common::files::Volume& volume,
     if (!options.DiskdefName.empty())
         return ReadDiskdefDisk(volume, options.DiskdefsFile, options.DiskdefName);
     // Each file system's reader is asked in turn, the most particular signature first.
+    if (auto catalogue = ReadTrdos(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadFat12(volume)) return std::move(*catalogue);
     if (auto catalogue = ReadKorvetDisk(volume)) return std::move(*catalogue);
     if (auto catalogue = ReadPlus3Disk(volume)) return std::move(*catalogue);
     if (auto catalogue = ReadAmstradDisk(volume)) return std::move(*catalogue);

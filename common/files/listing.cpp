@@ -81,7 +81,9 @@ nlohmann::ordered_json CatalogueJson(const Volume& volume, const Catalogue& cata
         ordered_json troubled = ordered_json::array();
         for (const std::uint32_t index : file.Troubled) {
             const VolumeSector& s = volume.Sector(index);
-            troubled.push_back({{"sector", {s.C, s.H, s.R}},
+            troubled.push_back({{"c", s.C},
+                                {"h", s.H},
+                                {"r", s.R},
                                 {"trouble", TroubleText(s.Trouble)},
                                 {"line", s.Line == NoReportLine ? ordered_json(nullptr)
                                                                 : ordered_json(s.Line + 1ull)}});

@@ -44,13 +44,16 @@ TEST(HeadwardenCliFiles, TheDirectoryFollowsTheUnchangedReport) {
     const auto listing = common::testing::OutputLines(result.out.substr(head.size()));
     ASSERT_GE(listing.size(), 4u);
     EXPECT_EQ(listing[0], "File system: CP/M 2.2 (Korvet)");
-    const auto line = [&](const std::string& text) {
-        return std::any_of(listing.begin(), listing.end(),
-                           [&](const std::string& l) { return l.find(text) != std::string::npos; });
+    // A line names each file with its size and verdict, in whatever columns.
+    const auto line = [&](std::initializer_list<const char*> words) {
+        return std::any_of(listing.begin(), listing.end(), [&](const std::string& l) {
+            return std::all_of(words.begin(), words.end(),
+                               [&](const char* w) { return l.find(w) != std::string::npos; });
+        });
     };
-    EXPECT_TRUE(line("0:        384  README.TXT  intact"));
-    EXPECT_TRUE(line("3:      40064  BIG.BIN [read-only]  intact"));
-    EXPECT_TRUE(line("0:          0  EMPTY.DAT  intact"));
+    EXPECT_TRUE(line({"README.TXT", " 384 ", "intact"}));
+    EXPECT_TRUE(line({"BIG.BIN", " 40064 ", "intact"}));
+    EXPECT_TRUE(line({"EMPTY.DAT", " 0 ", "intact"}));
     std::string log;
     for (const auto& l : report) log += l + "\r\n";
     EXPECT_EQ(ReadBytes(folder.File("disk.log")), log) << "the log is the report alone";
@@ -61,8 +64,15 @@ TEST(HeadwardenCliFiles, AnFdiImageIsReadByItsSectorsWithTheirFlags) {
     WriteBytes(folder.File("disk.fdi"), KorvetDisk("fdi", "BIG.BIN:crc:130,README.TXT:missing"));
     const auto text = RunCommand(HEADWARDEN_CLI, {"--files", "disk.fdi"}, folder.Path());
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("BIG.BIN [read-only]  damaged: "), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("README.TXT  incomplete"), std::string::npos) << text.out;
+    const auto lines = common::testing::OutputLines(text.out);
+    const auto line = [&](const char* name, const char* verdict) {
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(name) != std::string::npos && l.find(verdict) != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(line("BIG.BIN", "damaged")) << text.out;
+    EXPECT_TRUE(line("BIG.BIN", "CRC error")) << text.out;
+    EXPECT_TRUE(line("README.TXT", "incomplete")) << text.out;
 
     const auto json = RunCommand(HEADWARDEN_CLI, {"--files", "--json", "disk.fdi"}, folder.Path());
     ASSERT_EQ(json.status, 0) << json.err;

@@ -104,6 +104,16 @@ class ObjectWindow {
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
 
+// The window's outer height; a new one no higher than the screen it is on, the window moved up
+// where it would reach below it (a maximised window keeps its size).
+int WindowHeight(HWND window);
+void SetWindowHeight(HWND window, int height);
+
+// A choice kept between runs as a DWORD value under HKEY_CURRENT_USER\`key`: false until
+// kept (the window as people know it).
+bool ReadKeptChoice(const wchar_t* key, const wchar_t* name);
+void KeepChoice(const wchar_t* key, const wchar_t* name, bool chosen);
+
 // The event loop; keyboard navigation between the controls of `main`.
 int RunMessageLoop(HWND main);
 

@@ -11,6 +11,13 @@ enum ControlId : int {
     IdCheckBox1,
     IdButtonCopy2Kalinor,
     IdMemo1,
+    IdFilesShown,
+    // The files pane's five controls: head, list, status and the two save buttons.
+    IdFilesHead,
+    IdFilesList,
+    IdFilesStatus,
+    IdFilesSave,
+    IdFilesSaveAll,
 };
 
 } // namespace headwarden::winapp

@@ -26,22 +26,11 @@ constexpr int FilesHeight = 640;
 constexpr int FilesPercent = 45;
 
 bool ReadShown(const wchar_t* name) {
-    // Until asked for, the window stays the one people know.
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, name, RRF_RT_REG_DWORD, nullptr,
-                     &value, &size) != ERROR_SUCCESS)
-        return false;
-    return value != 0;
+    return ReadKeptChoice(TFormMain::SettingsKey, name);
 }
 
 void WriteShown(const wchar_t* name, bool shown) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, TFormMain::SettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    const DWORD value = shown ? 1 : 0;
-    RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+    KeepChoice(TFormMain::SettingsKey, name, shown);
 }
 
 // The window's outer width.
@@ -62,27 +51,6 @@ void SetWindowWidth(HWND window, int width) {
     GetWindowRect(window, &frame);
     SetWindowPos(window, nullptr, 0, 0, width, frame.bottom - frame.top,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-int WindowHeight(HWND window) {
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    return frame.bottom - frame.top;
-}
-
-// No higher than the screen it is on, and moved up where it would reach below it.
-void SetWindowHeight(HWND window, int height) {
-    if (IsZoomed(window)) return;
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof monitor;
-    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
-    const RECT& work = monitor.rcWork;
-    height = std::min<int>(height, work.bottom - work.top);
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    const int top = std::max<int>(work.top, std::min<int>(frame.top, work.bottom - height));
-    SetWindowPos(window, nullptr, frame.left, top, frame.right - frame.left, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace

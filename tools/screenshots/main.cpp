@@ -4,8 +4,9 @@
 //
 // sectorscope also saves OUTPUT-help.png (the help text), OUTPUT-map.png (a worn
 // disk's map, one sector picked), OUTPUT-files.png (a worn TR-DOS disk's files beside its map,
-// a damaged file selected) and OUTPUT-ru.png (the Russian window). Without a display the
-// offscreen platform draws the windows.
+// a damaged file selected) and OUTPUT-ru.png (the Russian window); headwarden also saves
+// OUTPUT-files.png (a worn Korvet disk's files below its values, a damaged file selected). Without
+// a display the offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
 #include <QSettings>
@@ -99,7 +100,22 @@ bool Headwarden(const QTemporaryDir& folder, const QString& target) {
     form.SetMessageSink(
         [](QWidget*, headwarden::MessageKind, const QString& text) { PrintMessage(text); });
     form.FormCreate(QStringList{QString::fromStdString(image)});
-    return Save(form, target, 200);
+    if (!Save(form, target, 200)) return false;
+
+    // A worn Korvet disk's files below its values, a damaged one selected.
+    form.SetFilesShown(true);
+    form.FormDropFiles(QStringList{QString::fromStdString(
+        MakeImage(folder, "worn-korvet.fdi", "cpm",
+                  imagebuilder::Params({{"format", "korvet"},
+                                        {"container", "fdi"},
+                                        {"files", "README.TXT:3000,GAME.COM:20000,DATA.DAT:9000:1,"
+                                                  "NOTES.TXT:700"},
+                                        {"damage", "GAME.COM:crc:40,DATA.DAT:missing:3"}})))});
+    const auto& list = form.FilesPane1->List();
+    for (std::size_t file = 0; file < list.Files().Files.size(); ++file)
+        if (list.Files().Files[file].Name == "GAME.COM") form.FilesPane1->ChooseFile(file);
+    form.FilesPane1->View->setFocus();
+    return Save(form, Beside(target, "-files"), 100);
 }
 
 } // namespace

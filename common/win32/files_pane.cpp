@@ -88,11 +88,11 @@ files::SaveDialogs SystemDialogs(HWND owner) {
         return chosen;
     };
     dialogs.Confirm = [owner](const std::string& question) {
-        return CentredMessageBox(owner, ShownText(question), WindowTitle(owner),
+        return CentredMessageBox(owner, ShownLines(question), WindowTitle(owner),
                                  MB_YESNO | MB_ICONWARNING) == IDYES;
     };
     dialogs.Tell = [owner](bool error, const std::string& text) {
-        CentredMessageBox(owner, ShownText(text), WindowTitle(owner),
+        CentredMessageBox(owner, ShownLines(text), WindowTitle(owner),
                           MB_OK | (error ? MB_ICONERROR : MB_ICONINFORMATION));
     };
     return dialogs;
@@ -292,7 +292,7 @@ void FileListControl::Hover(int x, int y) {
     if (file == hovered_) return;
     hovered_ = file;
     SetHint(tip_, window_,
-            file == files::NoFile ? L"" : ShownText(list_.Tip(list_.RowOfFile(file))));
+            file == files::NoFile ? L"" : ShownLines(list_.Tip(list_.RowOfFile(file))));
 }
 
 void FileListControl::Paint() {
@@ -472,10 +472,10 @@ void FilesPane::Clear() {
 
 void FilesPane::ShowHead() {
     std::string head;
-    for (const auto& line : files_.HeadLines()) head += (head.empty() ? "" : "\r\n") + line;
+    for (const auto& line : files_.HeadLines()) head += (head.empty() ? "" : "\n") + line;
     if (head.empty()) head = "The files of an analysed image show here.";
-    SetWindowTextW(Head, ShownText(head).c_str());
-    SetHint(HeadTip, Head, ShownText(files_.HeadTip()));
+    SetWindowTextW(Head, ShownLines(head).c_str());
+    SetHint(HeadTip, Head, ShownLines(files_.HeadTip()));
     SetStatus("");
     list_.Refresh();
     EnableButtons();

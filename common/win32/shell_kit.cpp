@@ -14,6 +14,17 @@ std::wstring ShownText(std::string_view utf8) {
     return std::wstring(text.begin(), text.end());
 }
 
+std::wstring ShownLines(std::string_view utf8) {
+    std::wstring text;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(utf8.find('\n', start), utf8.size());
+        text += ShownText(utf8.substr(start, end - start));
+        if (end == utf8.size()) return text;
+        text += L"\r\n";
+        start = end + 1;
+    }
+}
+
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) return {};
     const int length = static_cast<int>(text.size());

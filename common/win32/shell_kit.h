@@ -14,6 +14,8 @@ namespace common::win32 {
 
 // Report and status text as every window shows it (see common/view_text.h).
 std::wstring ShownText(std::string_view utf8);
+// Lines parted by LF, each shown so, joined by CR LF as labels and tips break them.
+std::wstring ShownLines(std::string_view utf8);
 std::string Utf8(std::wstring_view text);
 
 // The names a drop delivers, in UTF-8; the handle is released.

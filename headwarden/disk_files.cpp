@@ -12,30 +12,11 @@ namespace headwarden {
 namespace {
 
 common::files::Volume PlainVolume(std::span<const std::uint8_t> bytes, const DiskParams& params) {
-    common::files::Volume volume;
     const auto layout = common::files::korvet::LayoutOf(params);
     // Values that describe no disk give an empty volume; the catalogue says why.
-    if (!layout) return volume;
-    // The tracks the image holds, as far as it goes: a sector past its end is not in the
-    // image (its files are incomplete), one it ends in is short.
-    std::uint64_t at = 0;
-    for (std::uint32_t c = 0; c < params.trk && at < bytes.size(); ++c)
-        for (std::uint32_t h = 0; h < layout->Heads && at < bytes.size(); ++h) {
-            volume.AddTrack(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(h));
-            for (std::uint32_t s = 0; s < layout->SectorsPerTrack && at < bytes.size(); ++s) {
-                common::files::VolumeSector sector;
-                sector.C = static_cast<std::uint8_t>(c);
-                sector.H = static_cast<std::uint8_t>(h);
-                sector.R = static_cast<std::uint8_t>(1 + s);
-                sector.N = params.len;
-                const auto length = std::min<std::uint64_t>(layout->SectorSize, bytes.size() - at);
-                sector.Data = bytes.subspan(at, length);
-                if (length < layout->SectorSize) sector.Trouble = common::files::TroubleShort;
-                at += length;
-                volume.AddSector(sector);
-            }
-        }
-    return volume;
+    if (!layout) return {};
+    return common::files::RawVolume(bytes, layout->Cylinders, layout->Heads,
+                                    layout->SectorsPerTrack, params.len);
 }
 
 } // namespace

@@ -67,7 +67,8 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     out.U8(extended ? params.Int("rate", 1) : 0).U8(extended ? params.Int("mode", 2) : 0);
     out.U8(params.Int("size", 2)).U8(sectors.size());
     out.U8(params.Int("gap3", 0x4E)).U8(params.Int("filler", 0xE5));
-    // Per sector j, the same on every track: its id's C, status bytes, EDSK length.
+    // Per sector j, the same on every track: its id's C, status bytes, EDSK length; the
+    // id's H is the side unless hid gives one for every sector.
     const auto cs = NumberList(params, "cids", 16);
     const auto st1 = NumberList(params, "st1", 16);
     const auto st2 = NumberList(params, "st2", 16);
@@ -78,7 +79,7 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     for (std::size_t j = 0; j < sectors.size(); ++j) {
         const auto& sector = sectors[j];
         const std::uint32_t full = SizeOfCode(sector.code);
-        out.U8(nth(cs, j, track)).U8(side).U8(sector.id).U8(sector.code);
+        out.U8(nth(cs, j, track)).U8(params.Int("hid", side)).U8(sector.id).U8(sector.code);
         out.U8(nth(st1, j, 0)).U8(nth(st2, j, 0));
         out.U16(extended
                     ? nth(lengths, j, params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF)))

@@ -17,8 +17,14 @@ status=0
 echo "sectorscope-cli --log --dump --summary on the samples in build/samples:"
 ../bin/sectorscope-cli --log --dump --summary -- *.fdi *.td0 *.dsk || status=$?
 echo
-echo "headwarden-cli --log on the Korvet sample:"
-../bin/headwarden-cli --log korvet-sample.img | tail -n 6 || status=$?
+# Exit status 0: the header's checksum is right.
+if ../bin/headwarden-cli --log korvet-sample.img >/dev/null; then
+  echo "headwarden-cli --log korvet-sample.img: checksum right, the disk parameters in korvet-sample.log"
+else
+  headwarden_status=$?
+  echo "headwarden-cli --log korvet-sample.img: exit status $headwarden_status"
+  [ "$headwarden_status" -gt "$status" ] && status=$headwarden_status
+fi
 echo
 echo "Exit status $status. The reports are in build/samples/*.log, the sector data in"
 echo "build/samples/*.xdi; build/bin/sectorscope-cli FILE prints a report, --help tells more."

@@ -91,6 +91,7 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     StatusBar1->setSizeGripEnabled(false);
     StatusBar1->setStyleSheet("QStatusBar::item { border: none; }");
     StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setIndent(Spacing / 2);
     StatusBar1->addWidget(StatusPanel0, 1);
 
     connect(Label2, &TClickLabel::clicked, this, &TFormMain::Label2Click);

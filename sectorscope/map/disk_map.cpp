@@ -26,6 +26,9 @@ constexpr int MinCell = 4;
 constexpr int MinWidth = 640;
 constexpr int CharWidth = 7;      // of the 11-unit sans-serif text, generously
 constexpr int TitleCharWidth = 9; // of the 13-unit bold title, as generously
+// The legend's names get more room than their text needs: a pane that shows the picture
+// small draws them no smaller than it can read, wider than the picture's own text.
+constexpr int LegendCharWidth = 9;
 constexpr int TitleLineHeight = 17;
 
 const std::array<KindStyle, SectorKinds> Styles = {{
@@ -146,7 +149,7 @@ std::vector<std::string> Wrapped(std::string_view text, std::size_t most) {
 int LayOutLegend(MapLayout& layout, int top) {
     int x = Margin, y = top;
     const auto place = [&](std::string_view name) {
-        const int width = 14 + TextWidth(name) + 16;
+        const int width = 14 + static_cast<int>(Characters(name)) * LegendCharWidth + 12;
         if (x > Margin && x + width > layout.Width - Margin) {
             x = Margin;
             y += LegendRowHeight;

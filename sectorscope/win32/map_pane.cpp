@@ -226,7 +226,8 @@ void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout,
         SelectObject(dc, old);
         return all;
     };
-    int height = std::max(1, static_cast<int>(std::lround(11 * fit.Scale)));
+    // As the other texts, no smaller than can be read, unless the names do not fit so.
+    int height = std::max(7, static_cast<int>(std::lround(11 * fit.Scale)));
     HFONT font = MapFont(height, false, 1);
     while (height > 5 && !fits(font)) {
         DeleteObject(font);

@@ -13,10 +13,6 @@ namespace headwarden {
 
 namespace {
 
-std::uint16_t Word(const HeaderBytes& header, std::size_t offset) {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
-}
-
 std::string Field(std::string_view label, std::uint32_t value, int digits) {
     return std::string(label) + "#" + common::Hex(value, digits);
 }
@@ -32,46 +28,6 @@ bool IsFdiName(const std::string& name) {
 }
 
 } // namespace
-
-std::uint8_t HeaderChecksum(const HeaderBytes& header) {
-    std::uint8_t sum = 0x66;
-    for (std::size_t i = 0; i < 31; ++i) sum = static_cast<std::uint8_t>(sum + header[i]);
-    return sum;
-}
-
-DiskParams DecodeHeader(const HeaderBytes& header) {
-    DiskParams params;
-    params.len = header[10];
-    params.den = header[11];
-    params.sec = Word(header, 12);
-    params.trk = Word(header, 14);
-    params.spt = Word(header, 16);
-    params.bsh = header[18];
-    params.blm = header[19];
-    params.exm = header[20];
-    params.dsm = Word(header, 21);
-    params.drm = Word(header, 23);
-    params.al = Word(header, 25);
-    params.cks = Word(header, 27);
-    params.off = Word(header, 29);
-    return params;
-}
-
-std::uint16_t SecSize(const DiskParams& params) {
-    return static_cast<std::uint16_t>(std::uint32_t{128} << (params.len % 32));
-}
-
-std::uint32_t TrkNum(const DiskParams& params) {
-    return (std::uint32_t{params.den} + 1) * params.trk;
-}
-
-std::uint32_t BlockSize(const DiskParams& params) {
-    return (std::uint32_t{params.blm} + 1) * 128;
-}
-
-std::uint32_t ExtentSize(const DiskParams& params) {
-    return (std::uint32_t{params.exm} + 1) * 16384;
-}
 
 std::vector<std::string> ParameterLines(const DiskParams& p) {
     return {

@@ -16,18 +16,15 @@
 
 namespace headwarden {
 
-inline constexpr std::int64_t HeaderSize = 32;
-using HeaderBytes = std::array<std::uint8_t, HeaderSize>;
-
-// 0x66 plus bytes 0 to 30, modulo 256; byte 31 must equal it.
-std::uint8_t HeaderChecksum(const HeaderBytes& header);
-DiskParams DecodeHeader(const HeaderBytes& header);
-
-// 128 << len, the shift taken modulo 32, cut to 16 bits.
-std::uint16_t SecSize(const DiskParams& params);
-std::uint32_t TrkNum(const DiskParams& params);
-std::uint32_t BlockSize(const DiskParams& params);
-std::uint32_t ExtentSize(const DiskParams& params);
+// The header's decoding is common's: sectorscope finds Korvet disks by it too.
+using common::files::korvet::BlockSize;
+using common::files::korvet::DecodeHeader;
+using common::files::korvet::ExtentSize;
+using common::files::korvet::HeaderBytes;
+using common::files::korvet::HeaderChecksum;
+using common::files::korvet::HeaderSize;
+using common::files::korvet::SecSize;
+using common::files::korvet::TrkNum;
 
 // The image's name with ".log" in place of its extension.
 std::string LogFileName(const std::string& imageName);

@@ -282,4 +282,49 @@ BuiltDisk BuildEdskDisk(const Params& params) {
     return Describe(params, plans, std::move(image));
 }
 
+Bytes BuildDskTracks(const std::vector<DskTrack>& tracks, std::uint8_t trackCount,
+                     std::uint8_t sides, bool extended) {
+    if (tracks.size() != std::size_t{trackCount} * sides)
+        throw std::invalid_argument("tracks do not match the track count and sides");
+    std::vector<Bytes> blocks;
+    for (std::size_t g = 0; g < tracks.size(); ++g) {
+        const auto& sectors = tracks[g].sectors;
+        ByteWriter out;
+        out.FixedText("Track-Info\r\n", 12).Fill(4);
+        out.U8(static_cast<std::uint32_t>(g / sides)).U8(static_cast<std::uint32_t>(g % sides));
+        out.U8(extended ? 1 : 0).U8(extended ? 2 : 0);
+        out.U8(sectors.empty() ? 2 : sectors.front().N).U8(sectors.size()).U8(0x4E).U8(0xE5);
+        for (const auto& sector : sectors) {
+            out.U8(sector.C).U8(sector.H).U8(sector.R).U8(sector.N).U8(sector.ST1).U8(sector.ST2);
+            out.U16(extended ? sector.data.size() : 0);
+        }
+        if (out.Size() > 0x100) throw std::invalid_argument("too many sectors on a track");
+        out.Fill(0x100 - out.Size());
+        for (const auto& sector : sectors) out.Append(sector.data);
+        blocks.push_back(out.Data());
+    }
+    std::size_t largest = 0x100;
+    for (auto& block : blocks) {
+        block.resize((block.size() + 0xFF) & ~std::size_t{0xFF});
+        largest = std::max(largest, block.size());
+    }
+    ByteWriter out;
+    out.FixedText(extended ? "EXTENDED CPC DSK File\r\nDisk-Info\r\n"
+                           : "MV - CPCEMU Disk-File\r\nDisk-Info\r\n",
+                  34);
+    out.FixedText("imagebuilder", 14).U8(trackCount).U8(sides);
+    out.U16(extended ? 0 : largest);
+    for (const auto& block : blocks) {
+        if (!extended) break;
+        out.U8(static_cast<std::uint32_t>(block.size() >> 8));
+    }
+    if (out.Size() > 0x100) throw std::invalid_argument("too many tracks");
+    out.Fill(0x100 - out.Size());
+    for (auto& block : blocks) {
+        if (!extended) block.resize(largest);
+        out.Append(block);
+    }
+    return out.Data();
+}
+
 } // namespace imagebuilder

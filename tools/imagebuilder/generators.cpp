@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "cpm.h"
 #include "dsk.h"
 #include "fat12_disk.h"
 #include "fdi.h"
@@ -67,6 +68,13 @@ const std::vector<Generator>& Generators() {
          "the korvet keys, then datastart=N length=N signature=TEXT: that disk inside an FDI "
          "image",
          BuildKorvetFdi},
+        {"cpm",
+         "format=korvet|cpcdata|cpcsys|cpcibm|plus3|pcw container=raw|fdi|dsk|edsk "
+         "files=NAME.EXT:SIZE[:USER[:rsa]],... damage=NAME.EXT:crc|deleted|missing[:RECORD],... "
+         "cylinders= heads= seclen= sectors= firstid= boottracks= blocksize= dirblocks= skew= "
+         "interleave= lead=TEXT: a CP/M file system holding those files (pattern bytes from "
+         "each name, whole records)",
+         BuildCpm},
         {"fdi",
          "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
          "empty=TRACK gap= truncate=: an FDI image",

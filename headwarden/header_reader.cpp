@@ -53,6 +53,17 @@ std::vector<std::string> ParameterLines(const DiskParams& p) {
     };
 }
 
+namespace {
+
+// The first line of a report this reader writes: the values, or the checksum's error,
+// or the notice of an FDI image.
+bool IsHeaderReport(std::string_view firstLine) {
+    return firstLine.starts_with("len: #") || firstLine == "CheckSum - Error!" ||
+           firstLine == "Attention! FDI File Detected.";
+}
+
+} // namespace
+
 std::string LogFileName(const std::string& imageName) {
     return common::ChangeFileExt(imageName, ".log");
 }
@@ -70,7 +81,8 @@ DropResult HeaderReader::FormCreate(const std::vector<std::string>& arguments) {
     if (arguments.empty()) return {};
     if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
     DropResult result;
-    if (common::FileExists(arguments.front())) result = FormDropFiles({arguments.front()});
+    if (const auto file = common::FileArgument(arguments); file && common::FileExists(*file))
+        result = FormDropFiles({*file});
     window_.MoveCaretToEnd();
     return result;
 }
@@ -78,6 +90,7 @@ DropResult HeaderReader::FormCreate(const std::vector<std::string>& arguments) {
 void HeaderReader::Label2Click() {
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();
+    window_.ShowFileName("");
     // Translations may bring their own line breaks: one report line per text line.
     std::string_view text = texts_.helptext;
     for (;;) {
@@ -106,16 +119,32 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
 
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();
+    window_.ShowFileName(common::ExtractFileName(name));
     DropResult result;
     try {
         if (openError) std::rethrow_exception(openError);
         ReadHeader(*dropped.File, result);
         if (window_.IsLogWanted()) {
             const std::string logName = LogFileName(name);
+            // A log this reader did not write (above all the analyser's report of an image of
+            // the same name, the recipe of its rebuild) is kept, not silently replaced.
+            std::string backup;
+            // (The image itself in the log's place is refused by the save.)
+            const bool input = logName == name || common::SameFile(logName, name);
+            if (const auto first = common::FirstLineOf(logName);
+                !input && first && !IsHeaderReport(*first))
+                backup = common::KeepCopyAsBackup(logName, {name});
             // The announcement shows the name; the save uses it as it is.
             common::AnnounceAndSaveLog(window_, common::ShownName(logName),
                                        [&] { window_.SaveReport(logName, name); });
             result.Written.push_back(logName);
+            if (!backup.empty()) {
+                result.Written.push_back(backup);
+                result.Backup = backup;
+                window_.ShowMessage(common::ShownName(logName) +
+                                    " was not made by this program: kept as " +
+                                    common::ShownName(backup));
+            }
         }
     } catch (const std::exception& error) {
         window_.ShowError(error.what());

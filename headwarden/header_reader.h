@@ -97,8 +97,10 @@ struct DropResult {
     std::optional<DiskParams> Params;
     // The header was looked for in an FDI image's data area.
     bool InsideFdi = false;
-    // The log, once saved.
+    // The log, once saved, and the backup of another file's log it took the place of.
     std::vector<std::string> Written;
+    // That backup; empty: none.
+    std::string Backup;
 };
 
 // The window's behaviour without the window: event handlers and the kept parameters.

@@ -16,7 +16,9 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "common/options.h"
 #include "common/qt/files_pane.h"
+#include "common/view_text.h"
 #include "headwarden/texts.h"
 
 namespace headwarden {
@@ -31,6 +33,7 @@ const QString FilesShownKey = QStringLiteral("window/filesShown");
 QSettings Settings() {
     return QSettings(QStringLiteral("headwarden"), QStringLiteral("headwarden"));
 }
+constexpr int StatusBarHeight = 22;
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -97,6 +100,15 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     FilesPane1 = new common::qt::FilesPane(this);
     FilesPane1->setVisible(false);
 
+    Label2->setToolTip(HelpLabelHint);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setStyleSheet("QStatusBar::item { border: none; }");
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setIndent(Spacing / 2);
+    StatusBar1->addWidget(StatusPanel0, 1);
+
     connect(Label2, &TClickLabel::clicked, this, &TFormMain::Label2Click);
     connect(ButtonCopy2Kalinor, &QPushButton::clicked, this, &TFormMain::ButtonCopy2KalinorClick);
 
@@ -160,9 +172,9 @@ void TFormMain::SetMinimumClientSize() {
     const int boxRow = CheckBox1->sizeHint().width() + CheckBox2->sizeHint().width() +
                        ButtonCopy2Kalinor->width() + 2 * Spacing;
     const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
-    setMinimumSize(std::max(labels, boxRow) + 2 * Spacing, Label1->sizeHint().height() +
-                                                               CheckBox1->sizeHint().height() +
-                                                               reportLines + 4 * Spacing);
+    setMinimumSize(std::max(labels, boxRow) + 2 * Spacing,
+                   Label1->sizeHint().height() + CheckBox1->sizeHint().height() + reportLines +
+                       StatusBarHeight + 3 * Spacing);
 }
 
 TFormMain::~TFormMain() = default;
@@ -172,7 +184,7 @@ void TFormMain::FormCreate(const QStringList& arguments) {
     for (const auto& argument : arguments) names.push_back(Utf8(argument));
     dropped_ = reader_->FormCreate(names);
     if (dropped_.Outcome == DropOutcome::Ignored) return;
-    droppedFile_ = names.front();
+    droppedFile_ = common::FileArgument(names).value_or("");
     ShowFiles();
 }
 
@@ -238,6 +250,20 @@ void TFormMain::SetCopyButtonVisible(bool visible) {
     ButtonCopy2Kalinor->setVisible(visible);
 }
 
+void TFormMain::ShowFileName(std::string_view name) {
+    const std::u16string shown = common::ViewText(name);
+    fileName_ = QString(reinterpret_cast<const QChar*>(shown.data()), qsizetype(shown.size()));
+    StatusBar1->setToolTip(fileName_);
+    ShowElidedName();
+}
+
+// The hint keeps the whole name.
+void TFormMain::ShowElidedName() {
+    const int room = StatusPanel0->contentsRect().width();
+    StatusPanel0->setText(
+        StatusPanel0->fontMetrics().elidedText(fileName_, Qt::ElideMiddle, std::max(room, 1)));
+}
+
 void TFormMain::MoveCaretToStart() {
     Memo1->moveCursor(QTextCursor::Start);
 }
@@ -277,7 +303,8 @@ void TFormMain::PlaceControls() {
     CheckBox2->move(ButtonCopy2Kalinor->x() - Spacing - CheckBox2->width(),
                     row + (rowHeight - CheckBox2->height()) / 2);
     const int memoTop = row + rowHeight + Spacing;
-    const int room = std::max(0, height() - memoTop - Spacing);
+    const int statusTop = height() - StatusBarHeight;
+    const int room = std::max(0, statusTop - memoTop);
     // The files take the lower half below the values.
     const int filesHeight = IsFilesShown() ? (room - Spacing) / 2 : 0;
     const int memoHeight = IsFilesShown() ? room - Spacing - filesHeight : room;
@@ -285,6 +312,8 @@ void TFormMain::PlaceControls() {
     if (IsFilesShown())
         FilesPane1->setGeometry(Spacing, memoTop + memoHeight + Spacing,
                                 std::max(0, w - 2 * Spacing), filesHeight);
+    StatusBar1->setGeometry(0, statusTop, w, StatusBarHeight);
+    ShowElidedName();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

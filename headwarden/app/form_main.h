@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -65,6 +66,9 @@ class TFormMain : public QWidget, public WindowOps {
     QPushButton* ButtonCopy2Kalinor;
     QPlainTextEdit* Memo1;
     common::qt::FilesPane* FilesPane1;
+    // The file's name under the report, as the analyser's window shows it.
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
 
     // WindowOps. The files of the last drop go with its report.
     void ClearReport() override;
@@ -75,6 +79,7 @@ class TFormMain : public QWidget, public WindowOps {
     void SetLogWanted(bool wanted) override;
     void SetCopyButtonEnabled(bool enabled) override;
     void SetCopyButtonVisible(bool visible) override;
+    void ShowFileName(std::string_view name) override;
     void MoveCaretToStart() override;
     void MoveCaretToEnd() override;
     void ShowMessage(std::string_view text) override;
@@ -90,6 +95,7 @@ class TFormMain : public QWidget, public WindowOps {
     void SetMinimumClientSize();
     // The files of the last drop's disk, read when the pane shows.
     void ShowFiles();
+    void ShowElidedName();
 
     std::unique_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Companion> companion_;
@@ -101,6 +107,7 @@ class TFormMain : public QWidget, public WindowOps {
     DropResult dropped_;
     std::unique_ptr<DiskFiles> disk_;
     int filesGrowth_ = 0;
+    QString fileName_;
 };
 
 // The translations of the three text resources, by locale ("ru"); English needs none.

@@ -1,5 +1,6 @@
 // headwarden-cli: each file is read as a drop on the window would be.
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include "common/files/listing.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
+#include "common/shown_name.h"
 #include "common/wildcards.h"
 #include "console_window.h"
 #include "headwarden/disk_files.h"
@@ -68,9 +70,7 @@ int main(int argc, char** argv) {
     const bool jsonWanted = parsed.optionSet[2];
     const bool filesWanted = parsed.optionSet[3];
     if (diskdefWanted && jsonWanted) {
-        std::cerr << Program << ": --diskdef and --json cannot be combined\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--diskdef and --json cannot be combined");
     }
     // The console has no companion program to type into.
     headwarden::NoCompanion companion;
@@ -78,11 +78,20 @@ int main(int argc, char** argv) {
     const auto files = common::ExpandWildcards(parsed.files);
     common::StreamedReport report(jsonWanted ? nullptr : &std::cout, files.size() > 1);
     headwarden::ConsoleWindow window(report, std::cerr, Program, logWanted);
+    // Each output path this run wrote, and for which file: a.kdi and a.img both write a.log.
+    std::map<std::string, std::string> writtenFor;
     for (const auto& file : files) {
         window.BeginDrop(file);
         headwarden::HeaderReader reader(window, companion);
         const auto result = reader.FormDropFiles({file});
         window.EndDrop(result.Outcome != headwarden::DropOutcome::Ignored);
+        for (const auto& path : result.Written) {
+            auto [earlier, first] = writtenFor.try_emplace(path, file);
+            if (first || earlier->second == file) continue;
+            window.Diagnose("", common::ShownName(path) + " replaces the one this run wrote for " +
+                                    common::ShownName(earlier->second));
+            earlier->second = file;
+        }
         status = common::WorseExit(status, headwarden::ExitStatusOf(result));
         if (result.Outcome == headwarden::DropOutcome::Ignored)
             window.Diagnose("ignored: ", result.Detail);

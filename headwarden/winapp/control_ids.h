@@ -11,6 +11,7 @@ enum ControlId : int {
     IdCheckBox1,
     IdButtonCopy2Kalinor,
     IdMemo1,
+    IdStatusBar1,
     IdFilesShown,
     // The files pane's five controls: head, list, status and the two save buttons.
     IdFilesHead,

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "common/options.h"
 #include "control_ids.h"
+#include "headwarden/texts.h"
 
 namespace headwarden::winapp {
 
@@ -21,6 +23,7 @@ constexpr int ButtonSize = 18;
 constexpr int ReportLinesAtLeast = 4;
 // With the files below the values the window grows to this height.
 constexpr int FilesHeight = 650;
+constexpr int StatusBarHeight = 22;
 
 } // namespace
 
@@ -36,6 +39,9 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
     ButtonCopy2Kalinor =
         MakeControl(window, L"BUTTON", L"", WS_TABSTOP | WS_DISABLED, IdButtonCopy2Kalinor);
     Memo1 = memo_.Create(window, IdMemo1);
+    StatusBar1 =
+        MakeControl(window, STATUSCLASSNAMEW, L"",
+                    WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ButtonHint = MakeHint(window, ButtonCopy2Kalinor);
     SetHint(ButtonHint, ButtonCopy2Kalinor, L"Copy DPH, DPB parameters to Kalinor");
     // Until asked for, the window stays the one people know.
@@ -45,6 +51,9 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
     SendMessageW(FilesShown, BM_SETCHECK, filesShown ? BST_CHECKED : BST_UNCHECKED, 0);
     files_.Create(window, IdFilesHead);
     files_.SetVisible(filesShown);
+    HelpHint = MakeHint(window, Label2);
+    SetHint(HelpHint, Label2, ShownText(HelpLabelHint));
+    StatusHint = MakeHint(window, StatusBar1);
     Start(Label2, Memo1, ClientWidth, ClientHeight);
     if (filesShown) {
         lowHeight_ = WindowHeight(window);
@@ -54,8 +63,8 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox1, FilesShown, files_.Head, files_.ListView, files_.Status,
-                files_.SaveFileButton, files_.SaveAllButton});
+    ApplyFonts({Label1, Label2, CheckBox1, StatusBar1, FilesShown, files_.Head, files_.ListView,
+                files_.Status, files_.SaveFileButton, files_.SaveAllButton});
     Layout();
 }
 
@@ -74,16 +83,20 @@ void TFormMain::Layout() {
     Place(FilesShown, width - 2 * gap - button - shownBox.cx, row + (rowHeight - shownBox.cy) / 2,
           shownBox.cx, shownBox.cy);
     const int memoTop = row + rowHeight + gap;
-    const int room = client.bottom - memoTop - gap;
+    const int statusHeight = Scale(StatusBarHeight);
+    const int statusTop = client.bottom - statusHeight;
+    Place(StatusBar1, 0, statusTop, width, statusHeight);
+    const int room = statusTop - memoTop;
     // The files take the lower half below the values.
     if (files_.Visible()) {
-        const int filesHeight = (room - gap) / 2;
-        const int memoHeight = room - gap - filesHeight;
+        const int filesHeight = (room - gap) / 2 - gap;
+        const int memoHeight = room - gap - filesHeight - gap;
         Place(Memo1, gap, memoTop, width - 2 * gap, memoHeight);
         files_.Place(gap, memoTop + memoHeight + gap, width - 2 * gap, filesHeight, Dpi());
     } else {
         Place(Memo1, gap, memoTop, width - 2 * gap, room);
     }
+    ShowElidedName();
 }
 
 // Below this the labels, or the check box and the button, would overlap.
@@ -96,7 +109,7 @@ SIZE TFormMain::MinimumClientSize() const {
     GetWindowRect(Memo1, &memo);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&memo), 2);
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
-    return {std::max(labels, boxRow + 2 * gap), memo.top + lines + gap};
+    return {std::max(labels, boxRow + 2 * gap), memo.top + lines + Scale(StatusBarHeight)};
 }
 
 void TFormMain::Command(WPARAM command) {
@@ -145,7 +158,7 @@ void TFormMain::ShowFiles() {
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     dropped_ = reader_.FormCreate(arguments);
     if (dropped_.Outcome == DropOutcome::Ignored) return;
-    droppedFile_ = arguments.front();
+    droppedFile_ = common::FileArgument(arguments).value_or("");
     ShowFiles();
 }
 
@@ -199,6 +212,22 @@ void TFormMain::SetCopyButtonEnabled(bool enabled) {
 
 void TFormMain::SetCopyButtonVisible(bool visible) {
     ShowWindow(ButtonCopy2Kalinor, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TFormMain::ShowFileName(std::string_view name) {
+    fileName_ = ShownText(name);
+    SetHint(StatusHint, StatusBar1, fileName_);
+    ShowElidedName();
+}
+
+// The hint keeps the whole name.
+void TFormMain::ShowElidedName() {
+    RECT client{};
+    GetClientRect(StatusBar1, &client);
+    const int width = client.right - Scale(Spacing) - GetSystemMetrics(SM_CXVSCROLL);
+    const std::wstring shown = ElidedText(StatusBar1, fileName_, std::max(width, 1));
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0 | SBT_NOBORDERS,
+                 reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 void TFormMain::MoveCaretToStart() {

@@ -40,6 +40,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void SetLogWanted(bool wanted) override;
     void SetCopyButtonEnabled(bool enabled) override;
     void SetCopyButtonVisible(bool visible) override;
+    void ShowFileName(std::string_view name) override;
     void MoveCaretToStart() override;
     void MoveCaretToEnd() override;
     void ShowMessage(std::string_view text) override;
@@ -58,6 +59,10 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     // Where the choice to show the files is kept between runs.
     static constexpr const wchar_t* SettingsKey = L"Software\\Headwarden";
     static constexpr const wchar_t* FilesShownValue = L"FilesShown";
+    HWND HelpHint = nullptr; // the hint of "( ? )"
+    // The file's name under the report, as the analyser's window shows it.
+    HWND StatusBar1 = nullptr;
+    HWND StatusHint = nullptr;
 
   private:
     void Layout() override;
@@ -70,6 +75,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void Command(WPARAM command) override;
     void ApplyDpi() override;
     void ShowBox(std::string_view text, UINT icon);
+    void ShowElidedName();
 
     common::win32::ReportViewControl memo_;
     common::win32::FilesPane files_;
@@ -84,6 +90,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();
     WindowSystemCompanion companion_{*windowSystem_};
     HeaderReader reader_;
+    std::wstring fileName_;
 };
 
 } // namespace headwarden::winapp

@@ -1,5 +1,6 @@
 #include "console_run.h"
 
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -85,12 +86,26 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         table->Heading();
     }
     int status = common::ExitOk;
+    // Each output path this run wrote, and for which file: images of one name in one folder
+    // (disk.fdi, disk.td0) would each write disk.xdi, disk.log and disk.svg.
+    std::map<std::string, std::string> writtenFor;
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
         const DropResult result = Handle(window, files[i]);
         status = common::WorseExit(status, ExitStatusOf(result));
         progress.BeforeOutput();
-        if (table) table->Row(files[i].Name, result);
+        std::string twice;
+        for (const auto& path : result.Written) {
+            auto [earlier, first] = writtenFor.try_emplace(path, files[i].Name);
+            if (first || earlier->second == files[i].Name) continue;
+            const std::string text = common::ShownName(path) +
+                                     " replaces the one this run wrote for " +
+                                     common::ShownName(earlier->second);
+            err << Program << ": " << common::ShownName(files[i].Name) << ": " << text << '\n';
+            if (twice.empty()) twice = text;
+            earlier->second = files[i].Name;
+        }
+        if (table) table->Row(files[i].Name, result, twice);
         if (page) {
             try {
                 page->Add(files[i].Name, result, window.Lines());

@@ -23,7 +23,7 @@ void PrintUsage(std::ostream& out) {
         << "                   to sort and filter, each image's map and warnings\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
         << "                   (sorted; hidden entries, symbolic links and this tool's\n"
-        << "                   outputs, *.log *.xdi *.bak, passed over)\n"
+        << "                   outputs, *.log *.xdi *.bak *.svg and its pages, passed over)\n"
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "      --sectors    with --json: every track and sector of each image too\n"
@@ -63,9 +63,7 @@ int main(int argc, char** argv) {
     auto arguments = common::ProgramArguments(argc, argv);
     std::string page;
     if (!TakePageOption(arguments, page)) {
-        std::cerr << Program << ": --html needs the name of the page to write\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--html needs the name of the page to write");
     }
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
@@ -78,15 +76,11 @@ int main(int argc, char** argv) {
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
-        std::cerr << Program << ": --summary and --json cannot be combined\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--summary and --json cannot be combined");
     }
 
     if (parsed.optionSet[6] && !parsed.optionSet[4]) {
-        std::cerr << Program << ": --sectors goes with --json\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--sectors goes with --json");
     }
 
     sectorscope::cli::RunOptions options;

@@ -85,7 +85,8 @@ const std::vector<Generator>& Generators() {
          BuildWornFdi},
         {"dsk",
          "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
-         "badsig=g,.. gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH escapes) seed=: "
+         "badsig=g,.. cids=C,.. hid=H gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH "
+         "escapes) seed=: "
          "plain CPCEMU image",
          BuildDsk},
         {"edsk",

@@ -3,10 +3,11 @@
 //   window_screenshots sectorscope|headwarden OUTPUT.png
 //
 // sectorscope also saves OUTPUT-help.png (the help text), OUTPUT-map.png (a worn
-// disk's map, one sector picked), OUTPUT-files.png (a worn TR-DOS disk's files beside its map,
-// a damaged file selected) and OUTPUT-ru.png (the Russian window); headwarden also saves
-// OUTPUT-files.png (a worn Korvet disk's files below its values, a damaged file selected). Without
-// a display the offscreen platform draws the windows.
+// disk's map, one sector picked), OUTPUT-started-map.png (started with options before a
+// file, the map shown), OUTPUT-files.png (a worn TR-DOS disk's files beside its map, a damaged
+// file selected) and OUTPUT-ru.png (the Russian window); headwarden also saves OUTPUT-files.png
+// (a worn Korvet disk's files below its values, a damaged file selected). Without a display the
+// offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
 #include <QSettings>
@@ -69,6 +70,17 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
     form.SelectReportLine(int(form.MapPane1->Disk().Sectors().at(9 * 2 * 20 + 3).Line));
     if (!Save(form, Beside(target, "-map"), 100)) return false;
 
+    // Started on a file with the pane shown, as the last window was left: options before the
+    // file, a name long enough to run past the report.
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .setValue(QStringLiteral("window/mapShown"), true);
+    TFormMain started;
+    started.SetMessageSink([](MessageKind, const QString& text) { PrintMessage(text); });
+    started.FormCreate({"-l", "-d",
+                        MakeImage(folder, "a disk whose name runs well past the report pane.fdi",
+                                  "fdi-worn", {})});
+    if (!Save(started, Beside(target, "-started-map"), 200)) return false;
+
     // Files are read from disks dropped while their pane shows.
     form.SetFilesShown(true);
     form.DropFiles({MakeImage(folder, "worn-trdos.td0", "trdos",
@@ -81,6 +93,8 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
         if (list.Files().Files[file].Name == "game.C") form.FilesPane1->ChooseFile(file);
     form.FilesPane1->View->setFocus();
     if (!Save(form, Beside(target, "-files"), 100)) return false;
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .setValue(QStringLiteral("window/filesShown"), false);
 
     if (!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian))) return false;
     TFormMain russian;

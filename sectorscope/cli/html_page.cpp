@@ -84,7 +84,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
     for (const auto& warning : result.Warnings) {
-        if (warnings.size() < WarningsKept) warnings.push_back({warning.Text, warning.Times});
+        if (warnings.size() < WarningsKept || warning.OutputNotWritten)
+            warnings.push_back({warning.Text, warning.Times});
         warningCount += warning.Times;
     }
     std::array<std::uint64_t, SectorKinds + 1> kinds{};
@@ -177,6 +178,19 @@ std::string_view TemplateAfter() {
 }
 
 } // namespace
+
+bool IsPageOfThisTool(const std::string& name) {
+    const auto page = PageTemplate();
+    constexpr std::string_view headEnd = "</title>";
+    const auto head = page.substr(0, page.find(headEnd) + headEnd.size());
+    try {
+        common::InFile in(name, common::Links::Refuse);
+        std::string bytes(head.size(), '\0');
+        return in.Read(bytes.data(), bytes.size()) == bytes.size() && bytes == head;
+    } catch (const common::FileError&) {
+        return false;
+    }
+}
 
 HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& protect)
     : out_(std::make_unique<common::SafeOutFile>(target, protect)) {

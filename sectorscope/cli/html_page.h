@@ -53,4 +53,7 @@ class HtmlPage {
 // The page's template: before and after the place of its data.
 std::string_view PageTemplate();
 
+// `name` is a regular file (not a link) that begins as the pages this tool writes.
+bool IsPageOfThisTool(const std::string& name);
+
 } // namespace sectorscope::cli

@@ -184,8 +184,10 @@ class PosixFileSystem : public FileSystem {
     }
 
     bool RemoveAbandoned(const std::string& name) override {
-        const int fd =
-            ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+        // Open for writing where it may be: NFS locks a file only so.
+        constexpr int Flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+        int fd = ::open(name.c_str(), O_RDWR | Flags);
+        if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_RDONLY | Flags);
         if (fd < 0) return errno == ENOENT;
         struct stat info;
         bool removed = false;

@@ -115,14 +115,15 @@ TEST(Bounds, TheMapStopsAtTheBoundWhileItIsDrawn) {
     const DiskModel disk = Crafted(DiskModel::MaxSectors, CrcError | DeletedData);
     std::uint64_t total = 0;
     std::size_t largest = 0;
+    const std::uint64_t limit = 8 << 20;
     EXPECT_FALSE(map::WriteSvg(
         disk,
         [&](std::string_view piece) {
             total += piece.size();
             largest = std::max(largest, piece.size());
         },
-        Floor));
-    EXPECT_LE(total, Floor);
+        limit));
+    EXPECT_LE(total, limit);
     EXPECT_LE(largest, std::size_t{1} << 17);
 
     common::testing::TempFolder folder;

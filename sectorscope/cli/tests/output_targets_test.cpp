@@ -161,4 +161,17 @@ TEST(OutputTargets, ANodeAtAnOutputsNameIsAnErrorAndStays) {
     if (!devices) GTEST_SKIP() << "devices not tried: this user may not make one (mknod)";
 }
 
+// An image whose name takes all the bytes a name may have gets its log, dump and map: only
+// their temporaries' names are shortened.
+TEST(OutputTargets, NamesAtTheLimitGetTheirOutputs) {
+    DiskFolder folder;
+    const std::string stem(251, 'n');
+    WriteBytes(folder.File(stem + ".fdi"), GoodFdi());
+    const auto run =
+        RunCommand(SECTORSCOPE_CLI, {"-l", "-d", "--map", stem + ".fdi"}, folder.Path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(folder.Entries(), (std::vector<std::string>{stem + ".fdi", stem + ".log",
+                                                          stem + ".svg", stem + ".xdi"}));
+}
+
 #endif

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cctype>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 
@@ -327,17 +326,15 @@ std::optional<std::string> TemporaryTagOf(std::string_view entry) {
 
 // The folder locks this process holds, by folder as the targets name it. A backup is
 // written while its image's folder is held; a second lock of the folder would wait for the
-// first for ever.
+// first for ever. Outputs are written on the one thread the programs have.
 class FolderHold {
   public:
     FolderHold(FileSystem& files, std::string folder) : folder_(std::move(folder)) {
-        std::lock_guard guard(Mutex());
         auto& held = Held()[folder_];
         if (held.count++ == 0) held.lock = files.LockFolder(folder_);
         locked_ = held.lock != nullptr;
     }
     ~FolderHold() {
-        std::lock_guard guard(Mutex());
         auto& held = Held();
         const auto found = held.find(folder_);
         if (--found->second.count == 0) held.erase(found);
@@ -353,10 +350,6 @@ class FolderHold {
         std::unique_ptr<FolderLock> lock;
         int count = 0;
     };
-    static std::mutex& Mutex() {
-        static std::mutex mutex;
-        return mutex;
-    }
     static std::map<std::string, Entry>& Held() {
         static std::map<std::string, Entry> held;
         return held;

@@ -94,7 +94,9 @@ std::size_t ConsoleOutput::Buffer::WriteSome(const char* bytes, std::size_t coun
         return put;
     const DWORD code = put > 0 ? ERROR_WRITE_FAULT : GetLastError();
     failed_ = true;
-    if (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA) return 0;
+    // The reader gone, as Windows and Wine each say it.
+    if (code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED)
+        return 0;
     wchar_t* text = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

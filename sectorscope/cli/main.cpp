@@ -3,6 +3,7 @@
 
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
+#include "common/options.h"
 #include "common/program_arguments.h"
 #include "common/wildcards.h"
 #include "console_run.h"
@@ -35,7 +36,7 @@ void PrintUsage(std::ostream& out) {
 }
 
 // "--html PAGE" or "--html=PAGE" taken out of the arguments, before "--"; false when
-// PAGE is missing.
+// PAGE is missing, or is an option (a forgotten name would take the next option's place).
 bool TakePageOption(std::vector<std::string>& arguments, std::string& page) {
     for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--";) {
         if (arguments[i].rfind("--html=", 0) == 0) {
@@ -43,7 +44,8 @@ bool TakePageOption(std::vector<std::string>& arguments, std::string& page) {
             if (page.empty()) return false;
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (arguments[i] == "--html") {
-            if (i + 1 >= arguments.size()) return false;
+            if (i + 1 >= arguments.size() || common::IsOptionArgument(arguments[i + 1]))
+                return false;
             page = arguments[i + 1];
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                             arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
@@ -59,7 +61,7 @@ bool TakePageOption(std::vector<std::string>& arguments, std::string& page) {
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     common::RemoveTemporariesOnInterrupt();
-    const common::ConsoleOutput console;
+    common::ConsoleOutput console;
     auto arguments = common::ProgramArguments(argc, argv);
     std::string page;
     if (!TakePageOption(arguments, page)) {
@@ -74,7 +76,7 @@ int main(int argc, char** argv) {
                                                                   {'\0', "map"},
                                                                   {'\0', "sectors"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
-        return status;
+        return console.Finish(status, Program);
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
         return common::UsageError(Program, "--summary and --json cannot be combined");
     }
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
     options.Page = page;
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
-    return sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout,
-                                 std::cerr);
+    const int status =
+        sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout, std::cerr);
+    return console.Finish(status, Program);
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/file_layer.h"
+#include "common/little_endian.h"
 #include "common/options.h"
 #include "common/report_text.h"
 #include "common/shown_name.h"
@@ -14,7 +15,7 @@ namespace headwarden {
 namespace {
 
 std::uint16_t Word(const HeaderBytes& header, std::size_t offset) {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+    return common::LeU16(header.data() + offset);
 }
 
 std::string Field(std::string_view label, std::uint32_t value, int digits) {

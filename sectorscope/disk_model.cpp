@@ -110,7 +110,7 @@ std::span<const DiskSector> DiskModel::SectorsOf(const DiskTrack& track) const {
 }
 
 std::size_t DiskModel::MemoryBytes() const {
-    return sizeof *this + imageName_.capacity() + format_.capacity() +
+    return sizeof *this + imageName_.capacity() + format_.capacity() + comment_.capacity() +
            tracks_.capacity() * sizeof(DiskTrack) + sectors_.capacity() * sizeof(DiskSector) +
            data_.capacity() + dataAt_.capacity() * sizeof(std::uint64_t);
 }

@@ -83,6 +83,11 @@ class DiskModel {
     // Teledisk "td": positions are in the unpacked data area, not in the file.
     bool PositionsUnpacked = false;
 
+    // The disk's comment as the image stores it, lines ending in CR LF (FDI: up to its zero
+    // byte; Teledisk: its text, in its own code page); empty where there is none.
+    void SetComment(std::string bytes) { comment_ = std::move(bytes); }
+    const std::string& Comment() const { return comment_; }
+
     // A track and the sectors that follow it. The model marks repeated ids,
     // ids of another track and large sizes itself.
     void AddTrack(std::uint16_t cylinder, std::uint16_t head, std::uint64_t position,
@@ -125,6 +130,7 @@ class DiskModel {
   private:
     std::string imageName_;
     std::string format_;
+    std::string comment_;
     std::vector<DiskTrack> tracks_;
     std::vector<DiskSector> sectors_;
     bool complete_ = true;

@@ -276,6 +276,10 @@ void AddComment(DropContext& context, MemoryStream& BodyStream) {
         else
             text += static_cast<char>(byte);
     }
+    // The disk keeps the image's own bytes, without the break a last zero byte makes.
+    std::string kept = text;
+    while (kept.ends_with("\r\n")) kept.resize(kept.size() - 2);
+    context.Result.Disk.SetComment(std::move(kept));
     DosCyrillicToUtf8(text);
     context.Window.AddLine(text);
     context.Window.AddLine("");

@@ -1,0 +1,71 @@
+#include <cstring>
+
+#include "sector_bytes.h"
+#include "sectorscope/dsk/dsk_format.h"
+#include "writers.h"
+
+namespace sectorscope::convert {
+
+namespace {
+
+constexpr std::string_view EdskSignatureText = "EXTENDED CPC DSK File\r\nDisk-Info\r\n";
+constexpr std::string_view CreatorText = "Sectorscope";
+constexpr std::uint8_t Gap3 = 0x4E;
+constexpr std::uint8_t Filler = 0xE5;
+// A track without sectors of its own still names a size: 512 bytes.
+constexpr std::uint8_t DefaultSizeCode = 2;
+
+template <std::size_t Size>
+void PutText(std::array<std::uint8_t, Size>& field, std::string_view text) {
+    std::memcpy(field.data(), text.data(), std::min(Size, text.size()));
+}
+
+std::uint64_t TrackData(const PlannedTrack& track) {
+    std::uint64_t data = 0;
+    for (const auto& sector : track.Sectors) data += sector.Length;
+    return data;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> WriteEdsk(const Plan& plan, const DiskModel& disk) {
+    dsk::TDSKDisk image;
+    image.Extended = true;
+    PutText(image.Signature, EdskSignatureText);
+    PutText(image.Creator, CreatorText);
+    image.Tracks = static_cast<std::uint8_t>(plan.Cylinders);
+    image.Sides = static_cast<std::uint8_t>(plan.Heads);
+    image.Table = dsk::MakeTrackTable(plan.Cylinders, plan.Heads);
+    for (const auto& planned : plan.Tracks) {
+        if (planned.Sectors.empty()) continue; // unformatted: size 0
+        dsk::TDSKTrack& track = image.Table[planned.Cylinder][planned.Head];
+        PutText(track.Signature, dsk::TrackSignature);
+        track.TrackNo = static_cast<std::uint8_t>(planned.Cylinder);
+        track.SideNo = static_cast<std::uint8_t>(planned.Head);
+        track.SizeCode = planned.Sectors.empty() ? DefaultSizeCode : planned.Sectors.front().N;
+        track.SectorCount = static_cast<std::uint8_t>(planned.Sectors.size());
+        track.Gap3 = Gap3;
+        track.Filler = Filler;
+        for (const auto& sector : planned.Sectors)
+            track.Sectors.push_back({sector.C, sector.H, sector.R, sector.N,
+                                     static_cast<std::uint8_t>(sector.Status >> 8),
+                                     static_cast<std::uint8_t>(sector.Status),
+                                     static_cast<std::uint16_t>(sector.Length)});
+        // Whole 256-byte units, as the size table counts them.
+        const std::uint64_t size = dsk::TrackInfoSize + TrackData(planned);
+        track.TrackSize = static_cast<std::uint16_t>((size + 0xFF) & ~std::uint64_t{0xFF});
+    }
+
+    common::ByteWriter out(dsk::EncodeDiskInfo(image));
+    for (const auto& planned : plan.Tracks) {
+        const dsk::TDSKTrack& track = image.Table[planned.Cylinder][planned.Head];
+        if (track.TrackSize == 0) continue;
+        const std::size_t start = out.Size();
+        out.Append(dsk::EncodeTrackInfo(track, true));
+        for (const auto& sector : planned.Sectors) AppendSectorData(out, disk, sector);
+        out.Fill(start + track.TrackSize - out.Size());
+    }
+    return std::move(out.Data());
+}
+
+} // namespace sectorscope::convert

@@ -8,16 +8,21 @@
 #include "common/file_layer.h"
 #include "common/shown_name.h"
 #include "console_window.h"
+#include "convert_run.h"
 #include "folder_walk.h"
 #include "html_page.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope::cli {
 
 namespace {
 
-DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
+constexpr std::string_view SavedReportNotConverted = "a saved report is rebuilt, not converted";
+
+// converting: a saved report is passed over, not rebuilt (the conversion says why).
+DropResult Handle(ConsoleWindow& window, const FileToHandle& file, bool converting) {
     window.BeginDrop(file.Name);
     if (!file.FolderError.empty() || !file.Ignored.empty()) {
         const bool failed = !file.FolderError.empty();
@@ -25,6 +30,12 @@ DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
         window.Diagnose(failed ? "error: " : "ignored: ", why);
         window.EndDrop(false);
         return {failed ? DropOutcome::Failed : DropOutcome::Ignored, why};
+    }
+    if (converting && IsSavedReport(file.Name)) {
+        window.EndDrop(false);
+        DropResult result(DropOutcome::Ignored, std::string(SavedReportNotConverted));
+        result.Format = "log";
+        return result;
     }
     DropResult result = FormDropFiles(window, {file.Name});
     if (result.Outcome == DropOutcome::Ignored) window.Diagnose("ignored: ", result.Detail);
@@ -34,6 +45,13 @@ DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
                                 result.BrokenLog->Expected);
     window.EndDrop(result.Outcome != DropOutcome::Ignored);
     return result;
+}
+
+// In place of the report: headed as reports are when there are several.
+void PrintConversion(std::ostream& out, const std::string& file, bool several, bool first,
+                     const convert::ConversionResult& conversion) {
+    if (several) out << (first ? "" : "\n") << "==> " << common::ShownName(file) << " <==\n";
+    for (const auto& line : ConversionLines(conversion)) out << line << '\n';
 }
 
 void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
@@ -62,10 +80,14 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
-    common::StreamedReport report(options.Shown == Output::Reports ? &out : nullptr,
+    const bool converting = options.Convert.has_value();
+    common::StreamedReport report(options.Shown == Output::Reports && !converting ? &out : nullptr,
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
+    window.SetSectorDataWanted(converting);
+    std::optional<Converter> converter;
+    if (converting) converter.emplace(*options.Convert, options.OutFolder);
     std::optional<HtmlPage> page;
     if (!options.Page.empty()) {
         std::vector<std::string> inputs;
@@ -81,16 +103,27 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
-        table.emplace(out);
+        table.emplace(out, converting);
         table->Heading();
     }
     int status = common::ExitOk;
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
-        const DropResult result = Handle(window, files[i]);
-        status = common::WorseExit(status, ExitStatusOf(result));
+        const DropResult result = Handle(window, files[i], converting);
+        int fileStatus = ExitStatusOf(result);
+        std::optional<convert::ConversionResult> conversion;
+        if (converter) {
+            conversion = converter->Convert(files[i], result);
+            if (!conversion->Error.empty())
+                window.Diagnose("error: ",
+                                common::WithoutFileName(conversion->Error, files[i].Name));
+            fileStatus = common::WorseExit(fileStatus, ConversionStatus(*conversion));
+        }
+        status = common::WorseExit(status, fileStatus);
         progress.BeforeOutput();
-        if (table) table->Row(files[i].Name, result);
+        if (conversion && options.Shown == Output::Reports)
+            PrintConversion(out, files[i].Name, files.size() > 1, i == 0, *conversion);
+        if (table) table->Row(files[i].Name, result, conversion ? &*conversion : nullptr);
         if (page) {
             try {
                 page->Add(files[i].Name, result, window.Lines());
@@ -102,7 +135,8 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             }
         }
         if (options.Shown == Output::Json)
-            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors));
+            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors,
+                                              conversion ? &*conversion : nullptr));
         out.flush();
     }
     progress.Finish();

@@ -16,7 +16,7 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-void Walk(const std::string& folder, FilesFound& found) {
+void Walk(const std::string& folder, const std::string& root, FilesFound& found) {
     struct Entry {
         std::string Name;
         bool Folder;
@@ -33,17 +33,18 @@ void Walk(const std::string& folder, FilesFound& found) {
             entries.push_back({name, type == fs::file_type::directory});
     }
     if (error)
-        found.Files.push_back({folder, "cannot read the folder (" + error.message() + ")", {}});
+        found.Files.push_back(
+            {folder, "cannot read the folder (" + error.message() + ")", {}, root});
     std::sort(entries.begin(), entries.end(),
               [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
     for (const auto& entry : entries) {
         const std::string path = Join(folder, entry.Name);
         if (entry.Folder)
-            Walk(path, found);
+            Walk(path, root, found);
         else if (IsToolOutput(entry.Name))
             ++found.OutputsPassedOver;
         else
-            found.Files.push_back({path, {}, {}});
+            found.Files.push_back({path, {}, {}, root});
     }
 }
 
@@ -62,13 +63,13 @@ FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive) 
     for (const auto& name : names) {
         std::error_code error;
         if (!fs::is_directory(common::ToPath(name), error)) {
-            found.Files.push_back({name, {}, {}});
+            found.Files.push_back({name, {}, {}, {}});
         } else if (!recursive) {
-            found.Files.push_back({name, {}, "is a folder (use -r to walk it)"});
+            found.Files.push_back({name, {}, "is a folder (use -r to walk it)", {}});
         } else {
             const std::size_t files = found.Files.size();
             const std::size_t outputs = found.OutputsPassedOver;
-            Walk(name, found);
+            Walk(name, name, found);
             if (found.Files.size() == files)
                 found.EmptyWalks.push_back({name, found.OutputsPassedOver - outputs});
         }

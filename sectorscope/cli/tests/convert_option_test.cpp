@@ -1,0 +1,203 @@
+// sectorscope-cli --convert: where the targets go, what is never replaced, what is
+// told of each file, and the exit status when something was lost.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+
+#include "common/tests/run_command.h"
+#include "common/tests/temp_folder.h"
+#include "tools/imagebuilder/generators.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using common::testing::OutputLines;
+using common::testing::ReadBytes;
+using common::testing::RunCommand;
+using common::testing::WriteBytes;
+using TempFolder = common::testing::DiskFolder;
+using nlohmann::json;
+
+void Build(const std::string& name, const std::string& kind,
+           std::map<std::string, std::string> params = {}) {
+    fs::create_directories(common::ToPath(name).parent_path());
+    imagebuilder::WriteFile(name,
+                            imagebuilder::FindGenerator(kind)->build(imagebuilder::Params(params)));
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+} // namespace
+
+// A walk under --out puts each target where its image lies in the tree, and tells of
+// each one what was lost; the images are left as they were.
+TEST(ConvertOption, AWalkIsMirroredUnderOutAndEachLossIsTold) {
+    TempFolder root;
+    Build(root.File("in/a.td0"), "td0", {{"cylinders", "2"}});
+    Build(root.File("in/sub/b.fdi"), "fdi", {{"comment", "Spectrum disk"}, {"flags", "0"}});
+    Build(root.File("in/sub/deeper/c.dsk"), "edsk", {{"tracks", "2"}});
+    const auto before = ReadBytes(root.File("in/sub/b.fdi"));
+
+    const auto run =
+        RunCommand(SECTORSCOPE_CLI, {"--convert", "img", "-r", "in", "--out", "out"}, root.Path());
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> expected = {
+        "==> in/a.td0 <==",
+        "Converted to raw image: out/a.img",
+        "",
+        "==> in/sub/b.fdi <==",
+        "Converted to raw image: out/sub/b.img",
+        "Lost: 36 sectors with CRC errors lose their error mark (raw image): C0 H0 R#01, C0 H0 "
+        "R#02, C0 H0 R#03, ...",
+        "Lost: comment dropped (raw image has no place for 13 bytes)",
+        "",
+        "==> in/sub/deeper/c.dsk <==",
+        "Converted to raw image: out/sub/deeper/c.img",
+        "Lost: 2 tracks lose their sector ids, which do not start at 1 (raw image): C0 H0 R#C1, "
+        "C1 H0 R#C1",
+    };
+    EXPECT_EQ(OutputLines(run.out), expected);
+    for (const auto* target : {"out/a.img", "out/sub/b.img", "out/sub/deeper/c.img"})
+        EXPECT_TRUE(common::FileExists(root.File(target))) << target;
+    EXPECT_EQ(ReadBytes(root.File("in/sub/b.fdi")), before);
+    EXPECT_FALSE(common::FileExists(root.File("in/a.img")));
+}
+
+// Beside its image a target never takes the image's own name; an existing different
+// file of its name is kept as its backup, as rebuilds keep theirs.
+TEST(ConvertOption, TheImageReadIsNeverReplacedAndADifferentTargetIsKept) {
+    TempFolder root;
+    Build(root.File("c.dsk"), "edsk", {{"tracks", "2"}});
+    Build(root.File("a.td0"), "td0", {{"cylinders", "2"}});
+    WriteBytes(root.File("a.dsk"), "an earlier file of this name");
+    const auto image = ReadBytes(root.File("c.dsk"));
+
+    const auto run =
+        RunCommand(SECTORSCOPE_CLI, {"--convert", "edsk", "c.dsk", "a.td0"}, root.Path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.out, "Not converted to EDSK: the target is the image being read "
+                             "(--out DIR writes it elsewhere)"))
+        << run.out;
+    EXPECT_TRUE(Has(run.out, "Converted to EDSK: a.dsk\nPrevious file kept as: a.dsk.bak\n"))
+        << run.out;
+    EXPECT_EQ(ReadBytes(root.File("c.dsk")), image);
+    EXPECT_EQ(ReadBytes(root.File("a.dsk.bak")), "an earlier file of this name");
+
+    // Made again, the same target replaces its equal without a backup.
+    fs::remove(common::ToPath(root.File("a.dsk.bak")));
+    const auto again = RunCommand(SECTORSCOPE_CLI, {"--convert=edsk", "a.td0"}, root.Path());
+    EXPECT_EQ(again.status, 0) << again.out;
+    EXPECT_EQ(again.out, "Converted to EDSK: a.dsk\n");
+    EXPECT_FALSE(common::FileExists(root.File("a.dsk.bak")));
+
+    // Two images of one name would make one target: the second is not written over the first.
+    Build(root.File("a.fdi"), "fdi");
+    const auto both =
+        RunCommand(SECTORSCOPE_CLI, {"--convert", "img", "a.fdi", "a.td0"}, root.Path());
+    EXPECT_EQ(both.status, 1);
+    EXPECT_TRUE(Has(both.out, "Not converted to raw image: its target a.img was written for "
+                              "another file of this run"))
+        << both.out;
+}
+
+// Only an analysis that ran to its end is converted; the rest say why, and the exit status
+// is the worst over the files: a stop outranks a loss.
+TEST(ConvertOption, OnlyCompleteAnalysesAreConvertedAndTheStatusIsTheWorst) {
+    TempFolder root;
+    Build(root.File("good.td0"), "td0", {{"cylinders", "2"}});
+    Build(root.File("commented.td0"), "td0", {{"cylinders", "2"}, {"comment", "note"}});
+    Build(root.File("broken.td0"), "td0", {{"cylinders", "2"}, {"badtrack", "1"}});
+    Build(root.File("other.bin"), "raw", {{"text", "not an image"}, {"size", "100"}});
+    Build(root.File("disk.fdi"), "fdi");
+    ASSERT_EQ(RunCommand(SECTORSCOPE_CLI, {"-l", "-d", "disk.fdi"}, root.Path()).status, 0);
+    fs::remove(common::ToPath(root.File("disk.fdi")));
+
+    const struct {
+        std::vector<std::string> Files;
+        int Status;
+    } runs[] = {
+        {{"good.td0"}, 0},
+        {{"good.td0", "commented.td0"}, 3},
+        {{"commented.td0", "broken.td0"}, 1},
+        {{"commented.td0", "missing.td0"}, 1},
+    };
+    for (const auto& run : runs) {
+        std::vector<std::string> arguments = {"--convert", "edsk", "--out", "out"};
+        arguments.insert(arguments.end(), run.Files.begin(), run.Files.end());
+        EXPECT_EQ(RunCommand(SECTORSCOPE_CLI, arguments, root.Path()).status, run.Status)
+            << run.Files.back();
+    }
+
+    const auto told = RunCommand(
+        SECTORSCOPE_CLI,
+        {"--convert", "edsk", "--out", "out", "broken.td0", "other.bin", "disk.log"}, root.Path());
+    EXPECT_EQ(told.status, 1);
+    EXPECT_TRUE(Has(told.out, "Not converted to EDSK: the analysis stopped: ")) << told.out;
+    EXPECT_TRUE(Has(told.out, "Not converted to EDSK: not a disk image (Unknown file format!)"))
+        << told.out;
+    EXPECT_TRUE(Has(told.out, "Not converted to EDSK: a saved report is rebuilt, not converted"))
+        << told.out;
+    // The saved report was not rebuilt.
+    EXPECT_FALSE(common::FileExists(root.File("disk.fdi")));
+    EXPECT_FALSE(common::FileExists(root.File("out/broken.dsk")));
+}
+
+TEST(ConvertOption, JsonAndSummaryTellWhatWasConvertedAndLost) {
+    TempFolder root;
+    Build(root.File("a.td0"), "td0", {{"cylinders", "2"}, {"comment", "note"}});
+    Build(root.File("b.fdi"), "fdi", {{"equalids", "1"}});
+
+    const auto json =
+        RunCommand(SECTORSCOPE_CLI,
+                   {"--json", "--convert", "img", "--out", "out", "a.td0", "b.fdi"}, root.Path());
+    EXPECT_EQ(json.status, 1);
+    const auto lines = OutputLines(json.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const auto a = json::parse(lines[0]);
+    EXPECT_EQ(a["status"], 3);
+    EXPECT_EQ(a["converted"]["target"], "img");
+    EXPECT_EQ(a["converted"]["file"], "out/a.img");
+    EXPECT_EQ(a["converted"]["backup"], nullptr);
+    EXPECT_EQ(a["not_converted"], nullptr);
+    ASSERT_EQ(a["lost"].size(), 1u);
+    EXPECT_EQ(a["lost"][0]["kind"], "comment");
+    EXPECT_EQ(a["lost"][0]["count"], 4);
+    EXPECT_EQ(a["lost"][0]["text"], "comment dropped (raw image has no place for 4 bytes)");
+    EXPECT_EQ(a["lost"][0]["first"], json::array());
+    const auto b = json::parse(lines[1]);
+    EXPECT_EQ(b["status"], 1);
+    EXPECT_EQ(b["outcome"], "ok");
+    EXPECT_EQ(b["converted"], nullptr);
+    EXPECT_EQ(b["not_converted"],
+              "a raw image takes only a regular disk: track C0 H0 has sector id #01 twice");
+    EXPECT_EQ(b["lost"], json::array());
+
+    const auto summary = RunCommand(
+        SECTORSCOPE_CLI, {"--summary", "--convert", "img", "--out", "out", "a.td0", "b.fdi"},
+        root.Path());
+    const auto rows = OutputLines(summary.out);
+    ASSERT_EQ(rows.size(), 4u) << summary.out;
+    EXPECT_TRUE(Has(rows[0], "  lost      note")) << rows[0];
+    EXPECT_TRUE(Has(rows[1], "  1 kind    comment dropped (raw image has no pla...  a.td0"))
+        << rows[1];
+    EXPECT_TRUE(Has(rows[2], "  refused   a raw image takes only a regular disk")) << rows[2];
+    EXPECT_TRUE(Has(rows[3], "; converted 1 (with losses 1), not converted 1")) << rows[3];
+}
+
+TEST(ConvertOption, UsageErrors) {
+    TempFolder root;
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"--convert", "dsk", "x"},
+                                               {"--convert"},
+                                               {"--out", "o", "x"},
+                                               {"--convert", "img", "--out="}}) {
+        const auto run = RunCommand(SECTORSCOPE_CLI, arguments, root.Path());
+        EXPECT_EQ(run.status, 64) << arguments.front();
+        EXPECT_TRUE(Has(run.err, "sectorscope-cli: --")) << run.err;
+    }
+}

@@ -69,6 +69,11 @@ void DiskModel::KeepFileData(std::vector<std::uint8_t> file) {
     dataKept_ = true;
 }
 
+void DiskModel::StartAppendedData(std::uint64_t expected) {
+    dataKept_ = dataLimit_ != 0;
+    if (dataKept_) data_.reserve(static_cast<std::size_t>(std::min(expected, dataLimit_)));
+}
+
 void DiskModel::AppendLastData(const std::uint8_t* bytes, std::size_t count) {
     if (!dataKept_ || full_ || sectors_.empty() || dataInFile_) return;
     if (data_.size() + count > dataLimit_) {

@@ -112,9 +112,9 @@ class DiskModel {
     bool DataWanted() const { return dataLimit_ != 0; }
     // FDI and DSK: the whole file, each sector's bytes found at its Offset.
     void KeepFileData(std::vector<std::uint8_t> file);
-    // Teledisk: called before the first track; then the bytes of the last sector added,
-    // appended as they are expanded.
-    void StartAppendedData() { dataKept_ = dataLimit_ != 0; }
+    // Teledisk: called before the first track, with room for `expected` bytes (within the
+    // limit); then the bytes of the last sector added, appended as they are expanded.
+    void StartAppendedData(std::uint64_t expected = 0);
     void AppendLastData(const std::uint8_t* bytes, std::size_t count);
     // Every sector's bytes are at hand (wanted, within the limit).
     bool HasData() const { return dataKept_; }

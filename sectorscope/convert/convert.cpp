@@ -1,36 +1,78 @@
 #include "convert.h"
 
+#include <algorithm>
+
 #include "carry.h"
 #include "common/file_layer.h"
+#include "sector_bytes.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "writers.h"
 
 namespace sectorscope::convert {
 
-Converted Convert(const DiskModel& disk, Target target, std::uint64_t limit) {
-    Converted converted;
-    if (!disk.HasData()) {
-        converted.Refused = disk.DataMissingReason().empty() ? "the analysis kept no sector data"
-                                                             : disk.DataMissingReason();
-        return converted;
-    }
-    const Plan plan = PlanFor(target, disk, limit);
-    if (!plan.Refused.empty()) {
-        converted.Refused = plan.Refused;
-        return converted;
-    }
+std::uint64_t TargetSize(Target target, const Plan& plan) {
     switch (target) {
     case Target::Edsk:
-        converted.Image = WriteEdsk(plan, disk);
-        break;
+        return EdskSize(plan);
     case Target::Fdi:
-        converted.Image = WriteFdi(plan, disk);
-        break;
+        return FdiSize(plan);
     case Target::Raw:
-        converted.Image = WriteRaw(plan, disk);
         break;
     }
-    converted.Lost = plan.Lost;
+    return DataSize(plan);
+}
+
+void WriteTarget(Target target, const Plan& plan, const DiskModel& disk, ByteSink& out) {
+    switch (target) {
+    case Target::Edsk:
+        return WriteEdsk(plan, disk, out);
+    case Target::Fdi:
+        return WriteFdi(plan, disk, out);
+    case Target::Raw:
+        break;
+    }
+    WriteRaw(plan, disk, out);
+}
+
+namespace {
+
+// The plan, or the reason the disk cannot be converted at all in Refused.
+Plan Prepare(const DiskModel& disk, Target target, std::uint64_t limit) {
+    if (!disk.HasData()) {
+        Plan refused;
+        refused.Refused = disk.DataMissingReason().empty() ? "the analysis kept no sector data"
+                                                           : disk.DataMissingReason();
+        return refused;
+    }
+    return PlanFor(target, disk, limit);
+}
+
+// Bytes straight into the target file, as they are made.
+class FileSink final : public ByteSink {
+  public:
+    explicit FileSink(common::SafeOutFile& file) : file_(file) {}
+    void Put(std::span<const std::uint8_t> bytes) override {
+        file_.Write(bytes.data(), bytes.size());
+    }
+    void Zeros(std::uint64_t count) override { file_.WriteZeros(count); }
+
+  private:
+    common::SafeOutFile& file_;
+};
+
+} // namespace
+
+Converted Convert(const DiskModel& disk, Target target, std::uint64_t limit) {
+    Converted converted;
+    Plan plan = Prepare(disk, target, limit);
+    if (!plan.Refused.empty()) {
+        converted.Refused = std::move(plan.Refused);
+        return converted;
+    }
+    converted.Image.reserve(static_cast<std::size_t>(TargetSize(target, plan)));
+    MemorySink sink(converted.Image);
+    WriteTarget(target, plan, disk, sink);
+    converted.Lost = std::move(plan.Lost);
     return converted;
 }
 
@@ -72,19 +114,22 @@ ConversionResult ConvertDrop(const std::string& source, const DropResult& drop, 
         result.Refused = TargetIsSource;
         return result;
     }
-    Converted converted = Convert(drop.Disk, target,
-                                  OutputLimit(std::max<std::int64_t>(common::FileSize(source), 0)));
-    if (!converted.Refused.empty()) {
-        result.Refused = std::move(converted.Refused);
+    Plan plan = Prepare(drop.Disk, target,
+                        OutputLimit(std::max<std::int64_t>(common::FileSize(source), 0)));
+    if (!plan.Refused.empty()) {
+        result.Refused = std::move(plan.Refused);
         return result;
     }
     if (beforeWriting) beforeWriting();
-    // What can be made again from its source need not wait for the medium.
-    common::SafeOutFile out(targetName, {source}, common::Durability::Derived);
-    out.Write(converted.Image);
-    if (out.CommitKeepingBackup()) result.Backup = common::BackupName(targetName);
+    {
+        // What can be made again from its source need not wait for the medium.
+        common::SafeOutFile out(targetName, {source}, common::Durability::Derived);
+        FileSink sink(out);
+        WriteTarget(target, plan, drop.Disk, sink);
+        if (out.CommitKeepingBackup()) result.Backup = common::BackupName(targetName);
+    }
     result.Written = targetName;
-    result.Lost = std::move(converted.Lost);
+    result.Lost = std::move(plan.Lost);
     for (const auto& loss : result.Lost)
         result.Shown.push_back({loss.Kind, loss.Count, LossText(loss, target),
                                 FirstPlaces(loss, drop.Disk), LossLine(loss, target, drop.Disk)});

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "common/little_endian.h"
 #include "sector_bytes.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/fdi/fdi_format.h"
@@ -7,7 +8,11 @@
 
 namespace sectorscope::convert {
 
-std::vector<std::uint8_t> WriteFdi(const Plan& plan, const DiskModel& disk) {
+namespace {
+
+// Everything before the data: the header, every track and sector header, the comment
+// with its zero byte.
+std::vector<std::uint8_t> FrontOf(const Plan& plan) {
     std::uint64_t sectors = 0;
     for (const auto& track : plan.Tracks) sectors += track.Sectors.size();
     fdi::FDIHeader header;
@@ -16,19 +21,17 @@ std::vector<std::uint8_t> WriteFdi(const Plan& plan, const DiskModel& disk) {
     header.CommentOffset = static_cast<std::uint16_t>(fdi::FixedHeaderSize +
                                                       fdi::TrackHeaderSize * plan.Tracks.size() +
                                                       fdi::SectorHeaderSize * sectors);
-    std::uint64_t dataSize = 0;
-    for (const auto& track : plan.Tracks)
-        for (const auto& sector : track.Sectors) dataSize += sector.Length;
+    const std::uint64_t dataSize = DataSize(plan);
     // A disk of a few empty tracks still makes an image the analyser takes: the comment's
     // area is longer.
     const std::uint64_t commentEnd = header.CommentOffset + plan.Comment.size() + 1;
     header.DataOffset = static_cast<std::uint16_t>(std::max<std::uint64_t>(
         commentEnd, dataSize < MinimumImageSize ? MinimumImageSize - dataSize : 0));
 
-    common::ByteWriter out;
+    common::ByteWriter front;
     std::uint8_t fixed[fdi::FixedHeaderSize];
     fdi::EncodeHeader(header, fixed);
-    out.Append(fixed);
+    front.Append(fixed);
     // Each track's data follow those of the tracks before it; each sector's, those of the
     // sectors listed before it on its track.
     std::uint32_t trackOffset = 0;
@@ -38,7 +41,7 @@ std::vector<std::uint8_t> WriteFdi(const Plan& plan, const DiskModel& disk) {
         track.SecCount = static_cast<std::uint8_t>(planned.Sectors.size());
         std::uint8_t trackBytes[fdi::TrackHeaderSize];
         fdi::EncodeTrack(track, trackBytes);
-        out.Append(trackBytes);
+        front.Append(trackBytes);
         std::uint32_t sectorOffset = 0;
         for (const auto& sector : planned.Sectors) {
             const fdi::TFDISector record{sector.C,
@@ -49,17 +52,26 @@ std::vector<std::uint8_t> WriteFdi(const Plan& plan, const DiskModel& disk) {
                                          static_cast<std::uint16_t>(sectorOffset)};
             std::uint8_t sectorBytes[fdi::SectorHeaderSize];
             fdi::EncodeSector(record, sectorBytes);
-            out.Append(sectorBytes);
+            front.Append(sectorBytes);
             sectorOffset += sector.Length;
         }
         trackOffset += sectorOffset;
     }
-    out.Text(plan.Comment).U8(0);
-    out.Fill(header.DataOffset - out.Size());
-    out.Data().reserve(out.Size() + dataSize);
+    front.Text(plan.Comment).U8(0);
+    front.Fill(header.DataOffset - front.Size());
+    return std::move(front.Data());
+}
+
+} // namespace
+
+std::uint64_t FdiSize(const Plan& plan) {
+    return FrontOf(plan).size() + DataSize(plan);
+}
+
+void WriteFdi(const Plan& plan, const DiskModel& disk, ByteSink& out) {
+    out.Put(FrontOf(plan));
     for (const auto& planned : plan.Tracks)
-        for (const auto& sector : planned.Sectors) AppendSectorData(out, disk, sector);
-    return std::move(out.Data());
+        for (const auto& sector : planned.Sectors) PutSectorData(out, disk, sector);
 }
 
 } // namespace sectorscope::convert

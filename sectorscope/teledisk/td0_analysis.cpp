@@ -431,7 +431,8 @@ void AnalyzeImage(DropContext& context) {
 
     window.AddLine(TracksLine);
     BeginModel(context, *header);
-    context.Result.Disk.StartAppendedData();
+    // Most disks' data take about as many bytes as the data area that holds them.
+    context.Result.Disk.StartAppendedData(BodyStream.Size() - BodyStream.Position());
     SectorStream sectors(BodyStream, context.DumpWanted);
     DataSizes sizes;
     sizes.DumpLimit = OutputLimit(common::FileSize(context.FileName));

@@ -1,5 +1,7 @@
 #include "console_run.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,17 @@
 namespace sectorscope::cli {
 
 namespace {
+
+namespace fs = std::filesystem;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
 
 constexpr std::string_view SavedReportNotConverted = "a saved report is rebuilt, not converted";
 
@@ -54,6 +67,30 @@ void PrintConversion(std::ostream& out, const std::string& file, bool several, b
     for (const auto& line : ConversionLines(conversion)) out << line << '\n';
 }
 
+// Where a walk meets what a conversion writes, a run repeated over the folder would
+// convert the targets again: the out folder's files are passed over, and beside their
+// images the files of the target's kind (each would be its own target).
+void PassOverConversions(FilesFound& found, convert::Target target, const std::string& outFolder) {
+    const auto before = found.Files.size();
+    std::error_code error;
+    fs::path out;
+    if (!outFolder.empty()) {
+        out = fs::weakly_canonical(common::ToPath(outFolder), error);
+        if (out.filename().empty()) out = out.parent_path();
+    }
+    const std::string extension(convert::InfoOf(target).Extension);
+    std::erase_if(found.Files, [&](const FileToHandle& file) {
+        if (file.Walked.empty()) return false;
+        if (outFolder.empty())
+            return EqualIgnoringCase(common::ExtractFileExt(file.Name), extension);
+        std::error_code ignored;
+        const auto path = fs::weakly_canonical(common::ToPath(file.Name), ignored);
+        return !error && !ignored &&
+               std::mismatch(out.begin(), out.end(), path.begin(), path.end()).first == out.end();
+    });
+    found.OutputsPassedOver += before - found.Files.size();
+}
+
 void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
     for (const auto& walk : walks) {
         err << Program << ": " << common::ShownName(walk.Folder) << ": no file to handle";
@@ -77,6 +114,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         });
         found.OutputsPassedOver += before - found.Files.size();
     }
+    if (options.Convert) PassOverConversions(found, *options.Convert, options.OutFolder);
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);

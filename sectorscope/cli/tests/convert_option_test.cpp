@@ -189,6 +189,25 @@ TEST(ConvertOption, JsonAndSummaryTellWhatWasConvertedAndLost) {
     EXPECT_TRUE(Has(rows[3], "; converted 1 (with losses 1), not converted 1")) << rows[3];
 }
 
+// A walk repeated over a folder meets the targets of the run before: they are passed over,
+// beside their images and in an out folder inside the tree alike.
+TEST(ConvertOption, ARepeatedWalkPassesOverTheTargetsOfTheRunBefore) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {"--summary", "--convert", "edsk", "-r", "tree"},
+             {"--summary", "--convert", "img", "-r", ".", "--out", "tree/conv"}}) {
+        TempFolder root;
+        Build(root.File("tree/a.td0"), "td0", {{"cylinders", "2"}});
+        Build(root.File("tree/sub/b.fdi"), "fdi", {{"flags", "4"}});
+        const auto first = RunCommand(SECTORSCOPE_CLI, arguments, root.Path());
+        ASSERT_EQ(first.status, 0) << first.out << first.err;
+        const auto second = RunCommand(SECTORSCOPE_CLI, arguments, root.Path());
+        EXPECT_EQ(second.status, 0) << second.out;
+        EXPECT_TRUE(Has(second.out, "2 files: ok 2,")) << second.out;
+        EXPECT_TRUE(Has(second.out, "; outputs passed over 2")) << second.out;
+        EXPECT_FALSE(fs::exists(common::ToPath(root.File("tree/conv/tree/conv"))));
+    }
+}
+
 TEST(ConvertOption, UsageErrors) {
     TempFolder root;
     for (const auto& arguments :

@@ -32,6 +32,7 @@ void FormWindow::KeepSavable(const DropResult& result, const std::string& name) 
 convert::SaveAsOutcome FormWindow::SaveAs(convert::Target target, const std::string& targetName) {
     convert::SaveAsOutcome outcome = convert::SaveAs(savable_, target, targetName);
     SetStatusText(outcome.Status);
+    SetStatusHint(outcome.Status);
     RedrawStatusBar();
     if (!outcome.Error.empty())
         ShowError(outcome.Error);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "html_page.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/map/map_file.h"
 #include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope::cli {
@@ -58,6 +60,96 @@ DropResult Handle(ConsoleWindow& window, const FileToHandle& file, bool converti
                                 result.BrokenLog->Expected);
     window.EndDrop(result.Outcome != DropOutcome::Ignored);
     return result;
+}
+
+bool SameLeaf(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // Windows volumes take names in any letter case.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+#else
+    return a == b;
+#endif
+}
+
+// Both names lead to one place: one existing file, or one name in one folder for a file
+// that is yet to be written.
+bool SamePlace(const std::string& a, const std::string& b) {
+    if (a == b || common::SameFile(a, b)) return true;
+    const auto pathA = common::ToPath(a), pathB = common::ToPath(b);
+    if (!SameLeaf(common::FromPath(pathA.filename()), common::FromPath(pathB.filename())))
+        return false;
+    const auto folderOf = [](const std::filesystem::path& path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    };
+    std::error_code error;
+    const auto folderA = std::filesystem::absolute(folderOf(pathA), error).lexically_normal();
+    const auto folderB = std::filesystem::absolute(folderOf(pathB), error).lexically_normal();
+    return folderA == folderB ||
+           common::SameFile(common::FromPath(folderOf(pathA)), common::FromPath(folderOf(pathB)));
+}
+
+// What the run may write for `found`, each with what it is.
+std::vector<std::pair<std::string, std::string_view>>
+OutputsOf(const FileToHandle& found, const RunOptions& options, const Converter* converter) {
+    std::vector<std::pair<std::string, std::string_view>> outputs;
+    const std::string& file = found.Name;
+    if (IsSavedReport(file)) {
+        // A conversion passes over a saved report: nothing is rebuilt from it.
+        if (converter) return outputs;
+        // Which image a log rebuilds is known only once it is read; its data file is read.
+        for (const auto& image : {FdiFileName(file), DskFileName(file)}) {
+            outputs.emplace_back(image, "the image rebuilt from");
+            outputs.emplace_back(common::BackupName(image), "the backup of the image rebuilt from");
+        }
+        outputs.emplace_back(DumpFileName(file), "the data file read with");
+        if (options.Map) outputs.emplace_back(MapFileName(file), "the map drawn for");
+        return outputs;
+    }
+    if (options.Log) outputs.emplace_back(LogFileName(file), "the log of");
+    if (options.Dump) outputs.emplace_back(DumpFileName(file), "the dump of");
+    if (options.Map) outputs.emplace_back(MapFileName(file), "the map of");
+    if (converter) {
+        const std::string target = converter->TargetFor(found);
+        outputs.emplace_back(target, "the conversion of");
+        outputs.emplace_back(common::BackupName(target), "the backup of the conversion of");
+    }
+    return outputs;
+}
+
+// Why the page cannot be written at `page`, judged before anything is read; empty when it
+// can. A page this tool wrote that a walk meets is passed over, as its other outputs are.
+std::string PageRefusal(const std::string& page, FilesFound& found, const RunOptions& options,
+                        const Converter* converter) {
+    const std::size_t before = found.Files.size();
+    for (auto file = found.Files.begin(); file != found.Files.end();) {
+        if (!SamePlace(file->Name, page)) {
+            ++file;
+        } else if (!file->Walked.empty() && IsOwnPage(page)) {
+            file = found.Files.erase(file);
+        } else {
+            return "it is one of the files to handle";
+        }
+    }
+    found.OutputsPassedOver += before - found.Files.size();
+    for (const auto& file : found.Files)
+        for (const auto& [output, what] : OutputsOf(file, options, converter))
+            if (SamePlace(output, page))
+                return "it is " + std::string(what) + " " + common::ShownName(file.Name);
+    auto& files = common::Files();
+    if (files.IsLink(page)) return "it is a symbolic link";
+    switch (files.Kind(page)) {
+    case common::EntryKind::None:
+        return {};
+    case common::EntryKind::Folder:
+        return "it is a folder";
+    case common::EntryKind::Other:
+        return "it is not a regular file";
+    case common::EntryKind::File:
+        break;
+    }
+    return IsOwnPage(page) ? std::string() : "it is a file that is not a page of this tool";
 }
 
 // In place of the report: headed as reports are when there are several.
@@ -105,27 +197,37 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
         std::ostream& err) {
     FilesFound found = FilesToHandle(names, options.Recursive);
-    // A page written into a folder walked is met by the next run: passed over as the
-    // tool's other outputs are.
-    if (!options.Page.empty() && common::FileExists(options.Page)) {
-        const auto before = found.Files.size();
-        std::erase_if(found.Files, [&](const FileToHandle& file) {
-            return common::SameFile(file.Name, options.Page);
-        });
-        found.OutputsPassedOver += before - found.Files.size();
+    const bool converting = options.Convert.has_value();
+    std::optional<Converter> converter;
+    if (converting) {
+        PassOverConversions(found, *options.Convert, options.OutFolder);
+        // A target never takes the place of another file the run reads.
+        converter.emplace(*options.Convert, options.OutFolder,
+                          [&found](const FileToHandle& file, const std::string& target) {
+                              return std::any_of(found.Files.begin(), found.Files.end(),
+                                                 [&](const FileToHandle& other) {
+                                                     return other.Name != file.Name &&
+                                                            SamePlace(other.Name, target);
+                                                 });
+                          });
     }
-    if (options.Convert) PassOverConversions(found, *options.Convert, options.OutFolder);
+    if (!options.Page.empty()) {
+        if (const auto refusal =
+                PageRefusal(options.Page, found, options, converter ? &*converter : nullptr);
+            !refusal.empty()) {
+            err << Program << ": " << common::ShownName(options.Page)
+                << ": cannot write the page there: " << refusal << '\n';
+            return common::ExitFileError;
+        }
+    }
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
-    const bool converting = options.Convert.has_value();
     common::StreamedReport report(options.Shown == Output::Reports && !converting ? &out : nullptr,
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
     window.SetSectorDataWanted(converting);
-    std::optional<Converter> converter;
-    if (converting) converter.emplace(*options.Convert, options.OutFolder);
     std::optional<HtmlPage> page;
     if (!options.Page.empty()) {
         std::vector<std::string> inputs;
@@ -145,6 +247,9 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         table->Heading();
     }
     int status = common::ExitOk;
+    // Each output path this run wrote, and for which file: images of one name in one folder
+    // (disk.fdi, disk.td0) would each write disk.xdi, disk.log and disk.svg.
+    std::map<std::string, std::string> writtenFor;
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
         const DropResult result = Handle(window, files[i], converting);
@@ -161,7 +266,18 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         progress.BeforeOutput();
         if (conversion && options.Shown == Output::Reports)
             PrintConversion(out, files[i].Name, files.size() > 1, i == 0, *conversion);
-        if (table) table->Row(files[i].Name, result, conversion ? &*conversion : nullptr);
+        std::string twice;
+        for (const auto& path : result.Written) {
+            auto [earlier, first] = writtenFor.try_emplace(path, files[i].Name);
+            if (first || earlier->second == files[i].Name) continue;
+            const std::string text = common::ShownName(path) +
+                                     " replaces the one this run wrote for " +
+                                     common::ShownName(earlier->second);
+            err << Program << ": " << common::ShownName(files[i].Name) << ": " << text << '\n';
+            if (twice.empty()) twice = text;
+            earlier->second = files[i].Name;
+        }
+        if (table) table->Row(files[i].Name, result, twice, conversion ? &*conversion : nullptr);
         if (page) {
             try {
                 page->Add(files[i].Name, result, window.Lines());
@@ -172,9 +288,13 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
                 window.KeepLines(false);
             }
         }
-        if (options.Shown == Output::Json)
-            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors,
-                                              conversion ? &*conversion : nullptr));
+        if (options.Shown == Output::Json) {
+            // Bounded as every output made from the file is.
+            const auto cut = PrintJson(out, files[i].Name, result, options.Sectors,
+                                       OutputLimit(common::FileSize(files[i].Name)),
+                                       conversion ? &*conversion : nullptr);
+            if (!cut.empty()) window.Diagnose("", cut);
+        }
         out.flush();
     }
     progress.Finish();

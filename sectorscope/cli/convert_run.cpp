@@ -70,6 +70,11 @@ convert::ConversionResult Converter::Convert(const FileToHandle& file, const Dro
                                  " was written for another file of this run";
                 return result;
             }
+        if (isInput_ && isInput_(file, target)) {
+            result.Refused =
+                "its target " + common::ShownName(target) + " is one of the files to handle";
+            return result;
+        }
         result = convert::ConvertDrop(file.Name, drop, target_, target, [&] {
             if (!outFolder_.empty()) MakeFolders(outFolder_, target);
         });

@@ -2,6 +2,7 @@
 // and what is told of it instead of the report.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@ namespace sectorscope::cli {
 
 class Converter {
   public:
+    // True when `target`, made for `file`, is another file the run reads.
+    using InputCheck = std::function<bool(const FileToHandle& file, const std::string& target)>;
+
     // `outFolder` empty: each target beside its image.
-    Converter(convert::Target target, std::string outFolder)
-        : target_(target), outFolder_(std::move(outFolder)) {}
+    Converter(convert::Target target, std::string outFolder, InputCheck isInput = {})
+        : target_(target), outFolder_(std::move(outFolder)), isInput_(std::move(isInput)) {}
 
     // The drop's disk converted; a file error is kept in the result's Error.
     convert::ConversionResult Convert(const FileToHandle& file, const DropResult& drop);
@@ -27,6 +31,7 @@ class Converter {
   private:
     convert::Target target_;
     std::string outFolder_;
+    InputCheck isInput_;
     // The targets this run wrote: a second file never replaces one.
     std::vector<std::string> written_;
 };

@@ -3,6 +3,7 @@
 
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
+#include "common/options.h"
 #include "common/program_arguments.h"
 #include "common/wildcards.h"
 #include "console_run.h"
@@ -25,7 +26,7 @@ void PrintUsage(std::ostream& out) {
         << "                   to sort and filter, each image's map and warnings\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
         << "                   (sorted; hidden entries, symbolic links and this tool's\n"
-        << "                   outputs, *.log *.xdi *.bak, passed over)\n"
+        << "                   outputs, *.log *.xdi *.bak *.svg and its pages, passed over)\n"
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "      --sectors    with --json: every track and sector of each image too\n"
@@ -42,7 +43,7 @@ void PrintUsage(std::ostream& out) {
 }
 
 // "--WORD VALUE" or "--WORD=VALUE" taken out of the arguments, before "--"; false when
-// VALUE is missing.
+// VALUE is missing, or is an option (a forgotten value would take the next option's place).
 bool TakeValueOption(std::vector<std::string>& arguments, std::string_view word,
                      std::string& value) {
     const std::string option = "--" + std::string(word);
@@ -52,7 +53,8 @@ bool TakeValueOption(std::vector<std::string>& arguments, std::string_view word,
             if (value.empty()) return false;
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (arguments[i] == option) {
-            if (i + 1 >= arguments.size()) return false;
+            if (i + 1 >= arguments.size() || common::IsOptionArgument(arguments[i + 1]))
+                return false;
             value = arguments[i + 1];
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                             arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
@@ -68,24 +70,20 @@ bool TakeValueOption(std::vector<std::string>& arguments, std::string_view word,
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     common::RemoveTemporariesOnInterrupt();
-    const common::ConsoleOutput console;
+    common::ConsoleOutput console;
     auto arguments = common::ProgramArguments(argc, argv);
     std::string page, convertWord, outFolder;
-    const auto usageError = [](std::string_view text) {
-        std::cerr << Program << ": " << text << '\n';
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    };
     if (!TakeValueOption(arguments, "html", page))
-        return usageError("--html needs the name of the page to write");
+        return common::UsageError(Program, "--html needs the name of the page to write");
     if (!TakeValueOption(arguments, "convert", convertWord))
-        return usageError("--convert needs a format: edsk, fdi or img");
+        return common::UsageError(Program, "--convert needs a format: edsk, fdi or img");
     if (!TakeValueOption(arguments, "out", outFolder))
-        return usageError("--out needs the folder to write into");
+        return common::UsageError(Program, "--out needs the folder to write into");
     const auto target = sectorscope::convert::TargetOfWord(convertWord);
     if (!convertWord.empty() && !target)
-        return usageError("--convert takes edsk, fdi or img, not " + convertWord);
-    if (!outFolder.empty() && !target) return usageError("--out goes with --convert");
+        return common::UsageError(Program, "--convert takes edsk, fdi or img, not " + convertWord);
+    if (!outFolder.empty() && !target)
+        return common::UsageError(Program, "--out goes with --convert");
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
                                                                   {'d', "dump"},
@@ -95,17 +93,13 @@ int main(int argc, char** argv) {
                                                                   {'\0', "map"},
                                                                   {'\0', "sectors"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
-        return status;
+        return console.Finish(status, Program);
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
-        std::cerr << Program << ": --summary and --json cannot be combined\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--summary and --json cannot be combined");
     }
 
     if (parsed.optionSet[6] && !parsed.optionSet[4]) {
-        std::cerr << Program << ": --sectors goes with --json\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--sectors goes with --json");
     }
 
     sectorscope::cli::RunOptions options;
@@ -119,6 +113,7 @@ int main(int argc, char** argv) {
     options.OutFolder = outFolder;
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
-    return sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout,
-                                 std::cerr);
+    const int status =
+        sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout, std::cerr);
+    return console.Finish(status, Program);
 }

@@ -1,5 +1,8 @@
 #include "result_lines.h"
 
+#include <algorithm>
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
@@ -40,18 +43,73 @@ std::string Text(const std::optional<std::int64_t>& value) {
     return value ? std::to_string(*value) : "-";
 }
 
+// The states of a summary note: few words, as the count makes them.
+struct StateWords {
+    SectorState State;
+    std::string_view One, Many;
+};
+constexpr std::array<StateWords, 10> NoteWords = {{
+    {DataAbsent, "no data", "no data"},
+    {DataShort, "data short", "data short"},
+    {DataLong, "data long", "data long"},
+    {CrcError, "CRC error", "CRC errors"},
+    {DeletedData, "deleted", "deleted"},
+    {NoIdField, "without ID field", "without ID field"},
+    {RepeatedId, "repeated id", "repeated ids"},
+    {ForeignId, "id of another track", "ids of another track"},
+    {LargeSize, "size code above 6", "size code above 6"},
+    {OtherSideId, "id of another side", "ids of another side"},
+}};
+
+// "14 CRC errors, 2 deleted, 1 no data": the most frequent first; empty for a good disk.
+std::string StatesNote(const DiskModel& disk) {
+    std::array<std::uint64_t, NoteWords.size()> counts{};
+    for (const auto& sector : disk.Sectors())
+        for (std::size_t i = 0; i < NoteWords.size(); ++i)
+            counts[i] += sector.Has(NoteWords[i].State) ? 1 : 0;
+    std::array<std::size_t, NoteWords.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    std::string note;
+    for (const std::size_t i : order) {
+        if (counts[i] == 0) break;
+        if (!note.empty()) note += ", ";
+        note += std::to_string(counts[i]) + " " +
+                std::string(counts[i] == 1 ? NoteWords[i].One : NoteWords[i].Many);
+    }
+    return note;
+}
+
+} // namespace
+
 // The reason a file was stopped or ignored, the error (the row names the file),
-// where the image a rebuild replaced was kept, or else the first warning.
-std::string Note(const std::string& file, const DropResult& result) {
+// where the image a rebuild replaced was kept, or else the sectors in trouble and the
+// first warning.
+std::string SummaryNote(const std::string& file, const DropResult& result) {
     if (result.Outcome == DropOutcome::Failed)
         return std::string(common::WithoutFileName(result.Detail, file));
-    if (result.Outcome != DropOutcome::Handled) return result.Detail;
+    if (result.Outcome != DropOutcome::Handled) return ReasonNote(result);
     if (result.ReplacedImage)
         return result.Backup.empty()
                    ? "previous image replaced, no backup"
                    : "previous image kept as " + common::ExtractFileName(result.Backup);
-    return result.Warnings.empty() ? std::string() : result.Warnings.front().Text;
+    // An output asked for and not written comes before what the image's own states and
+    // warnings say.
+    std::string note;
+    for (const auto& warning : result.Warnings)
+        if (warning.OutputNotWritten) {
+            note = warning.Text;
+            break;
+        }
+    const std::string states = StatesNote(result.Disk);
+    if (!states.empty()) note += (note.empty() ? "" : "; ") + states;
+    if (!result.Warnings.empty() && !result.Warnings.front().OutputNotWritten)
+        note += (note.empty() ? "" : "; ") + result.Warnings.front().Text;
+    return note;
 }
+
+namespace {
 
 struct Column {
     std::string_view Title;
@@ -117,6 +175,12 @@ OutcomeShown Shown(DropOutcome outcome) {
 
 } // namespace
 
+std::string ReasonNote(const DropResult& result) {
+    if (!result.BrokenLog) return result.Detail;
+    return "line " + std::to_string(result.BrokenLog->Line) + ": expected " +
+           result.BrokenLog->Expected + " (" + result.Detail + ")";
+}
+
 std::string_view OutcomeWord(DropOutcome outcome) {
     return Shown(outcome).Word;
 }
@@ -132,36 +196,79 @@ int ExitStatusOf(const DropResult& result) {
 
 constexpr std::size_t WarningsListed = 1000;
 
-ordered_json TracksJson(const DiskModel& disk) {
-    ordered_json tracks = ordered_json::array();
-    for (const auto& track : disk.Tracks()) {
-        ordered_json sectors = ordered_json::array();
-        for (const auto& sector : disk.SectorsOf(track)) {
-            ordered_json states = ordered_json::array();
-            for (const auto name : map::StateNames(sector)) states.push_back(name);
-            sectors.push_back({{"c", sector.C},
-                               {"h", sector.H},
-                               {"r", sector.R},
-                               {"n", sector.N},
-                               {"stored", sector.Stored},
-                               {"states", std::move(states)}});
-        }
-        tracks.push_back({{"cylinder", track.Cylinder},
-                          {"head", track.Head},
-                          {"position", track.Position},
-                          {"sectors", std::move(sectors)}});
-    }
-    return tracks;
+namespace {
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
 
-ordered_json JsonOf(const std::string& file, const DropResult& result, bool sectors,
+// A track with its sectors as JSON, as a compact dump of the same object would give it; written
+// by hand, since a million sectors as JSON objects took gigabytes.
+void AppendTrackJson(std::string& out, const DiskModel& disk, const DiskTrack& track) {
+    out += "{\"cylinder\":";
+    AppendNumber(out, track.Cylinder);
+    out += ",\"head\":";
+    AppendNumber(out, track.Head);
+    out += ",\"position\":";
+    AppendNumber(out, track.Position);
+    out += ",\"sectors\":[";
+    bool first = true;
+    for (const auto& sector : disk.SectorsOf(track)) {
+        out += first ? "{\"c\":" : ",{\"c\":";
+        first = false;
+        AppendNumber(out, sector.C);
+        out += ",\"h\":";
+        AppendNumber(out, sector.H);
+        out += ",\"r\":";
+        AppendNumber(out, sector.R);
+        out += ",\"n\":";
+        AppendNumber(out, sector.N);
+        out += ",\"stored\":";
+        AppendNumber(out, sector.Stored);
+        out += ",\"states\":[";
+        bool firstState = true;
+        // Plain ASCII names: nothing to escape.
+        for (const auto name : map::StateNames(sector)) {
+            out += firstState ? "\"" : ",\"";
+            firstState = false;
+            out += name;
+            out += '"';
+        }
+        out += "]}";
+    }
+    out += "]}";
+}
+
+} // namespace
+
+ordered_json StatesJson(const DiskModel& disk) {
+    if (!disk.Begun()) return nullptr;
+    std::array<std::uint64_t, 16> counts{};
+    for (const auto& sector : disk.Sectors())
+        for (unsigned bit = 0; bit < counts.size(); ++bit) counts[bit] += sector.States >> bit & 1;
+    ordered_json states = ordered_json::object();
+    for (unsigned bit = 0; bit < counts.size(); ++bit) {
+        if (counts[bit] == 0) continue;
+        DiskSector sector;
+        sector.States = static_cast<std::uint16_t>(1u << bit);
+        for (const auto name : map::StateNames(sector)) states[std::string(name)] = counts[bit];
+    }
+    return states;
+}
+
+ordered_json JsonOf(const std::string& file, const DropResult& result,
                     const convert::ConversionResult* conversion) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
-    // at WarningsListed and warning_count keeps the whole number.
+    // at WarningsListed (but for an output not written) and warning_count keeps the whole
+    // number.
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
     for (const auto& warning : result.Warnings) {
-        for (std::uint64_t i = 0; i < warning.Times && warnings.size() < WarningsListed; ++i)
+        for (std::uint64_t i = 0; i < warning.Times && (warnings.size() < WarningsListed ||
+                                                        (warning.OutputNotWritten && i == 0));
+             ++i)
             warnings.push_back(warning.Text);
         warningCount += warning.Times;
     }
@@ -177,6 +284,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result, bool sect
         {"sides", Number(result.Sides)},
         {"sectors", Number(result.TrackSectors)},
         {"sector_count", Number(result.Sectors)},
+        {"states", StatesJson(result.Disk)},
         {"size_by_headers", Number(result.SizeByHeaders)},
         {"size_by_data", Number(result.SizeByData)},
         {"sizes_agree", result.SizesAgree ? ordered_json(*result.SizesAgree) : nullptr},
@@ -192,9 +300,43 @@ ordered_json JsonOf(const std::string& file, const DropResult& result, bool sect
         json["status"] = common::WorseExit(ExitStatusOf(result), ConversionStatus(*conversion));
         AddConversionJson(json, *conversion);
     }
-    // "tracks" already counts the header's tracks: the list goes under its own name.
-    if (sectors) json["disk"] = {{"tracks", TracksJson(result.Disk)}};
     return json;
+}
+
+std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
+                      bool sectors, std::uint64_t limit,
+                      const convert::ConversionResult* conversion) {
+    std::string text = JsonOf(file, result, conversion)
+                           .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    if (!sectors) {
+        out << text << '\n';
+        return {};
+    }
+    // "tracks" already counts the header's tracks: the list goes under its own name.
+    text.pop_back();
+    text += ",\"disk\":{\"tracks\":[";
+    out << text;
+    std::uint64_t size = text.size();
+    // What ends the line, a cut note included, fits in this.
+    constexpr std::uint64_t Ending = 128;
+    const auto& tracks = result.Disk.Tracks();
+    std::size_t listed = 0;
+    for (; listed < tracks.size(); ++listed) {
+        text.clear();
+        if (listed > 0) text += ',';
+        AppendTrackJson(text, result.Disk, tracks[listed]);
+        if (size + text.size() + Ending > limit) break;
+        out << text;
+        size += text.size();
+    }
+    if (listed == tracks.size()) {
+        out << "]}}\n";
+        return {};
+    }
+    const std::string cut = "sector list too large: " + std::to_string(listed) + " of " +
+                            std::to_string(tracks.size()) + " tracks listed";
+    out << "],\"cut\":\"" << cut << "\"}}\n";
+    return cut;
 }
 
 void SummaryTable::Print(std::vector<std::string> cells, std::string_view file) {
@@ -207,7 +349,7 @@ void SummaryTable::Heading() {
     Print(std::move(titles), "file");
 }
 
-void SummaryTable::Row(const std::string& file, const DropResult& result,
+void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first,
                        const convert::ConversionResult* conversion) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
@@ -216,6 +358,25 @@ void SummaryTable::Row(const std::string& file, const DropResult& result,
     if (result.Tracks || result.Sides) shape = Text(result.Tracks) + "x" + Text(result.Sides);
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
+    std::string note = SummaryNote(file, result);
+    std::string lost = "-";
+    if (converting_ && conversion) {
+        lost = LostCell(*conversion);
+        // What the conversion says takes the place of the analysis' own note.
+        if (!conversion->Error.empty())
+            note = conversion->Error;
+        else if (!conversion->Refused.empty())
+            note = conversion->Refused;
+        else if (!conversion->Shown.empty())
+            note = conversion->Shown.front().Line;
+        if (conversion->Written.empty()) {
+            ++notConverted_;
+        } else {
+            ++converted_;
+            if (conversion->SomethingLost()) ++withLosses_;
+        }
+    }
+    if (!first.empty()) note = std::string(first) + (note.empty() ? "" : "; ") + note;
     std::vector<std::string> cells = {std::string(SummaryWord(result)),
                                       result.Format.empty() ? "-" : result.Format,
                                       shape,
@@ -223,27 +384,8 @@ void SummaryTable::Row(const std::string& file, const DropResult& result,
                                       Text(result.SizeByHeaders),
                                       Text(result.SizeByData),
                                       sizes,
-                                      common::ShownName(Note(file, result))};
-    if (converting_) {
-        std::string lost = "-";
-        if (conversion) {
-            lost = LostCell(*conversion);
-            // What the conversion says comes before the analysis' own note.
-            if (!conversion->Error.empty())
-                cells.back() = common::ShownName(conversion->Error);
-            else if (!conversion->Refused.empty())
-                cells.back() = common::ShownName(conversion->Refused);
-            else if (!conversion->Shown.empty())
-                cells.back() = common::ShownName(conversion->Shown.front().Line);
-            if (conversion->Written.empty()) {
-                ++notConverted_;
-            } else {
-                ++converted_;
-                if (conversion->SomethingLost()) ++withLosses_;
-            }
-        }
-        cells.insert(cells.end() - 1, lost);
-    }
+                                      common::ShownName(note)};
+    if (converting_) cells.insert(cells.end() - 1, lost);
     Print(std::move(cells), common::ShownName(file));
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -22,14 +23,24 @@ std::string_view OutcomeWord(DropOutcome outcome);
 std::string_view SummaryWord(const DropResult& result);
 // The exit status the file alone would give.
 int ExitStatusOf(const DropResult& result);
+// The note of a file's summary row (and of its row on the page), before it is fitted.
+std::string SummaryNote(const std::string& file, const DropResult& result);
+// Why a file was stopped or ignored as the notes tell it: a rebuild stopped by its log
+// names the log's line and what it expected there before its stop line.
+std::string ReasonNote(const DropResult& result);
 
-// `sectors`: with a last field "disk" whose "tracks" list the disk model, every sector in it.
-// `conversion`: the file's, which its status counts and fields before "disk" tell.
+// `conversion`: the file's, which its status counts and its last fields tell.
 nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result,
-                              bool sectors = false,
                               const convert::ConversionResult* conversion = nullptr);
-// Each track of the model in image order with its sectors.
-nlohmann::ordered_json TracksJson(const DiskModel& disk);
+// JsonOf as one line. `sectors`: with a last field "disk" whose "tracks" list the disk
+// model, every sector in it, written as they are made: where the line would pass `limit`
+// bytes the list ends, and "disk" gets "cut", which says how many tracks it lists; that
+// text is returned, empty when nothing was cut.
+std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
+                      bool sectors, std::uint64_t limit,
+                      const convert::ConversionResult* conversion = nullptr);
+// Sectors per state, by the states' words (none for a good disk); null without a disk.
+nlohmann::ordered_json StatesJson(const DiskModel& disk);
 
 // One fixed-width row per file under a heading row, then a totals line.
 class SummaryTable {
@@ -38,8 +49,9 @@ class SummaryTable {
     explicit SummaryTable(std::ostream& out, bool converting = false)
         : out_(out), converting_(converting) {}
     void Heading();
-    // `conversion`: the file's, when converting.
-    void Row(const std::string& file, const DropResult& result,
+    // `first`: what the note tells before the rest, when it is not empty. `conversion`: the
+    // file's, when converting.
+    void Row(const std::string& file, const DropResult& result, std::string_view first = {},
              const convert::ConversionResult* conversion = nullptr);
     // `outputsPassedOver`: the walks' own outputs, counted when there were any.
     void Totals(std::size_t outputsPassedOver = 0);

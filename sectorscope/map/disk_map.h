@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,9 @@ struct MapLayout {
     // The baselines of the title and of the counts under it; the legend's swatches by
     // SectorKind, the unformatted track's last.
     int TitleY = 0, CountsY = 0;
+    // The title wrapped at spaces to the picture's width, the first line on TitleY: a long
+    // name or note is never cut off by the picture's edge.
+    std::vector<Label> TitleLines;
     std::vector<Rect> LegendSwatches;
 };
 
@@ -70,6 +74,10 @@ std::string CountsText(const DiskModel& disk);
 
 // An SVG 1.1 document; the same model gives the same bytes.
 std::string RenderSvg(const DiskModel& disk);
+// The same document handed to `put` piece by piece as it is made, as long as it stays within
+// `limit` bytes: false, and what was handed on is not the whole, once it would pass them.
+bool WriteSvg(const DiskModel& disk, const std::function<void(std::string_view)>& put,
+              std::uint64_t limit);
 
 // Text as XML character data: valid UTF-8 decoded, other bytes taken as
 // Latin-1, control characters shown as their pictures, markup escaped.

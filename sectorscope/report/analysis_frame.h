@@ -47,6 +47,9 @@ bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string
 
 // A message that does not stop the analysis; the drop's result keeps it.
 void Warn(DropContext& context, std::string_view text);
+// The report line `text` that says an output asked for is not written, with an empty line
+// before it; the drop's result keeps it among its warnings, marked as such.
+void SayOutputNotWritten(DropContext& context, std::string_view text);
 
 // One more track reported with `sectors` sectors.
 void CountTrack(DropContext& context, std::int64_t sectors);
@@ -99,6 +102,20 @@ void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string
 // keeps the log line at `lineIndex` and what was `expected` there.
 void StopAtLogLine(DropContext& context, std::initializer_list<std::string_view> lines,
                    std::int32_t lineIndex, std::string expected);
+
+// The first line a rebuild passed over by its place that does not hold what the analysis
+// writes there. Lines are read by place, so a line taken out shifts the rest: when the
+// rebuild later meets a line it cannot use, this one names where the log went wrong.
+struct ShiftedLine {
+    std::int32_t Index = -1;
+    std::string Expected;
+    bool Found() const { return Index >= 0; }
+    void Note(std::int32_t index, std::string expected) {
+        if (Found()) return;
+        Index = index;
+        Expected = std::move(expected);
+    }
+};
 
 // Ends the operation early with `lines`, the last of which says that it
 // stopped; the drop's outcome becomes Stopped and its detail the first line.

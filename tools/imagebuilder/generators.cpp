@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+#include "cpm.h"
 #include "dsk.h"
+#include "fat12_disk.h"
 #include "fdi.h"
 #include "korvet.h"
 #include "td0.h"
+#include "trdos_disk.h"
 
 namespace imagebuilder {
 
@@ -65,6 +68,13 @@ const std::vector<Generator>& Generators() {
          "the korvet keys, then datastart=N length=N signature=TEXT: that disk inside an FDI "
          "image",
          BuildKorvetFdi},
+        {"cpm",
+         "format=korvet|cpcdata|cpcsys|cpcibm|plus3|pcw container=raw|fdi|dsk|edsk "
+         "files=NAME.EXT:SIZE[:USER[:rsa]],... damage=NAME.EXT:crc|deleted|missing[:RECORD],... "
+         "cylinders= heads= seclen= sectors= firstid= boottracks= blocksize= dirblocks= skew= "
+         "interleave= lead=TEXT: a CP/M file system holding those files (pattern bytes from "
+         "each name, whole records)",
+         BuildCpm},
         {"fdi",
          "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
          "empty=TRACK gap= truncate=: an FDI image",
@@ -75,11 +85,13 @@ const std::vector<Generator>& Generators() {
          BuildWornFdi},
         {"dsk",
          "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
-         "badsig=g,.. gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH escapes) seed=: "
+         "badsig=g,.. cids=C,.. hid=H gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH "
+         "escapes) seed=: "
          "plain CPCEMU image",
          BuildDsk},
         {"edsk",
-         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "
+         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen= reallens=L,..: extended image, "
+         "each sector's data as long as its actual length, track sizes "
          "fitted to each track",
          BuildEdsk},
         {"td0",
@@ -90,6 +102,17 @@ const std::vector<Generator>& Generators() {
          "seed=1 same=0|1 (1: every sector a copy of the first): a Teledisk image, sectors 1..n, "
          "up to 65535 cylinders (their byte wraps past 255)",
          td0::BuildFromParams},
+        {"trdos",
+         "type=0x16..0x19 label=TEXT wrap=raw|fdi|td0 packed=0|1 "
+         "damage=NAME:crc|deleted|missing[:K],..: a TR-DOS disk with a BASIC program "
+         "(hello.B), code (screen.C, game.C), arrays (table.D), a sequential file (notes.#) and "
+         "a deleted one (?ld.C); damage marks the K-th sector of a file (wrapped images only)",
+         BuildTrdosFromParams},
+        {"fat12",
+         "kb=360|720|1440 label=TEXT signature=0|1 wrap=raw|fdi|td0 packed=0|1 "
+         "damage=NAME:crc|deleted|missing[:K],..: a FAT12 disk with files in the root and in "
+         "DOCS, a long name, a fragmented file (FRAG.BIN), an empty and a hidden one",
+         BuildFat12FromParams},
         {"td0-zeros",
          "zeros=N packed=lzw|1: a compressed Teledisk image whose data area is N zero bytes "
          "(N/4 empty tracks, no end record); a few KB decode to megabytes",

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
@@ -177,6 +182,19 @@ TEST(ConvertOption, JsonAndSummaryTellWhatWasConvertedAndLost) {
               "a raw image takes only a regular disk: track C0 H0 has sector id #01 twice");
     EXPECT_EQ(b["lost"], json::array());
 
+    // With the sector list streamed after it, the line keeps the conversion's fields, and the
+    // list stays last.
+    const auto sectors = RunCommand(
+        SECTORSCOPE_CLI, {"--json", "--sectors", "--convert", "img", "--out", "out", "a.td0"},
+        root.Path());
+    EXPECT_EQ(sectors.status, 3) << sectors.err;
+    const auto withDisk = nlohmann::ordered_json::parse(sectors.out);
+    EXPECT_EQ(withDisk["converted"]["file"], "out/a.img");
+    EXPECT_EQ(withDisk["lost"].size(), 1u);
+    EXPECT_EQ(withDisk["status"], 3);
+    EXPECT_EQ(std::prev(withDisk.end()).key(), "disk");
+    EXPECT_EQ(withDisk["disk"]["tracks"].size(), 4u); // 2 cylinders, 2 heads
+
     const auto summary = RunCommand(
         SECTORSCOPE_CLI, {"--summary", "--convert", "img", "--out", "out", "a.td0", "b.fdi"},
         root.Path());
@@ -208,15 +226,80 @@ TEST(ConvertOption, ARepeatedWalkPassesOverTheTargetsOfTheRunBefore) {
     }
 }
 
+// One line for the error and one pointing at --help; an option where a value should stand
+// is not taken as the value.
 TEST(ConvertOption, UsageErrors) {
     TempFolder root;
-    for (const auto& arguments :
-         std::vector<std::vector<std::string>>{{"--convert", "dsk", "x"},
-                                               {"--convert"},
-                                               {"--out", "o", "x"},
-                                               {"--convert", "img", "--out="}}) {
+    const struct {
+        std::vector<std::string> Arguments;
+        std::string Error;
+    } cases[] = {
+        {{"--convert", "dsk", "x"}, "--convert takes edsk, fdi or img, not dsk"},
+        {{"--convert"}, "--convert needs a format: edsk, fdi or img"},
+        {{"--convert", "-r", "x"}, "--convert needs a format: edsk, fdi or img"},
+        {{"--out", "o", "x"}, "--out goes with --convert"},
+        {{"--convert", "img", "--out="}, "--out needs the folder to write into"},
+        {{"--convert", "img", "--out", "--summary", "x"}, "--out needs the folder to write into"},
+    };
+    for (const auto& c : cases) {
+        const auto run = RunCommand(SECTORSCOPE_CLI, c.Arguments, root.Path());
+        EXPECT_EQ(run.status, 64) << c.Error;
+        EXPECT_EQ(run.err, "sectorscope-cli: " + c.Error +
+                               "\nTry 'sectorscope-cli --help' for the options.\n");
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(common::ToPath(root.File("o"))));
+}
+
+// A target never takes the place of another file the run reads, even one handled before or
+// after it: the image named stays as it was, with no backup made of it.
+TEST(ConvertOption, ATargetThatIsAnotherFileOfTheRunIsRefused) {
+    TempFolder root;
+    Build(root.File("a.td0"), "td0", {{"cylinders", "2"}});
+    Build(root.File("a.fdi"), "fdi");
+    const auto fdi = ReadBytes(root.File("a.fdi"));
+    // Known by the place the names lead to, not by their spelling.
+    for (const auto& order :
+         std::vector<std::vector<std::string>>{{"a.td0", "./a.fdi"}, {"a.fdi", "a.td0"}}) {
+        std::vector<std::string> arguments = {"--convert", "fdi"};
+        arguments.insert(arguments.end(), order.begin(), order.end());
         const auto run = RunCommand(SECTORSCOPE_CLI, arguments, root.Path());
-        EXPECT_EQ(run.status, 64) << arguments.front();
-        EXPECT_TRUE(Has(run.err, "sectorscope-cli: --")) << run.err;
+        EXPECT_EQ(run.status, 1) << order.front();
+        EXPECT_TRUE(Has(run.out, "Not converted to FDI: its target a.fdi is one of the files to "
+                                 "handle\n"))
+            << run.out;
+        EXPECT_EQ(ReadBytes(root.File("a.fdi")), fdi);
+        EXPECT_FALSE(common::FileExists(root.File("a.fdi.bak")));
     }
 }
+
+#ifndef _WIN32
+
+// Targets go through the same safe output as every other file: a FIFO at a target's name is
+// a file error and stays a FIFO.
+TEST(ConvertOption, ATargetWhoseNameIsTakenByAFifoIsAnError) {
+    TempFolder root;
+    Build(root.File("a.td0"), "td0", {{"cylinders", "2"}});
+    ASSERT_EQ(mkfifo(root.File("a.img").c_str(), 0600), 0);
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"--convert", "img", "a.td0"}, root.Path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(Has(run.out, "Not converted to raw image: ")) << run.out;
+    EXPECT_TRUE(Has(run.err, "it is not a regular file")) << run.err;
+    EXPECT_TRUE(fs::is_fifo(common::ToPath(root.File("a.img"))));
+}
+
+// A standard output that failed outranks a conversion's loss: the run ends with 2, not 3.
+TEST(ConvertOption, AFailedStandardOutputOutranksALoss) {
+    TempFolder root;
+    Build(root.File("a.td0"), "td0", {{"cylinders", "2"}, {"comment", "note"}});
+    std::string err;
+    EXPECT_EQ(common::testing::RunWithOutputTo(SECTORSCOPE_CLI, {"--convert", "img", "a.td0"},
+                                               root.Path(), root.File("told"), 1 << 20, err),
+              3);
+    EXPECT_EQ(common::testing::RunWithOutputTo(SECTORSCOPE_CLI, {"--convert", "img", "a.td0"},
+                                               root.Path(), root.File("told"), 10, err),
+              2);
+    EXPECT_TRUE(Has(err, "sectorscope-cli: standard output: write failed")) << err;
+}
+
+#endif

@@ -153,6 +153,81 @@ TEST(HtmlPage, CombinesWithJsonLogDumpAndMap) {
     }
 }
 
+// A track in trouble is shown by its own line and the lines of its troubled sectors, wherever
+// they stand on it; past a dozen, how many more there are.
+TEST(HtmlPage, ATroubledTrackShowsItsLineAndItsTroubledSectorsLines) {
+    common::testing::DiskFolder folder;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> flags; // per sector: 0x04 passed the CRC at 512 bytes
+        std::vector<int> troubled;       // R of the sectors shown
+        int more;
+    };
+    std::vector<std::uint8_t> many(14, 0x00);
+    const std::vector<Case> cases = {
+        {"a CRC error on the last sector", {4, 4, 4, 4, 4, 4, 4, 4, 0}, {9}, 0},
+        {"two apart", {0, 4, 4, 4, 0x84, 4}, {1, 5}, 0},
+        {"fourteen", many, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imagebuilder::FdiImage image;
+        image.cylinders = 1;
+        image.heads = 1;
+        image.tracks.resize(1);
+        for (std::size_t i = 0; i < c.flags.size(); ++i) {
+            imagebuilder::FdiSector sector;
+            sector.R = static_cast<std::uint8_t>(i + 1);
+            sector.N = 2;
+            sector.Flags = c.flags[i];
+            image.tracks[0].sectors.push_back(sector);
+        }
+        const auto bytes = imagebuilder::BuildFdi(image);
+        const std::string name = folder.File("trouble.fdi");
+        WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+        sectorscope::testing::RecordingWindow window;
+        const DropResult result = FormDropFiles(window, {name});
+        const auto record = cli::PageRecord(name, result, window.Lines());
+        const auto& track = result.Disk.Tracks().at(0);
+        nlohmann::ordered_json lines = {window.Lines().at(track.Line)};
+        for (const int r : c.troubled)
+            lines.push_back(window.Lines().at(result.Disk.Sectors().at(r - 1).Line));
+        nlohmann::ordered_json expected = {0, lines};
+        if (c.more) expected.push_back(c.more);
+        EXPECT_EQ(record.at("l"), nlohmann::ordered_json::array({expected}));
+        EXPECT_NE(lines[1].get<std::string>().find(
+                      " SecNum-#" + std::string(1, "0123456789ABCDEF"[c.troubled[0] >> 4]) +
+                      std::string(1, "0123456789ABCDEF"[c.troubled[0] & 15])),
+                  std::string::npos)
+            << lines[1];
+    }
+}
+
+// The page's top names the program, when it was made (SOURCE_DATE_EPOCH standing in for the
+// clock) and the folder the names are given from; with the clock fixed, a run again gives the
+// same page to the byte.
+TEST(HtmlPage, ItsTopNamesTheProgramTheTimeAndTheFolder) {
+    common::testing::DiskFolder folder;
+    WriteBytes(folder.File("a.fdi"), GoodFdi());
+    const auto make = [&] {
+        const auto run = RunCommand("/usr/bin/env",
+                                    {"SOURCE_DATE_EPOCH=86400", SECTORSCOPE_CLI, "--summary",
+                                     "--html", "page.html", "a.fdi"},
+                                    folder.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadBytes(folder.File("page.html"));
+    };
+    const std::string page = make();
+    const std::string opening = "id=\"page-run\">";
+    const auto begin = page.find(opening) + opening.size();
+    const auto run =
+        nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    EXPECT_EQ(run.at("by").get<std::string>().rfind("sectorscope-cli " PROJECT_VERSION, 0), 0u);
+    EXPECT_EQ(run.at("made"), "1970-01-02 00:00 UTC");
+    EXPECT_EQ(run.at("in"), folder.Path());
+    EXPECT_EQ(make(), page);
+}
+
 // A page written inside the folder walked is not handled by the next run.
 TEST(HtmlPage, TheNextWalkPassesOverThePage) {
     Collection files;
@@ -244,4 +319,93 @@ TEST(HtmlPageInBrowser, AnEmptyWalkGivesAnHonestPage) {
     EXPECT_NE(seen.at("nothing").find("No file was found to handle."), std::string::npos);
     EXPECT_NE(seen.at("nothing").find(empty + ": no file to handle"), std::string::npos);
     EXPECT_NE(seen.at("totals").find("0 files"), std::string::npos);
+}
+
+namespace {
+
+// A track of the detail view in full.
+struct DrawnTrack {
+    int cylinder = 0, head = 0;
+    std::string letters;
+    std::vector<int> ids;
+    std::vector<std::uint16_t> states;
+};
+
+// The tracks as the page's script reads them: a 0 is the track before on the next side, or
+// on the next cylinder's first; ids a list, or the first of ids counting up by one; states,
+// when given, each sector's.
+std::vector<DrawnTrack> DrawnTracks(const nlohmann::ordered_json& record) {
+    const int lastHead = record.at("hm");
+    std::vector<DrawnTrack> tracks;
+    for (const auto& entry : record.at("d")) {
+        if (entry == 0) {
+            EXPECT_FALSE(tracks.empty());
+            if (tracks.empty()) break;
+            DrawnTrack next = tracks.back();
+            if (next.head < lastHead) {
+                ++next.head;
+            } else {
+                ++next.cylinder;
+                next.head = 0;
+            }
+            tracks.push_back(next);
+            continue;
+        }
+        DrawnTrack track;
+        track.cylinder = entry.at(0);
+        track.head = entry.at(1);
+        track.letters = entry.at(2);
+        for (std::size_t s = 0; s < track.letters.size(); ++s) {
+            const auto& ids = entry.at(3);
+            track.ids.push_back(ids.is_array() ? ids.at(s).get<int>()
+                                               : ids.get<int>() + static_cast<int>(s));
+            track.states.push_back(entry.size() > 4 ? entry.at(4).at(s).get<std::uint16_t>() : 0);
+        }
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+} // namespace
+
+// The page's compact tracks, read back as its script reads them, are the tracks the builder
+// made: their places, ids in whatever order, each sector's states and letter; and the ids
+// of another track are listed with their C and H.
+TEST(HtmlPage, TheDrawnTracksAreWhatTheBuilderMade) {
+    for (const auto& image : sectorscope::testing::BuiltImages()) {
+        SCOPED_TRACE(image.FileName);
+        common::testing::TempFolder folder;
+        const std::string name = folder.File(image.FileName);
+        WriteBytes(name, std::string(image.Built.Image.begin(), image.Built.Image.end()));
+        sectorscope::testing::RecordingWindow window;
+        const DropResult result = FormDropFiles(window, {name});
+        const auto record = cli::PageRecord(name, result, window.Lines());
+        const auto drawn = DrawnTracks(record);
+        const auto& made = image.Built.Tracks;
+        ASSERT_EQ(drawn.size(), made.size());
+        nlohmann::ordered_json foreign = nlohmann::ordered_json::array();
+        for (std::size_t t = 0; t < made.size(); ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_EQ(drawn[t].cylinder, made[t].Cylinder);
+            EXPECT_EQ(drawn[t].head, made[t].Head);
+            std::vector<int> ids;
+            std::vector<std::uint16_t> states;
+            std::string letters;
+            for (std::size_t s = 0; s < made[t].Sectors.size(); ++s) {
+                const auto& sector = made[t].Sectors[s];
+                ids.push_back(sector.R);
+                DiskSector modelled;
+                modelled.States = sectorscope::testing::ModelStates(sector.Troubles);
+                states.push_back(modelled.States);
+                letters += cli::SectorLetters[static_cast<std::size_t>(WorstKind(modelled)) * 8 +
+                                              std::min<std::size_t>(sector.N, 7)];
+                if (sector.C != made[t].Cylinder || sector.H != made[t].Head)
+                    foreign.push_back({t, s, sector.C, sector.H});
+            }
+            EXPECT_EQ(drawn[t].ids, ids);
+            EXPECT_EQ(drawn[t].states, states);
+            EXPECT_EQ(drawn[t].letters, letters);
+        }
+        EXPECT_EQ(record.at("x"), foreign);
+    }
 }

@@ -11,6 +11,7 @@
 #include "common/file_layer.h"
 #include "common/shown_name.h"
 #include "console_window.h"
+#include "convert_run.h"
 #include "folder_walk.h"
 #include "html_page.h"
 #include "result_lines.h"
@@ -22,7 +23,21 @@ namespace sectorscope::cli {
 
 namespace {
 
-DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
+namespace fs = std::filesystem;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char c) {
+            return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+        };
+        return lower(x) == lower(y);
+    });
+}
+
+constexpr std::string_view SavedReportNotConverted = "a saved report is rebuilt, not converted";
+
+// converting: a saved report is passed over, not rebuilt (the conversion says why).
+DropResult Handle(ConsoleWindow& window, const FileToHandle& file, bool converting) {
     window.BeginDrop(file.Name);
     if (!file.FolderError.empty() || !file.Ignored.empty()) {
         const bool failed = !file.FolderError.empty();
@@ -30,6 +45,12 @@ DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
         window.Diagnose(failed ? "error: " : "ignored: ", why);
         window.EndDrop(false);
         return {failed ? DropOutcome::Failed : DropOutcome::Ignored, why};
+    }
+    if (converting && IsSavedReport(file.Name)) {
+        window.EndDrop(false);
+        DropResult result(DropOutcome::Ignored, std::string(SavedReportNotConverted));
+        result.Format = "log";
+        return result;
     }
     DropResult result = FormDropFiles(window, {file.Name});
     if (result.Outcome == DropOutcome::Ignored) window.Diagnose("ignored: ", result.Detail);
@@ -69,11 +90,14 @@ bool SamePlace(const std::string& a, const std::string& b) {
            common::SameFile(common::FromPath(folderOf(pathA)), common::FromPath(folderOf(pathB)));
 }
 
-// What the run may write for `file`, each with what it is.
-std::vector<std::pair<std::string, std::string_view>> OutputsOf(const std::string& file,
-                                                                const RunOptions& options) {
+// What the run may write for `found`, each with what it is.
+std::vector<std::pair<std::string, std::string_view>>
+OutputsOf(const FileToHandle& found, const RunOptions& options, const Converter* converter) {
     std::vector<std::pair<std::string, std::string_view>> outputs;
+    const std::string& file = found.Name;
     if (IsSavedReport(file)) {
+        // A conversion passes over a saved report: nothing is rebuilt from it.
+        if (converter) return outputs;
         // Which image a log rebuilds is known only once it is read; its data file is read.
         for (const auto& image : {FdiFileName(file), DskFileName(file)}) {
             outputs.emplace_back(image, "the image rebuilt from");
@@ -86,17 +110,23 @@ std::vector<std::pair<std::string, std::string_view>> OutputsOf(const std::strin
     if (options.Log) outputs.emplace_back(LogFileName(file), "the log of");
     if (options.Dump) outputs.emplace_back(DumpFileName(file), "the dump of");
     if (options.Map) outputs.emplace_back(MapFileName(file), "the map of");
+    if (converter) {
+        const std::string target = converter->TargetFor(found);
+        outputs.emplace_back(target, "the conversion of");
+        outputs.emplace_back(common::BackupName(target), "the backup of the conversion of");
+    }
     return outputs;
 }
 
 // Why the page cannot be written at `page`, judged before anything is read; empty when it
 // can. A page this tool wrote that a walk meets is passed over, as its other outputs are.
-std::string PageRefusal(const std::string& page, FilesFound& found, const RunOptions& options) {
+std::string PageRefusal(const std::string& page, FilesFound& found, const RunOptions& options,
+                        const Converter* converter) {
     const std::size_t before = found.Files.size();
     for (auto file = found.Files.begin(); file != found.Files.end();) {
         if (!SamePlace(file->Name, page)) {
             ++file;
-        } else if (file->Walked && IsOwnPage(page)) {
+        } else if (!file->Walked.empty() && IsOwnPage(page)) {
             file = found.Files.erase(file);
         } else {
             return "it is one of the files to handle";
@@ -104,7 +134,7 @@ std::string PageRefusal(const std::string& page, FilesFound& found, const RunOpt
     }
     found.OutputsPassedOver += before - found.Files.size();
     for (const auto& file : found.Files)
-        for (const auto& [output, what] : OutputsOf(file.Name, options))
+        for (const auto& [output, what] : OutputsOf(file, options, converter))
             if (SamePlace(output, page))
                 return "it is " + std::string(what) + " " + common::ShownName(file.Name);
     auto& files = common::Files();
@@ -122,6 +152,37 @@ std::string PageRefusal(const std::string& page, FilesFound& found, const RunOpt
     return IsOwnPage(page) ? std::string() : "it is a file that is not a page of this tool";
 }
 
+// In place of the report: headed as reports are when there are several.
+void PrintConversion(std::ostream& out, const std::string& file, bool several, bool first,
+                     const convert::ConversionResult& conversion) {
+    if (several) out << (first ? "" : "\n") << "==> " << common::ShownName(file) << " <==\n";
+    for (const auto& line : ConversionLines(conversion)) out << line << '\n';
+}
+
+// Where a walk meets what a conversion writes, a run repeated over the folder would
+// convert the targets again: the out folder's files are passed over, and beside their
+// images the files of the target's kind (each would be its own target).
+void PassOverConversions(FilesFound& found, convert::Target target, const std::string& outFolder) {
+    const auto before = found.Files.size();
+    std::error_code error;
+    fs::path out;
+    if (!outFolder.empty()) {
+        out = fs::weakly_canonical(common::ToPath(outFolder), error);
+        if (out.filename().empty()) out = out.parent_path();
+    }
+    const std::string extension(convert::InfoOf(target).Extension);
+    std::erase_if(found.Files, [&](const FileToHandle& file) {
+        if (file.Walked.empty()) return false;
+        if (outFolder.empty())
+            return EqualIgnoringCase(common::ExtractFileExt(file.Name), extension);
+        std::error_code ignored;
+        const auto path = fs::weakly_canonical(common::ToPath(file.Name), ignored);
+        return !error && !ignored &&
+               std::mismatch(out.begin(), out.end(), path.begin(), path.end()).first == out.end();
+    });
+    found.OutputsPassedOver += before - found.Files.size();
+}
+
 void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
     for (const auto& walk : walks) {
         err << Program << ": " << common::ShownName(walk.Folder) << ": no file to handle";
@@ -136,8 +197,24 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
         std::ostream& err) {
     FilesFound found = FilesToHandle(names, options.Recursive);
+    const bool converting = options.Convert.has_value();
+    std::optional<Converter> converter;
+    if (converting) {
+        PassOverConversions(found, *options.Convert, options.OutFolder);
+        // A target never takes the place of another file the run reads.
+        converter.emplace(*options.Convert, options.OutFolder,
+                          [&found](const FileToHandle& file, const std::string& target) {
+                              return std::any_of(found.Files.begin(), found.Files.end(),
+                                                 [&](const FileToHandle& other) {
+                                                     return other.Name != file.Name &&
+                                                            SamePlace(other.Name, target);
+                                                 });
+                          });
+    }
     if (!options.Page.empty()) {
-        if (const auto refusal = PageRefusal(options.Page, found, options); !refusal.empty()) {
+        if (const auto refusal =
+                PageRefusal(options.Page, found, options, converter ? &*converter : nullptr);
+            !refusal.empty()) {
             err << Program << ": " << common::ShownName(options.Page)
                 << ": cannot write the page there: " << refusal << '\n';
             return common::ExitFileError;
@@ -146,10 +223,11 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
-    common::StreamedReport report(options.Shown == Output::Reports ? &out : nullptr,
+    common::StreamedReport report(options.Shown == Output::Reports && !converting ? &out : nullptr,
                                   files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
+    window.SetSectorDataWanted(converting);
     std::optional<HtmlPage> page;
     if (!options.Page.empty()) {
         std::vector<std::string> inputs;
@@ -165,7 +243,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
-        table.emplace(out);
+        table.emplace(out, converting);
         table->Heading();
     }
     int status = common::ExitOk;
@@ -174,9 +252,20 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     std::map<std::string, std::string> writtenFor;
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
-        const DropResult result = Handle(window, files[i]);
-        status = common::WorseExit(status, ExitStatusOf(result));
+        const DropResult result = Handle(window, files[i], converting);
+        int fileStatus = ExitStatusOf(result);
+        std::optional<convert::ConversionResult> conversion;
+        if (converter) {
+            conversion = converter->Convert(files[i], result);
+            if (!conversion->Error.empty())
+                window.Diagnose("error: ",
+                                common::WithoutFileName(conversion->Error, files[i].Name));
+            fileStatus = common::WorseExit(fileStatus, ConversionStatus(*conversion));
+        }
+        status = common::WorseExit(status, fileStatus);
         progress.BeforeOutput();
+        if (conversion && options.Shown == Output::Reports)
+            PrintConversion(out, files[i].Name, files.size() > 1, i == 0, *conversion);
         std::string twice;
         for (const auto& path : result.Written) {
             auto [earlier, first] = writtenFor.try_emplace(path, files[i].Name);
@@ -188,7 +277,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             if (twice.empty()) twice = text;
             earlier->second = files[i].Name;
         }
-        if (table) table->Row(files[i].Name, result, twice);
+        if (table) table->Row(files[i].Name, result, twice, conversion ? &*conversion : nullptr);
         if (page) {
             try {
                 page->Add(files[i].Name, result, window.Lines());
@@ -202,7 +291,8 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         if (options.Shown == Output::Json) {
             // Bounded as every output made from the file is.
             const auto cut = PrintJson(out, files[i].Name, result, options.Sectors,
-                                       OutputLimit(common::FileSize(files[i].Name)));
+                                       OutputLimit(common::FileSize(files[i].Name)),
+                                       conversion ? &*conversion : nullptr);
             if (!cut.empty()) window.Diagnose("", cut);
         }
         out.flush();

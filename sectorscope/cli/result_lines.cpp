@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/shown_name.h"
+#include "convert_run.h"
 #include "sectorscope/map/disk_map.h"
 
 namespace sectorscope::cli {
@@ -126,17 +127,27 @@ constexpr std::array<Column, 8> Columns = {{
     {"note", 40, false},
 }};
 
+// A conversion's column, before the note.
+constexpr Column LostColumn = {"lost", 8, false};
+
 // The columns in their widths, then the file name.
-void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::string_view file) {
+void PrintRow(std::ostream& out, const std::vector<Column>& columns,
+              const std::vector<std::string>& cells, std::string_view file) {
     std::string row;
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::string cell = common::FitColumns(cells[i], Columns[i].Width);
-        const std::string pad(Columns[i].Width - common::Columns(cell), ' ');
-        row += Columns[i].Right ? pad + cell : cell + pad;
+        const std::string cell = common::FitColumns(cells[i], columns[i].Width);
+        const std::string pad(columns[i].Width - common::Columns(cell), ' ');
+        row += columns[i].Right ? pad + cell : cell + pad;
         row += "  ";
     }
     row += file;
     out << row << '\n';
+}
+
+std::vector<Column> ColumnsShown(bool converting) {
+    std::vector<Column> columns(Columns.begin(), Columns.end());
+    if (converting) columns.insert(columns.end() - 1, LostColumn);
+    return columns;
 }
 
 } // namespace
@@ -247,7 +258,8 @@ ordered_json StatesJson(const DiskModel& disk) {
     return states;
 }
 
-ordered_json JsonOf(const std::string& file, const DropResult& result) {
+ordered_json JsonOf(const std::string& file, const DropResult& result,
+                    const convert::ConversionResult* conversion) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
     // at WarningsListed (but for an output not written) and warning_count keeps the whole
     // number.
@@ -284,13 +296,18 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
         {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
+    if (conversion) {
+        json["status"] = common::WorseExit(ExitStatusOf(result), ConversionStatus(*conversion));
+        AddConversionJson(json, *conversion);
+    }
     return json;
 }
 
 std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
-                      bool sectors, std::uint64_t limit) {
-    std::string text =
-        JsonOf(file, result).dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+                      bool sectors, std::uint64_t limit,
+                      const convert::ConversionResult* conversion) {
+    std::string text = JsonOf(file, result, conversion)
+                           .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     if (!sectors) {
         out << text << '\n';
         return {};
@@ -322,13 +339,18 @@ std::string PrintJson(std::ostream& out, const std::string& file, const DropResu
     return cut;
 }
 
-void SummaryTable::Heading() {
-    std::array<std::string, 8> titles;
-    for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Columns[i].Title;
-    PrintRow(out_, titles, "file");
+void SummaryTable::Print(std::vector<std::string> cells, std::string_view file) {
+    PrintRow(out_, ColumnsShown(converting_), cells, file);
 }
 
-void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first) {
+void SummaryTable::Heading() {
+    std::vector<std::string> titles;
+    for (const auto& column : ColumnsShown(converting_)) titles.emplace_back(column.Title);
+    Print(std::move(titles), "file");
+}
+
+void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first,
+                       const convert::ConversionResult* conversion) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
@@ -337,12 +359,34 @@ void SummaryTable::Row(const std::string& file, const DropResult& result, std::s
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
     std::string note = SummaryNote(file, result);
+    std::string lost = "-";
+    if (converting_ && conversion) {
+        lost = LostCell(*conversion);
+        // What the conversion says takes the place of the analysis' own note.
+        if (!conversion->Error.empty())
+            note = conversion->Error;
+        else if (!conversion->Refused.empty())
+            note = conversion->Refused;
+        else if (!conversion->Shown.empty())
+            note = conversion->Shown.front().Line;
+        if (conversion->Written.empty()) {
+            ++notConverted_;
+        } else {
+            ++converted_;
+            if (conversion->SomethingLost()) ++withLosses_;
+        }
+    }
     if (!first.empty()) note = std::string(first) + (note.empty() ? "" : "; ") + note;
-    PrintRow(out_,
-             {std::string(SummaryWord(result)), result.Format.empty() ? "-" : result.Format, shape,
-              Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData), sizes,
-              common::ShownName(note)},
-             common::ShownName(file));
+    std::vector<std::string> cells = {std::string(SummaryWord(result)),
+                                      result.Format.empty() ? "-" : result.Format,
+                                      shape,
+                                      Text(result.TrackSectors),
+                                      Text(result.SizeByHeaders),
+                                      Text(result.SizeByData),
+                                      sizes,
+                                      common::ShownName(note)};
+    if (converting_) cells.insert(cells.end() - 1, lost);
+    Print(std::move(cells), common::ShownName(file));
 }
 
 void SummaryTable::Totals(std::size_t outputsPassedOver) {
@@ -352,6 +396,9 @@ void SummaryTable::Totals(std::size_t outputsPassedOver) {
             (i ? ", " : " ") + std::string(SummaryWords[i]) + " " + std::to_string(outcomes_[i]);
     for (std::size_t i = 0; i < FormatWords.size(); ++i)
         line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
+    if (converting_)
+        line += "; converted " + std::to_string(converted_) + " (with losses " +
+                std::to_string(withLosses_) + "), not converted " + std::to_string(notConverted_);
     if (outputsPassedOver > 0) line += "; outputs passed over " + std::to_string(outputsPassedOver);
     out_ << line << '\n';
 }

@@ -22,6 +22,7 @@ enum ControlId : int {
     IdFilesStatus,
     IdFilesSave,
     IdFilesSaveAll,
+    IdButton1,
 };
 
 } // namespace sectorscope::win32

@@ -1,9 +1,13 @@
 #include "form_main.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include "common/file_layer.h"
 
 #include "control_ids.h"
 #include "sectorscope/form_layout.h"
@@ -54,6 +58,30 @@ void SetWindowWidth(HWND window, int width) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The system's save dialog over the three formats.
+std::string AskTargetName(HWND owner, const std::string& proposed, std::size_t& filter) {
+    std::wstring filters;
+    for (const auto& row : convert::SaveAsFilters()) {
+        filters += ShownText(row.Title) + L'\0';
+        filters += ShownText(row.Pattern) + L'\0';
+    }
+    std::wstring name = common::ToPath(proposed).wstring();
+    name.resize(std::max<std::size_t>(name.size() + 1, 32768), L'\0');
+    const std::wstring title = ShownText(convert::SaveAsCaption);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filters.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return {};
+    filter = dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0;
+    return common::FromPath(std::filesystem::path(name.c_str()));
+}
+
 } // namespace
 
 TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
@@ -75,6 +103,11 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
                            WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdMapShown);
     SendMessageW(MapShown, BM_SETCHECK, mapShown ? BST_CHECKED : BST_UNCHECKED, 0);
     MapView = map_.Create(window, IdMapPane);
+    Button1 = MakeControl(window, L"BUTTON", ShownText(convert::SaveAsCaption).c_str(),
+                          WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, IdButton1);
+    SaveDialog = [this](const std::string& proposed, std::size_t& filter) {
+        return AskTargetName(Handle(), proposed, filter);
+    };
     ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
     const bool filesShown = ReadShown(FilesShownValue);
     FilesShown = MakeControl(window, L"BUTTON", L"Show files",
@@ -121,8 +154,9 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, FilesShown, StatusBar1, files_.Head,
-                files_.ListView, files_.Status, files_.SaveFileButton, files_.SaveAllButton});
+    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, FilesShown, Button1, StatusBar1,
+                files_.Head, files_.ListView, files_.Status, files_.SaveFileButton,
+                files_.SaveAllButton});
     const int parts[] = {Scale(Panel0Width), Scale(Panel0Width + Panel1Width)};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     Layout();
@@ -142,9 +176,16 @@ void TFormMain::Layout() {
     const int box1Top = box2Top + box2.cy + Scale(2);
     Place(CheckBox1, gap, box1Top, box1.cx, box1.cy);
     const SIZE shownBox = CheckBoxSize(MapShown, Dpi());
-    Place(MapShown, width - gap - shownBox.cx, box1Top, shownBox.cx, shownBox.cy);
+    // Save as... keeps the right edge beside both rows of boxes: it acts now, on the whole image.
+    const int buttonWidth = SaveAsWidth();
+    const int buttonHeight = std::max<int>(box2.cy + Scale(1), Scale(23));
+    const int rowsMiddle = (box2Top + box1Top + box1.cy) / 2;
+    Place(Button1, width - gap - buttonWidth, rowsMiddle - buttonHeight / 2, buttonWidth,
+          buttonHeight);
     const SIZE filesBox = CheckBoxSize(FilesShown, Dpi());
-    Place(FilesShown, width - gap - filesBox.cx, box2Top, filesBox.cx, filesBox.cy);
+    const int boxesLeft = width - 3 * gap - buttonWidth - std::max(shownBox.cx, filesBox.cx);
+    Place(MapShown, boxesLeft, box1Top, shownBox.cx, shownBox.cy);
+    Place(FilesShown, boxesLeft, box2Top, filesBox.cx, filesBox.cy);
 
     const int statusHeight = Scale(StatusBarHeight);
     Place(StatusBar1, 0, height - statusHeight, width, statusHeight);
@@ -176,10 +217,12 @@ SIZE TFormMain::MinimumClientSize() const {
     RECT box1{};
     GetWindowRect(CheckBox1, &box1);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box1), 2);
-    const int labels = std::max<int>(
-        {TopLabelsWidth(Label1, Label2, gap),
-         CheckBoxSize(CheckBox1, Dpi()).cx + CheckBoxSize(MapShown, Dpi()).cx + 3 * gap,
-         CheckBoxSize(CheckBox2, Dpi()).cx + CheckBoxSize(FilesShown, Dpi()).cx + 3 * gap});
+    const int saveBoxes =
+        std::max(CheckBoxSize(CheckBox1, Dpi()).cx, CheckBoxSize(CheckBox2, Dpi()).cx);
+    const int viewBoxes =
+        std::max(CheckBoxSize(MapShown, Dpi()).cx, CheckBoxSize(FilesShown, Dpi()).cx);
+    const int labels = std::max<int>(TopLabelsWidth(Label1, Label2, gap),
+                                     saveBoxes + viewBoxes + SaveAsWidth() + 5 * gap);
     const int progress = Scale(ProgressLeft + ProgressRightGap + 50) + 2 * gap;
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
     return {std::max(labels, progress), box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
@@ -193,10 +236,34 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     files_.Clear();
     map_.Clear();
     ShowMap(FormDropFiles(names), std::move(before));
+    EnableSaveAs();
 }
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     ShowMap(FormWindow::FormCreate(arguments), {});
+    EnableSaveAs();
+}
+
+int TFormMain::SaveAsWidth() const {
+    return TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
+}
+
+void TFormMain::EnableSaveAs() {
+    EnableWindow(Button1, SavableImage().empty() ? FALSE : TRUE);
+}
+
+void TFormMain::Button1Click() {
+    if (SavableImage().empty()) return;
+    std::size_t filter = 0;
+    const std::string proposed = convert::ProposedName(SavableImage(), convert::Target::Edsk);
+    std::string name = SaveDialog(proposed, filter);
+    if (name.empty()) return;
+    const auto& row =
+        convert::SaveAsFilters()[std::min(filter, convert::SaveAsFilters().size() - 1)];
+    // A name without an extension gets the format's.
+    if (common::ExtractFileExt(name).empty())
+        name += std::string(convert::InfoOf(row.Kind).Extension);
+    SaveAs(row.Kind, name);
 }
 
 void TFormMain::ShowMap(DropResult result, DiskModel before) {
@@ -241,6 +308,7 @@ void TFormMain::Command(WPARAM wParam) {
     if (files_.Command(wParam)) return;
     if (LOWORD(wParam) == IdMapShown && HIWORD(wParam) == BN_CLICKED) MapShownClicked();
     if (LOWORD(wParam) == IdFilesShown && HIWORD(wParam) == BN_CLICKED) FilesShownClicked();
+    if (LOWORD(wParam) == IdButton1 && HIWORD(wParam) == BN_CLICKED) Button1Click();
 }
 
 bool TFormMain::IsSectorDataWanted() const {

@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolTip>
 #include <algorithm>
 #include <memory>
 
@@ -102,6 +103,7 @@ class FilesPaneTest : public QObject {
     void ListMapAndReportLeadToEachOther();
     void CaretOnASectorsLineSelectsItsFile();
     void KeyboardWorksAsInAFileManager();
+    void TipsNameTheTroubledSectors();
     void NoFileSystemAndDisksReadWhileHidden();
     void OnlyTheRowsInSightArePainted();
     void FilesShownIsKeptBetweenRuns();
@@ -267,6 +269,47 @@ void FilesPaneTest::KeyboardWorksAsInAFileManager() {
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, QPoint(5, y));
     QCOMPARE(answers.offered.back(), list.Cell(1, common::files::ListColumn::Name));
     QVERIFY(common::FileExists(answers.file));
+}
+
+// A row's tip names each troubled sector with its report line; below the rows there is none.
+void FilesPaneTest::TipsNameTheTroubledSectors() {
+    const FileDisk built = sectorscope::testing::FileDisks().front();
+    TempFolder folder;
+    Answers answers;
+    auto form = MakeForm(answers);
+    form->FormCreate({});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    form->DropFiles({WriteDisk(folder, built)});
+    auto* view = form->FilesPane1->View;
+    const auto& list = form->FilesPane1->List();
+    const auto geometry = view->Geometry();
+    // The tip shown, or empty where the view declined to show one.
+    const auto tipAt = [&](int y) {
+        const QPoint at(5, y);
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &help);
+        return help.isAccepted() ? QToolTip::text().toStdString() : std::string();
+    };
+    const auto& files = list.Files().Files;
+    for (std::size_t file = 0; file < files.size(); ++file) {
+        const std::size_t row = list.RowOfFile(file);
+        const std::string tip = tipAt(geometry.RowY(list.Top(), row) + geometry.RowHeight / 2);
+        QVERIFY2(tip.rfind(files[file].Name + ": ", 0) == 0, tip.c_str());
+        for (const std::uint32_t s : files[file].Troubled) {
+            const auto& sector = form->FilesPane1->Volume().Sector(s);
+            // Where it lies and its report line as the report counts them, from 1.
+            const std::string place = std::to_string(sector.C) + "/" + std::to_string(sector.H) +
+                                      "/" + std::to_string(sector.R) + " ";
+            const std::string line = "(line " + std::to_string(sector.Line + 1) + ")";
+            QVERIFY2(tip.find(place) != std::string::npos, tip.c_str());
+            QVERIFY2(tip.find(line) != std::string::npos, tip.c_str());
+        }
+    }
+    QVERIFY(
+        std::any_of(files.begin(), files.end(), [](const auto& f) { return !f.Troubled.empty(); }));
+    QVERIFY(list.RowCount() < list.RowsInSight());
+    QVERIFY(tipAt(geometry.RowY(list.Top(), list.RowCount()) + geometry.RowHeight / 2).empty());
 }
 
 void FilesPaneTest::NoFileSystemAndDisksReadWhileHidden() {

@@ -103,17 +103,18 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
                            WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdMapShown);
     SendMessageW(MapShown, BM_SETCHECK, mapShown ? BST_CHECKED : BST_UNCHECKED, 0);
     MapView = map_.Create(window, IdMapPane);
-    Button1 = MakeControl(window, L"BUTTON", ShownText(convert::SaveAsCaption).c_str(),
-                          WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, IdButton1);
-    SaveDialog = [this](const std::string& proposed, std::size_t& filter) {
-        return AskTargetName(Handle(), proposed, filter);
-    };
     ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
     const bool filesShown = ReadShown(FilesShownValue);
     FilesShown = MakeControl(window, L"BUTTON", L"Show files",
                              WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdFilesShown);
     SendMessageW(FilesShown, BM_SETCHECK, filesShown ? BST_CHECKED : BST_UNCHECKED, 0);
     files_.Create(window, IdFilesHead);
+    // Created last, so that Tab reaches it after the panes, as it acts on all they show.
+    Button1 = MakeControl(window, L"BUTTON", ShownText(convert::SaveAsCaption).c_str(),
+                          WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, IdButton1);
+    SaveDialog = [this](const std::string& proposed, std::size_t& filter) {
+        return AskTargetName(Handle(), proposed, filter);
+    };
     files_.SetVisible(filesShown);
     files_.SelectionChanged = [this](std::size_t file, bool byUser) { FileSelected(file, byUser); };
     memo_.CaretLineChanged = [this](std::size_t line) {
@@ -184,8 +185,8 @@ void TFormMain::Layout() {
           buttonHeight);
     const SIZE filesBox = CheckBoxSize(FilesShown, Dpi());
     const int boxesLeft = width - 3 * gap - buttonWidth - std::max(shownBox.cx, filesBox.cx);
-    Place(MapShown, boxesLeft, box1Top, shownBox.cx, shownBox.cy);
-    Place(FilesShown, boxesLeft, box2Top, filesBox.cx, filesBox.cy);
+    Place(MapShown, boxesLeft, box2Top, shownBox.cx, shownBox.cy);
+    Place(FilesShown, boxesLeft, box1Top, filesBox.cx, filesBox.cy);
 
     const int statusHeight = Scale(StatusBarHeight);
     Place(StatusBar1, 0, height - statusHeight, width, statusHeight);

@@ -323,6 +323,14 @@ void MinimumSizeKeepsTheLabelsApart() {
     const RECT memo = ChildRect(form.Memo1);
     CHECK(memo.bottom - memo.top >= 4 * common::win32::TextSize(form.Memo1, L"").cy);
     CHECK(ChildRect(form.ProgressBar1).right > ChildRect(form.ProgressBar1).left);
+    // The boxes that save, the boxes that show the panes and Save as... stay apart and in sight.
+    const HWND controls[] = {form.CheckBox2, form.CheckBox1, form.MapShown, form.FilesShown,
+                             form.Button1};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        CHECK(ChildRect(controls[i]).right <= client.right);
+        for (std::size_t j = i + 1; j < std::size(controls); ++j)
+            CHECK(Apart(controls[i], controls[j]));
+    }
     // One pixel narrower and the labels would meet.
     SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x - 1, limits.ptMinTrackSize.y,
                  SWP_NOMOVE | SWP_NOZORDER);

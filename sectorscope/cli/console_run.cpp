@@ -1,5 +1,6 @@
 #include "console_run.h"
 
+#include <filesystem>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -10,6 +11,7 @@
 #include "console_window.h"
 #include "folder_walk.h"
 #include "html_page.h"
+#include "image_files.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
 
@@ -45,6 +47,25 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
     }
 }
 
+// A file found in the folder the files are extracted into: written by an earlier run.
+bool InsideFolder(const std::string& file, const std::string& folder) {
+    std::error_code error;
+    const auto base = std::filesystem::weakly_canonical(common::ToPath(folder), error);
+    if (error) return false;
+    const auto path = std::filesystem::weakly_canonical(common::ToPath(file), error);
+    if (error) return false;
+    const auto relative = path.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// The catalogue's block on standard output, headed as the reports of several files are.
+void PrintFilesBlock(std::ostream& out, const std::string& file, const ImageFiles& files,
+                     bool several, bool& first) {
+    if (several) out << (first ? "" : "\n") << "==> " << common::ShownName(file) << " <==\n";
+    first = false;
+    for (const auto& line : files.Lines()) out << line << '\n';
+}
+
 } // namespace
 
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
@@ -59,20 +80,31 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         });
         found.OutputsPassedOver += before - found.Files.size();
     }
+    if (options.Files && !options.ExtractFolder.empty()) {
+        const auto before = found.Files.size();
+        std::erase_if(found.Files, [&](const FileToHandle& file) {
+            return InsideFolder(file.Name, options.ExtractFolder);
+        });
+        found.OutputsPassedOver += before - found.Files.size();
+    }
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
-    common::StreamedReport report(options.Shown == Output::Reports ? &out : nullptr,
-                                  files.size() > 1, &progress);
+    const bool reports = options.Shown == Output::Reports && !options.Files;
+    common::StreamedReport report(reports ? &out : nullptr, files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
+    window.SetSectorDataWanted(options.Files);
+    ImageFilesReader catalogues(
+        {options.ExtractFolder, {options.DiskdefsFile, options.DiskdefName}});
+    bool firstBlock = true;
     std::optional<HtmlPage> page;
     if (!options.Page.empty()) {
         std::vector<std::string> inputs;
         inputs.reserve(files.size());
         for (const auto& file : files) inputs.push_back(file.Name);
         try {
-            page.emplace(options.Page, inputs);
+            page.emplace(options.Page, inputs, options.Files);
         } catch (const common::FileError& error) {
             err << Program << ": " << common::ShownName(error.what()) << '\n';
             return common::ExitFileError;
@@ -81,7 +113,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
-        table.emplace(out);
+        table.emplace(out, options.Files);
         table->Heading();
     }
     int status = common::ExitOk;
@@ -89,11 +121,26 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
         const DropResult result = Handle(window, files[i]);
         status = common::WorseExit(status, ExitStatusOf(result));
+        std::optional<ImageFiles> catalogue;
+        if (options.Files && result.Outcome != DropOutcome::Ignored &&
+            files[i].FolderError.empty()) {
+            catalogue = catalogues.Read(files[i].Name, result);
+            if (!catalogue->Error.empty())
+                window.Diagnose("error: ",
+                                common::WithoutFileName(catalogue->Error, files[i].Name));
+            else if (catalogue->Extracted && catalogue->Extraction.LeftOut > 0)
+                window.Diagnose("", std::to_string(catalogue->Extraction.LeftOut) +
+                                        " files not written: past the bound of the image's size");
+            status = common::WorseExit(status, catalogue->ExitStatus());
+        }
+        const ImageFiles* shownFiles = catalogue ? &*catalogue : nullptr;
         progress.BeforeOutput();
-        if (table) table->Row(files[i].Name, result);
+        if (catalogue && options.Shown == Output::Reports)
+            PrintFilesBlock(out, files[i].Name, *catalogue, files.size() > 1, firstBlock);
+        if (table) table->Row(files[i].Name, result, shownFiles);
         if (page) {
             try {
-                page->Add(files[i].Name, result, window.Lines());
+                page->Add(files[i].Name, result, window.Lines(), shownFiles);
             } catch (const common::FileError& error) {
                 err << Program << ": " << common::ShownName(error.what()) << '\n';
                 status = common::WorseExit(status, common::ExitFileError);
@@ -101,8 +148,11 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
                 window.KeepLines(false);
             }
         }
-        if (options.Shown == Output::Json)
-            common::PrintJsonLine(out, JsonOf(files[i].Name, result, options.Sectors));
+        if (options.Shown == Output::Json) {
+            auto json = JsonOf(files[i].Name, result, options.Sectors);
+            if (options.Files) json["files"] = catalogue ? catalogue->Json() : nullptr;
+            common::PrintJsonLine(out, json);
+        }
         out.flush();
     }
     progress.Finish();

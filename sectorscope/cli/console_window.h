@@ -37,6 +37,8 @@ class ConsoleWindow : public WindowWithoutBars {
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     bool IsMapWanted() const override { return mapWanted_; }
     void SetMapWanted(bool wanted) { mapWanted_ = wanted; }
+    bool IsSectorDataWanted() const override { return sectorDataWanted_; }
+    void SetSectorDataWanted(bool wanted) { sectorDataWanted_ = wanted; }
 
     // The current drop's report lines are kept too, until the next drop begins.
     void KeepLines(bool keep) { keepLines_ = keep; }
@@ -54,6 +56,7 @@ class ConsoleWindow : public WindowWithoutBars {
     bool dumpWanted_;
     bool logWanted_;
     bool mapWanted_ = false;
+    bool sectorDataWanted_ = false;
     bool keepLines_ = false;
     std::vector<std::string> lines_;
 };

@@ -1,11 +1,13 @@
 // sectorscope-cli: each file is handled as a drop on the window would be.
 #include <iostream>
+#include <tuple>
 
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
 #include "common/program_arguments.h"
 #include "common/wildcards.h"
 #include "console_run.h"
+#include "image_files.h"
 
 namespace {
 
@@ -13,7 +15,8 @@ using sectorscope::cli::Program;
 
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--map] "
-        << "[--summary|--json [--sectors]] [--html PAGE] FILE...\n"
+        << "[--summary|--json [--sectors]] [--html PAGE]\n"
+        << "       [--files] [--extract DIR] [--diskdef NAME [--diskdefs FILE]] FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
         << "  -l, --log        save the report beside each file as FILE.log\n"
@@ -27,6 +30,14 @@ void PrintUsage(std::ostream& out) {
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "      --sectors    with --json: every track and sector of each image too\n"
+        << "      --files      each image's files (TR-DOS, CP/M, FAT12) with the damage that\n"
+        << "                   hit them, in place of the report; in --json, --summary and\n"
+        << "                   --html too\n"
+        << "      --extract DIR  write each image's files into DIR/IMAGE-NAME/, listed in\n"
+        << "                   files.txt and files.json there (implies --files)\n"
+        << "      --diskdef NAME  read CP/M by this cpmtools diskdef\n"
+        << "      --diskdefs FILE the diskdefs file holding it (default: cpmtools' own,\n"
+        << "                   " << sectorscope::cli::DiskdefsPlaces << ")\n"
         << "  -h, --help       show this help\n"
         << "      --version    show the version\n"
         << "Short options combine: -ld is -l -d.\n\n"
@@ -34,17 +45,19 @@ void PrintUsage(std::ostream& out) {
         << "was stopped or ignored, 2 a file error; 64 a usage error.\n";
 }
 
-// "--html PAGE" or "--html=PAGE" taken out of the arguments, before "--"; false when
-// PAGE is missing.
-bool TakePageOption(std::vector<std::string>& arguments, std::string& page) {
+// "--WORD VALUE" or "--WORD=VALUE" taken out of the arguments, before "--"; false when
+// VALUE is missing.
+bool TakeValueOption(std::vector<std::string>& arguments, const std::string& word,
+                     std::string& value) {
+    const std::string option = "--" + word;
     for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--";) {
-        if (arguments[i].rfind("--html=", 0) == 0) {
-            page = arguments[i].substr(7);
-            if (page.empty()) return false;
+        if (arguments[i].rfind(option + "=", 0) == 0) {
+            value = arguments[i].substr(option.size() + 1);
+            if (value.empty()) return false;
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
-        } else if (arguments[i] == "--html") {
+        } else if (arguments[i] == option) {
             if (i + 1 >= arguments.size()) return false;
-            page = arguments[i + 1];
+            value = arguments[i + 1];
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                             arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
         } else {
@@ -61,11 +74,17 @@ int main(int argc, char** argv) {
     common::RemoveTemporariesOnInterrupt();
     const common::ConsoleOutput console;
     auto arguments = common::ProgramArguments(argc, argv);
-    std::string page;
-    if (!TakePageOption(arguments, page)) {
-        std::cerr << Program << ": --html needs the name of the page to write\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+    std::string page, extract, diskdef, diskdefs;
+    for (const auto& [word, value, what] :
+         {std::tuple<const char*, std::string*, const char*>{"html", &page, "the page to write"},
+          {"extract", &extract, "the folder to write into"},
+          {"diskdef", &diskdef, "the diskdef to read CP/M by"},
+          {"diskdefs", &diskdefs, "the diskdefs file"}}) {
+        if (!TakeValueOption(arguments, word, *value)) {
+            std::cerr << Program << ": --" << word << " needs the name of " << what << "\n";
+            PrintUsage(std::cerr);
+            return common::ExitUsage;
+        }
     }
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
@@ -74,7 +93,8 @@ int main(int argc, char** argv) {
                                                                   {'\0', "summary"},
                                                                   {'\0', "json"},
                                                                   {'\0', "map"},
-                                                                  {'\0', "sectors"}});
+                                                                  {'\0', "sectors"},
+                                                                  {'\0', "files"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
@@ -89,7 +109,32 @@ int main(int argc, char** argv) {
         return common::ExitUsage;
     }
 
+    // --extract writes the catalogue's files: it reads them as --files does.
+    const bool files = parsed.optionSet[7] || !extract.empty();
+    if ((!diskdef.empty() || !diskdefs.empty()) && !files) {
+        std::cerr << Program << ": --diskdef and --diskdefs go with --files or --extract\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
+    if (!diskdefs.empty() && diskdef.empty()) {
+        std::cerr << Program << ": --diskdefs goes with --diskdef\n";
+        PrintUsage(std::cerr);
+        return common::ExitUsage;
+    }
+    if (!diskdef.empty() && diskdefs.empty()) {
+        diskdefs = sectorscope::cli::SystemDiskdefs();
+        if (diskdefs.empty()) {
+            std::cerr << Program << ": --diskdef needs --diskdefs FILE: no diskdefs file of "
+                      << "cpmtools was found\n";
+            return common::ExitUsage;
+        }
+    }
+
     sectorscope::cli::RunOptions options;
+    options.Files = files;
+    options.ExtractFolder = extract;
+    options.DiskdefName = diskdef;
+    options.DiskdefsFile = diskdefs;
     options.Log = parsed.optionSet[0];
     options.Dump = parsed.optionSet[1];
     options.Recursive = parsed.optionSet[2];

@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/shown_name.h"
+#include "image_files.h"
 #include "sectorscope/map/disk_map.h"
 
 namespace sectorscope::cli {
@@ -67,15 +68,23 @@ constexpr std::array<Column, 8> Columns = {{
     {"sizes", 6, false},
     {"note", 40, false},
 }};
+// With --files, before the note.
+constexpr std::array<Column, 2> FileColumns = {{{"files", 6, true}, {"damaged", 7, true}}};
 
-// The columns in their widths, then the file name.
-void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::string_view file) {
+// The columns in their widths, then the file name; `fileCells` go before the note.
+void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::string_view file,
+              const std::vector<std::string>& fileCells = {}) {
     std::string row;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-        const std::string cell = common::FitColumns(cells[i], Columns[i].Width);
-        const std::string pad(Columns[i].Width - common::Columns(cell), ' ');
-        row += Columns[i].Right ? pad + cell : cell + pad;
+    const auto put = [&](const std::string& text, const Column& column) {
+        const std::string cell = common::FitColumns(text, column.Width);
+        const std::string pad(column.Width - common::Columns(cell), ' ');
+        row += column.Right ? pad + cell : cell + pad;
         row += "  ";
+    };
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i + 1 == cells.size())
+            for (std::size_t f = 0; f < fileCells.size(); ++f) put(fileCells[f], FileColumns[f]);
+        put(cells[i], Columns[i]);
     }
     row += file;
     out << row << '\n';
@@ -184,10 +193,13 @@ ordered_json JsonOf(const std::string& file, const DropResult& result, bool sect
 void SummaryTable::Heading() {
     std::array<std::string, 8> titles;
     for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Columns[i].Title;
-    PrintRow(out_, titles, "file");
+    std::vector<std::string> fileTitles;
+    if (withFiles_)
+        for (const auto& column : FileColumns) fileTitles.emplace_back(column.Title);
+    PrintRow(out_, titles, "file", fileTitles);
 }
 
-void SummaryTable::Row(const std::string& file, const DropResult& result) {
+void SummaryTable::Row(const std::string& file, const DropResult& result, const ImageFiles* files) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
@@ -195,11 +207,22 @@ void SummaryTable::Row(const std::string& file, const DropResult& result) {
     if (result.Tracks || result.Sides) shape = Text(result.Tracks) + "x" + Text(result.Sides);
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
+    std::vector<std::string> fileCells;
+    if (withFiles_) {
+        fileCells = {"-", "-"};
+        if (files && files->Catalogue.Recognised()) {
+            const auto totals = files->Totals();
+            catalogued_ += totals.Files;
+            damaged_ += totals.Damaged + totals.Incomplete;
+            fileCells = {std::to_string(totals.Files),
+                         std::to_string(totals.Damaged + totals.Incomplete)};
+        }
+    }
     PrintRow(out_,
              {std::string(SummaryWord(result)), result.Format.empty() ? "-" : result.Format, shape,
               Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData), sizes,
               common::ShownName(Note(file, result))},
-             common::ShownName(file));
+             common::ShownName(file), fileCells);
 }
 
 void SummaryTable::Totals(std::size_t outputsPassedOver) {
@@ -209,6 +232,8 @@ void SummaryTable::Totals(std::size_t outputsPassedOver) {
             (i ? ", " : " ") + std::string(SummaryWords[i]) + " " + std::to_string(outcomes_[i]);
     for (std::size_t i = 0; i < FormatWords.size(); ++i)
         line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
+    if (withFiles_)
+        line += "; files " + std::to_string(catalogued_) + ", damaged " + std::to_string(damaged_);
     if (outputsPassedOver > 0) line += "; outputs passed over " + std::to_string(outputsPassedOver);
     out_ << line << '\n';
 }

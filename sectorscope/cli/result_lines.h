@@ -13,6 +13,10 @@
 #include "sectorscope/dispatch.h"
 
 namespace sectorscope::cli {
+struct ImageFiles;
+}
+
+namespace sectorscope::cli {
 
 // "ok", "stopped", "ignored" or "error".
 std::string_view OutcomeWord(DropOutcome outcome);
@@ -27,17 +31,22 @@ nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result,
 // Each track of the model in image order with its sectors.
 nlohmann::ordered_json TracksJson(const DiskModel& disk);
 
-// One fixed-width row per file under a heading row, then a totals line.
+// One fixed-width row per file under a heading row, then a totals line. `files`: with the
+// columns "files" and "damaged" (files proper, and those of them not intact).
 class SummaryTable {
   public:
-    explicit SummaryTable(std::ostream& out) : out_(out) {}
+    explicit SummaryTable(std::ostream& out, bool files = false) : out_(out), withFiles_(files) {}
     void Heading();
-    void Row(const std::string& file, const DropResult& result);
+    // `files`: the image's catalogue, null where none was read.
+    void Row(const std::string& file, const DropResult& result, const ImageFiles* files = nullptr);
     // `outputsPassedOver`: the walks' own outputs, counted when there were any.
     void Totals(std::size_t outputsPassedOver = 0);
 
   private:
     std::ostream& out_;
+    bool withFiles_;
+    std::uint64_t catalogued_ = 0;
+    std::uint64_t damaged_ = 0;
     std::size_t files_ = 0;
     std::array<std::size_t, 5> outcomes_{};
     std::array<std::size_t, 6> formats_{};

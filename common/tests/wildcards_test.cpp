@@ -35,7 +35,8 @@ TEST(WildcardMatches, StarsQuestionMarksAndTheDotStarRule) {
 std::vector<std::string> Listing(const std::string& folder, const std::string& pattern) {
     static const std::map<std::string, std::vector<std::string>> tree = {
         {"", {".", "..", "b.fdi", "a.FDI", "\xD0\x94.fdi", "Z.fdi", ".hidden.fdi", "notes.txt"}},
-        {"sub/", {"x.td0", "y.td0"}},
+        {"sub/", {".", "..", "x.td0", "y.td0"}},
+        {"empty/", {".", ".."}},
         {"C:", {"c.fdi"}},
     };
     std::vector<std::string> names;
@@ -61,6 +62,12 @@ TEST(ExpandWildcards, PatternsBecomeTheirMatchesInByteOrder) {
          {"*.fdi"},
          {"Z.fdi", "b.fdi", "\xD0\x94.fdi"}},
         {"a pattern starting with a dot finds hidden names", {".*.fdi"}, {".hidden.fdi"}},
+        {". and .. are never matches, though a pattern starting with a dot fits them",
+         {".*", ".?", "sub/.*"},
+         {".hidden.fdi", ".?", "sub/.*"}},
+        {"a folder with nothing but . and ..: the patterns stay",
+         {"empty/*", "empty/.*", "empty/*.*"},
+         {"empty/*", "empty/.*", "empty/*.*"}},
         {"every name", {"*"}, {"Z.fdi", "a.FDI", "b.fdi", "notes.txt", "\xD0\x94.fdi"}},
         {"the folder part is kept as given", {"sub/?.td0"}, {"sub/x.td0", "sub/y.td0"}},
         {"a drive's folder", {"C:*.fdi"}, {"C:c.fdi"}},

@@ -40,6 +40,52 @@ std::string Hex2(unsigned value) {
 
 } // namespace
 
+// Each image's tracks and sectors as the builder made them: ids, states, and the bytes
+// the image holds of each sector, found at its offset and kept when asked for.
+TEST(DiskModel, EverySectorIsWhatTheBuilderMadeIt) {
+    for (const auto& c : sectorscope::testing::BuiltImages()) {
+        SCOPED_TRACE(c.FileName);
+        TempFolder folder;
+        const std::string name = folder.File(c.FileName);
+        WriteBytes(name, Text(c.Built.Image));
+        const Dropped drop(name, false, true);
+        const DiskModel& disk = drop.result.Disk;
+        ASSERT_TRUE(disk.HasData()) << disk.DataMissingReason();
+        const bool inFile = disk.Format() != "td0";
+        ASSERT_EQ(disk.Tracks().size(), c.Built.Tracks.size());
+        for (std::size_t t = 0; t < c.Built.Tracks.size(); ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            const auto& made = c.Built.Tracks[t];
+            const DiskTrack& track = disk.Tracks()[t];
+            EXPECT_EQ(track.Cylinder, made.Cylinder);
+            EXPECT_EQ(track.Head, made.Head);
+            const auto sectors = disk.SectorsOf(track);
+            ASSERT_EQ(sectors.size(), made.Sectors.size());
+            std::vector<std::uint16_t> madeStates;
+            for (std::size_t s = 0; s < sectors.size(); ++s) {
+                SCOPED_TRACE("sector " + std::to_string(s));
+                const DiskSector& sector = sectors[s];
+                const auto& want = made.Sectors[s];
+                madeStates.push_back(sectorscope::testing::ModelStates(want.Troubles));
+                EXPECT_EQ(std::vector<int>({sector.C, sector.H, sector.R, sector.N}),
+                          std::vector<int>({want.C, want.H, want.R, want.N}));
+                EXPECT_EQ(sector.States, madeStates.back());
+                EXPECT_EQ(sector.Stored, want.Data.size());
+                const auto kept = disk.DataOf(track.FirstSector + s);
+                EXPECT_TRUE(
+                    std::equal(kept.begin(), kept.end(), want.Data.begin(), want.Data.end()));
+                if (!inFile || want.Data.empty()) continue;
+                ASSERT_LE(sector.Offset + sector.Stored, c.Built.Image.size());
+                const auto at = c.Built.Image.begin() + static_cast<std::ptrdiff_t>(sector.Offset);
+                EXPECT_TRUE(std::equal(want.Data.begin(), want.Data.end(), at));
+            }
+            if (!c.States.empty()) {
+                EXPECT_EQ(madeStates, c.States.at(t));
+            }
+        }
+    }
+}
+
 // Each format's image carries every state it can show; each sector's line is
 // the report line that names it.
 TEST(DiskModel, AnalysesRecordEveryStateAndTheLinesOfTracksAndSectors) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace imagebuilder {
 
@@ -42,15 +43,18 @@ class Overlay {
 };
 
 struct SectorPlan {
-    std::uint8_t id = 0;
-    std::uint8_t code = 0;
+    std::uint8_t c = 0, id = 0, code = 0, st1 = 0, st2 = 0;
+    // EDSK: the actual length its entry gives, which its data then take.
+    std::uint16_t length = 0;
+    // As the block holds it, unless the block ends first.
+    Bytes data;
 };
 
 struct TrackPlan {
     bool formatted = true;
     std::vector<SectorPlan> sectors;
     Bytes info; // the Track Information Block, longer than 256 with many sectors
-    Bytes data; // every sector's full size, one after another
+    Bytes data; // every sector's data, one after another
     std::size_t size = 0;
 };
 
@@ -67,22 +71,9 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     out.U8(extended ? params.Int("rate", 1) : 0).U8(extended ? params.Int("mode", 2) : 0);
     out.U8(params.Int("size", 2)).U8(sectors.size());
     out.U8(params.Int("gap3", 0x4E)).U8(params.Int("filler", 0xE5));
-    // Per sector j, the same on every track: its id's C, status bytes, EDSK length.
-    const auto cs = NumberList(params, "cids", 16);
-    const auto st1 = NumberList(params, "st1", 16);
-    const auto st2 = NumberList(params, "st2", 16);
-    const auto lengths = NumberList(params, "reallens", 10);
-    const auto nth = [](const std::vector<long long>& list, std::size_t j, long long fallback) {
-        return j < list.size() ? list[j] : fallback;
-    };
-    for (std::size_t j = 0; j < sectors.size(); ++j) {
-        const auto& sector = sectors[j];
-        const std::uint32_t full = SizeOfCode(sector.code);
-        out.U8(nth(cs, j, track)).U8(side).U8(sector.id).U8(sector.code);
-        out.U8(nth(st1, j, 0)).U8(nth(st2, j, 0));
-        out.U16(extended
-                    ? nth(lengths, j, params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF)))
-                    : 0);
+    for (const auto& sector : sectors) {
+        out.U8(sector.c).U8(side).U8(sector.id).U8(sector.code);
+        out.U8(sector.st1).U8(sector.st2).U16(extended ? sector.length : 0);
     }
     if (out.Size() < 0x100) out.Fill(0x100 - out.Size());
     return out.Data();
@@ -96,6 +87,14 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size
     const auto ids = NumberList(params, "ids", 16);
     const auto codes = NumberList(params, "codes", 10);
     const auto unformatted = NumberList(params, "unformatted", 10);
+    // Per sector j, the same on every track: its id's C, status bytes, EDSK length.
+    const auto cs = NumberList(params, "cids", 16);
+    const auto st1 = NumberList(params, "st1", 16);
+    const auto st2 = NumberList(params, "st2", 16);
+    const auto lengths = NumberList(params, "reallens", 10);
+    const auto nth = [](const std::vector<long long>& list, std::size_t j, long long fallback) {
+        return j < list.size() ? list[j] : fallback;
+    };
     std::vector<TrackPlan> plans;
     for (int t = 0; t < tracks; ++t) {
         for (int s = 0; s < sides; ++s) {
@@ -109,18 +108,26 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size
             }
             const int count = s == 1 ? count1 : count0;
             for (int j = 0; j < count; ++j) {
+                const auto k = static_cast<std::size_t>(j);
                 SectorPlan sector;
                 sector.id = static_cast<std::uint8_t>(
-                    j < static_cast<int>(ids.size()) ? ids[j] : params.Int("first", 0xC1) + j);
+                    j < static_cast<int>(ids.size()) ? ids[k] : params.Int("first", 0xC1) + j);
                 sector.code = static_cast<std::uint8_t>(
-                    j < static_cast<int>(codes.size()) ? codes[j] : params.Int("size", 2));
-                plan.sectors.push_back(sector);
+                    j < static_cast<int>(codes.size()) ? codes[k] : params.Int("size", 2));
+                sector.c = static_cast<std::uint8_t>(nth(cs, k, t));
+                sector.st1 = static_cast<std::uint8_t>(nth(st1, k, 0));
+                sector.st2 = static_cast<std::uint8_t>(nth(st2, k, 0));
+                const std::uint32_t full = SizeOfCode(sector.code);
+                sector.length = static_cast<std::uint16_t>(
+                    nth(lengths, k, params.Int("reallen", std::min<std::uint32_t>(full, 0xFFFF))));
                 // No block holds more than 64 KiB, so larger claims are only made, not filled.
                 const std::size_t room =
                     plan.data.size() < dataRoom ? dataRoom - plan.data.size() : 0;
-                const Bytes data = DskSectorData(
-                    params, g, j, std::min<std::size_t>(SizeOfCode(sector.code), room));
-                plan.data.insert(plan.data.end(), data.begin(), data.end());
+                // An EDSK sector's data take the length its entry gives, a DSK one its size.
+                const std::size_t length = extended ? sector.length : full;
+                sector.data = DskSectorData(params, g, j, std::min(length, room));
+                plan.data.insert(plan.data.end(), sector.data.begin(), sector.data.end());
+                plan.sectors.push_back(std::move(sector));
             }
             plan.info = TrackInfo(params, extended, t, s, g, plan.sectors);
             plans.push_back(std::move(plan));
@@ -179,7 +186,54 @@ Bytes DskSectorData(const Params& params, int g, int j, std::size_t size) {
                         static_cast<std::uint32_t>(params.Int("seed", 0) * 65536 + g * 256 + j));
 }
 
-Bytes BuildDsk(const Params& params) {
+namespace {
+
+// The controller's data error bits in ST1 and ST2, and the control mark a deleted data
+// address mark sets in ST2.
+std::uint16_t StatusTroubles(std::uint8_t st1, std::uint8_t st2) {
+    return static_cast<std::uint16_t>(((st1 & 0x20) || (st2 & 0x20) ? BadCrc : 0) |
+                                      (st2 & 0x40 ? DeletedMark : 0));
+}
+
+// Each track in file order with the sectors its list names and what its block holds of
+// their data, one after another from the block's start.
+BuiltDisk Describe(const Params& params, const std::vector<TrackPlan>& plans, Bytes image) {
+    if (params.Has("badsig"))
+        throw std::invalid_argument("dsk: a built disk has no broken track signatures");
+    const auto sides = static_cast<std::size_t>(params.Int("sides", 1));
+    BuiltDisk disk;
+    disk.Image = std::move(image);
+    for (std::size_t k = 0; k < plans.size(); ++k) {
+        const TrackPlan& plan = plans[k];
+        BuiltTrack track;
+        track.Cylinder = static_cast<std::uint16_t>(k / sides);
+        track.Head = static_cast<std::uint16_t>(k % sides);
+        if (plan.formatted && (plan.sectors.size() > 29 || plan.size < 0x100))
+            throw std::invalid_argument("dsk: a built disk has no sector list that its data "
+                                        "or the next block overlays");
+        const std::size_t room = plan.formatted ? plan.size - 0x100 : 0;
+        std::size_t at = 0;
+        for (const auto& sector : plan.sectors) {
+            if (!plan.formatted) break;
+            BuiltSector built{
+                sector.c, static_cast<std::uint8_t>(track.Head), sector.id, sector.code, 0, {}};
+            const std::size_t held = at >= room ? 0 : std::min(sector.data.size(), room - at);
+            built.Data.assign(sector.data.begin(),
+                              sector.data.begin() + static_cast<std::ptrdiff_t>(held));
+            built.Troubles =
+                static_cast<std::uint16_t>(StatusTroubles(sector.st1, sector.st2) |
+                                           LengthTroubles(held, SizeOfCode(sector.code)));
+            track.Sectors.push_back(std::move(built));
+            at += sector.data.size();
+        }
+        disk.Tracks.push_back(std::move(track));
+    }
+    MarkIdTroubles(disk);
+    return disk;
+}
+
+// The plans as the image's blocks lie, and the image.
+std::pair<std::vector<TrackPlan>, Bytes> PlannedDsk(const Params& params) {
     // A given track size bounds the data any track can hold.
     const long long given = params.Int("tracksize", -1);
     auto plans = PlanTracks(params, false,
@@ -193,16 +247,38 @@ Bytes BuildDsk(const Params& params) {
         plan.size = trackSize;
         plan.formatted = trackSize != 0;
     }
-    return Assemble(params, false, plans, trackSize);
+    Bytes image = Assemble(params, false, plans, trackSize);
+    return {std::move(plans), std::move(image)};
 }
 
-Bytes BuildEdsk(const Params& params) {
+std::pair<std::vector<TrackPlan>, Bytes> PlannedEdsk(const Params& params) {
     auto plans = PlanTracks(params, true, MaxBlockData);
     for (auto& plan : plans)
         if (plan.formatted)
             plan.size = std::min<std::size_t>(
                 (0x100 + plan.data.size() + 0xFF) & ~std::size_t{0xFF}, 0xFF00);
-    return Assemble(params, true, plans, 0);
+    Bytes image = Assemble(params, true, plans, 0);
+    return {std::move(plans), std::move(image)};
+}
+
+} // namespace
+
+Bytes BuildDsk(const Params& params) {
+    return PlannedDsk(params).second;
+}
+
+Bytes BuildEdsk(const Params& params) {
+    return PlannedEdsk(params).second;
+}
+
+BuiltDisk BuildDskDisk(const Params& params) {
+    auto [plans, image] = PlannedDsk(params);
+    return Describe(params, plans, std::move(image));
+}
+
+BuiltDisk BuildEdskDisk(const Params& params) {
+    auto [plans, image] = PlannedEdsk(params);
+    return Describe(params, plans, std::move(image));
 }
 
 } // namespace imagebuilder

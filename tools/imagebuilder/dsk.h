@@ -1,6 +1,7 @@
 // CPCEMU disk images, plain and extended, with the oddities the analyser must meet.
 #pragma once
 
+#include "built_disk.h"
 #include "bytes.h"
 #include "generators.h"
 
@@ -12,7 +13,8 @@ namespace imagebuilder {
 //   rate=1 mode=2 gap3=0x4E filler=0xE5 reallen=<size> tracksize=<fitting>
 //   creator=TEXT signature=TEXT seed=0
 //   cids=C,C,.. st1=B,B,.. st2=B,B,.. (hex) reallens=L,L,.. (per sector j, on
-//   every track: the id's C, the status bytes, the EDSK actual length)
+//   every track: the id's C, the status bytes, the EDSK actual length, which
+//   its data then take in the block)
 // A signature given replaces the standard one (other tools write e.g.
 // "MV - CPC Disk-File\r\nCNGSOFT's LZ3P"); it and the creator take \r \n
 // \xHH escapes and are cut or zero-padded to their 34 and 14 bytes.
@@ -21,6 +23,11 @@ namespace imagebuilder {
 // way a real file overlays them.
 Bytes BuildDsk(const Params& params);
 Bytes BuildEdsk(const Params& params);
+// The image and what each of its sectors was made to be (ST1 or ST2 0x20: a data error,
+// ST2 0x40: deleted; data cut by the block's end). Not for broken track signatures nor
+// for sector lists longer than a Track Information Block.
+BuiltDisk BuildDskDisk(const Params& params);
+BuiltDisk BuildEdskDisk(const Params& params);
 
 // The data the builder puts into sector j of track position g.
 Bytes DskSectorData(const Params& params, int g, int j, std::size_t size);

@@ -1,8 +1,28 @@
 #include "fdi.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace imagebuilder {
+
+namespace {
+
+struct Offsets {
+    std::size_t comment = 0, data = 0;
+};
+
+// Defaults: the comment right after the track headers, the data right after the comment.
+Offsets OffsetsOf(const FdiImage& image) {
+    std::size_t headerCount = 0;
+    for (const auto& track : image.tracks) headerCount += 1 + track.sectors.size();
+    const std::size_t tracksEnd = 14 + image.extraInfo.size() + 7 * headerCount;
+    Offsets offsets;
+    offsets.comment = image.commentOffset.value_or(tracksEnd);
+    offsets.data = image.dataOffset.value_or(offsets.comment + image.comment.size() + 1);
+    return offsets;
+}
+
+} // namespace
 
 std::uint32_t FdiSectorLength(std::uint8_t N) {
     return N + 7u >= 32 ? 0 : std::uint32_t{1} << (N + 7u);
@@ -15,12 +35,7 @@ Bytes FdiSectorData(const FdiImage& image, std::size_t track, std::size_t sector
 }
 
 Bytes BuildFdi(const FdiImage& image) {
-    std::size_t headerCount = 0;
-    for (const auto& track : image.tracks) headerCount += 1 + track.sectors.size();
-    const std::size_t tracksEnd = 14 + image.extraInfo.size() + 7 * headerCount;
-    const std::size_t commentOffset = image.commentOffset.value_or(tracksEnd);
-    const std::size_t dataOffset =
-        image.dataOffset.value_or(commentOffset + image.comment.size() + 1);
+    const auto [commentOffset, dataOffset] = OffsetsOf(image);
 
     ByteWriter out;
     out.Text("FDI").U8(image.writeProtect).U16(image.cylinders).U16(image.heads);
@@ -58,6 +73,49 @@ Bytes BuildFdi(const FdiImage& image) {
     }
     if (image.truncateAt && *image.truncateAt < bytes.size()) bytes.resize(*image.truncateAt);
     return bytes;
+}
+
+namespace {
+
+// Flags bit k: the data passed the CRC read as a sector of 128 << k bytes; bit 7: a deleted
+// mark. Sectors above 4 KB have no bit of their own: any of the six passes them.
+std::uint16_t FlagTroubles(std::uint8_t flags, std::uint8_t N) {
+    const bool passed = N <= 5 ? (flags >> N & 1) != 0 : (flags & 0x3F) != 0;
+    return static_cast<std::uint16_t>((passed ? 0 : BadCrc) | (flags & 0x80 ? DeletedMark : 0));
+}
+
+} // namespace
+
+BuiltDisk BuildFdiDisk(const FdiImage& image) {
+    if (image.tracks.size() != std::size_t{image.cylinders} * image.heads)
+        throw std::invalid_argument("fdi: a built disk needs cylinders x heads tracks");
+    BuiltDisk disk;
+    disk.Image = BuildFdi(image);
+    // The header holds the low 16 bits of the data's offset; from there the data follow
+    // one another, each as long as its size code says, wherever the headers point.
+    std::uint64_t at = static_cast<std::uint16_t>(OffsetsOf(image).data);
+    const std::uint64_t end = disk.Image.size();
+    if (at > end) throw std::invalid_argument("fdi: a built disk needs its data offset inside");
+    for (std::size_t t = 0; t < image.tracks.size(); ++t) {
+        BuiltTrack track;
+        track.Cylinder = static_cast<std::uint16_t>(t / image.heads);
+        track.Head = static_cast<std::uint16_t>(t % image.heads);
+        for (const auto& sector : image.tracks[t].sectors) {
+            BuiltSector built{sector.C, sector.H, sector.R, sector.N, 0, {}};
+            const std::uint64_t size = FdiSectorLength(sector.N);
+            const auto from = disk.Image.begin() + static_cast<std::ptrdiff_t>(std::min(at, end));
+            const auto to =
+                disk.Image.begin() + static_cast<std::ptrdiff_t>(std::min(at + size, end));
+            built.Data.assign(from, to);
+            built.Troubles = static_cast<std::uint16_t>(FlagTroubles(sector.Flags, sector.N) |
+                                                        LengthTroubles(built.Data.size(), size));
+            track.Sectors.push_back(std::move(built));
+            at += size;
+        }
+        disk.Tracks.push_back(std::move(track));
+    }
+    MarkIdTroubles(disk);
+    return disk;
 }
 
 FdiImage FdiFromParams(const Params& params) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "built_disk.h"
 #include "bytes.h"
 #include "generators.h"
 
@@ -44,6 +45,10 @@ std::uint32_t FdiSectorLength(std::uint8_t N);
 Bytes FdiSectorData(const FdiImage& image, std::size_t track, std::size_t sector);
 
 Bytes BuildFdi(const FdiImage& image);
+// The image and what each of its sectors was made to be (flags bit k: the CRC passed at
+// 128 << k bytes, bit 7: deleted; data cut by the image's end). Its tracks must be
+// cylinders x heads.
+BuiltDisk BuildFdiDisk(const FdiImage& image);
 
 // Parameters: cylinders heads sectors n (size code) firstid interleave (step
 // through the IDs) equalids=1 (every sector gets firstid) flags wp comment

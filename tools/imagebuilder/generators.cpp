@@ -79,7 +79,8 @@ const std::vector<Generator>& Generators() {
          "plain CPCEMU image",
          BuildDsk},
         {"edsk",
-         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen=: extended image, track sizes "
+         "as dsk, and unformatted=g,.. rate=1 mode=2 reallen= reallens=L,..: extended image, "
+         "each sector's data as long as its actual length, track sizes "
          "fitted to each track",
          BuildEdsk},
         {"td0",

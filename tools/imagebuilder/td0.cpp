@@ -1,5 +1,6 @@
 #include "td0.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "lzhuf_encoder.h"
@@ -170,6 +171,97 @@ Bytes Build(const Image& image) {
     out.U16(image.HeaderCrc.value_or(Crc16(out.Data())));
     out.Append(PackedDataArea(image));
     return out.Data();
+}
+
+namespace {
+
+// The bytes a data block stands for in a sector of `size` bytes, read as the format
+// says; a block an analyser would not read to its end is refused.
+Bytes ExpandedBlock(const Bytes& block, std::size_t size) {
+    if (block.size() < 3) throw std::invalid_argument("td0: a block needs its length and encoding");
+    const std::size_t L = block[0] | block[1] << 8;
+    const std::size_t payload = block.size() - 3;
+    const std::uint8_t* in = block.data() + 3;
+    Bytes out;
+    std::size_t read = 0;
+    switch (block[2]) {
+    case 0:
+        if (L == 0) throw std::invalid_argument("td0: a raw block needs room for its encoding");
+        read = std::min(L - 1, size);
+        if (read > payload) throw std::invalid_argument("td0: a raw block shorter than it says");
+        out.assign(in, in + read);
+        break;
+    case 1:
+        if (payload < 4) throw std::invalid_argument("td0: a repeated pair needs four bytes");
+        for (std::size_t i = 0, count = in[0] | in[1] << 8; i < count; ++i)
+            out.insert(out.end(), {in[2], in[3]});
+        read = 4;
+        break;
+    case 2: {
+        const std::size_t end = std::min(L, size);
+        while (read < end && read < payload && out.size() < size) {
+            if (read + 2 > payload) throw std::invalid_argument("td0: a run cut short");
+            const std::uint8_t T = in[read], K = in[read + 1];
+            read += 2;
+            if (T == 0) {
+                if (read + K > payload) throw std::invalid_argument("td0: a run cut short");
+                out.insert(out.end(), in + read, in + read + K);
+                read += K;
+            } else if (T <= 4) {
+                const std::size_t P = std::size_t{1} << T;
+                if (read + P > payload) throw std::invalid_argument("td0: a run cut short");
+                const std::size_t times = K * P > size ? size / P : K;
+                for (std::size_t i = 0; i < times; ++i)
+                    out.insert(out.end(), in + read, in + read + P);
+                read += P;
+            }
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    if (read != payload)
+        throw std::invalid_argument("td0: a block whose rest would be read as the next record");
+    return out;
+}
+
+} // namespace
+
+BuiltDisk BuildDisk(const Image& image) {
+    if (!image.EndRecord && !image.tail.empty())
+        throw std::invalid_argument("td0: a built disk has no bytes past its tracks");
+    BuiltDisk disk;
+    disk.Image = Build(image);
+    for (const auto& track : image.tracks) {
+        if (track.SecCount || track.Crc)
+            throw std::invalid_argument("td0: a built disk has whole, sound track records");
+        BuiltTrack built;
+        built.Cylinder = track.Cyl;
+        built.Head = track.Head;
+        for (const auto& sector : track.sectors) {
+            if (sector.R == 0x65) throw std::invalid_argument("td0: R 0x65 ends a sector list");
+            // Flags 0x10 and 0x20: no data block, nor for a size code above 7.
+            const bool hasBlock = (sector.Flags & 0x30) == 0 && sector.N <= 7;
+            if (hasBlock == sector.block.empty())
+                throw std::invalid_argument("td0: a block where the record has one, none else");
+            BuiltSector b;
+            b.C = sector.C;
+            b.H = sector.H;
+            b.R = sector.R;
+            b.N = sector.N;
+            const std::size_t size = std::size_t{128} << (sector.N & 7);
+            if (hasBlock) b.Data = ExpandedBlock(sector.block, size);
+            b.Troubles = static_cast<std::uint16_t>(
+                (hasBlock ? LengthTroubles(b.Data.size(), size) : std::uint16_t{NoData}) |
+                (sector.Flags & 0x02 ? BadCrc : 0) | (sector.Flags & 0x04 ? DeletedMark : 0) |
+                (sector.Flags & 0x40 ? IdMissing : 0));
+            built.Sectors.push_back(std::move(b));
+        }
+        disk.Tracks.push_back(std::move(built));
+    }
+    MarkIdTroubles(disk);
+    return disk;
 }
 
 namespace {

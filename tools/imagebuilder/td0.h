@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "built_disk.h"
 #include "bytes.h"
 #include "generators.h"
 
@@ -73,6 +74,10 @@ struct Image {
 
 Bytes DataArea(const Image& image);
 Bytes Build(const Image& image);
+// The image and what each of its sectors was made to be: flags 0x02 a CRC error, 0x04
+// deleted, 0x40 no ID field; its data the block expanded. Not for records that end a
+// list early, wrong track checksums, or blocks read past their end or not to it.
+BuiltDisk BuildDisk(const Image& image);
 
 // A regular disk: sectors 1..n of 128 << N bytes on every side of every cylinder.
 struct Geometry {

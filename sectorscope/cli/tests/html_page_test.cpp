@@ -245,3 +245,92 @@ TEST(HtmlPageInBrowser, AnEmptyWalkGivesAnHonestPage) {
     EXPECT_NE(seen.at("nothing").find(empty + ": no file to handle"), std::string::npos);
     EXPECT_NE(seen.at("totals").find("0 files"), std::string::npos);
 }
+
+namespace {
+
+// A track of the detail view in full.
+struct DrawnTrack {
+    int cylinder = 0, head = 0;
+    std::string letters;
+    std::vector<int> ids;
+    std::vector<std::uint16_t> states;
+};
+
+// The tracks as the page's script reads them: a 0 is the track before on the next side, or
+// on the next cylinder's first; ids a list, or the first of ids counting up by one; states,
+// when given, each sector's.
+std::vector<DrawnTrack> DrawnTracks(const nlohmann::ordered_json& record) {
+    const int lastHead = record.at("hm");
+    std::vector<DrawnTrack> tracks;
+    for (const auto& entry : record.at("d")) {
+        if (entry == 0) {
+            EXPECT_FALSE(tracks.empty());
+            if (tracks.empty()) break;
+            DrawnTrack next = tracks.back();
+            if (next.head < lastHead) {
+                ++next.head;
+            } else {
+                ++next.cylinder;
+                next.head = 0;
+            }
+            tracks.push_back(next);
+            continue;
+        }
+        DrawnTrack track;
+        track.cylinder = entry.at(0);
+        track.head = entry.at(1);
+        track.letters = entry.at(2);
+        for (std::size_t s = 0; s < track.letters.size(); ++s) {
+            const auto& ids = entry.at(3);
+            track.ids.push_back(ids.is_array() ? ids.at(s).get<int>()
+                                               : ids.get<int>() + static_cast<int>(s));
+            track.states.push_back(entry.size() > 4 ? entry.at(4).at(s).get<std::uint16_t>() : 0);
+        }
+        tracks.push_back(track);
+    }
+    return tracks;
+}
+
+} // namespace
+
+// The page's compact tracks, read back as its script reads them, are the tracks the builder
+// made: their places, ids in whatever order, each sector's states and letter; and the ids
+// of another track are listed with their C and H.
+TEST(HtmlPage, TheDrawnTracksAreWhatTheBuilderMade) {
+    for (const auto& image : sectorscope::testing::BuiltImages()) {
+        SCOPED_TRACE(image.FileName);
+        common::testing::TempFolder folder;
+        const std::string name = folder.File(image.FileName);
+        WriteBytes(name, std::string(image.Built.Image.begin(), image.Built.Image.end()));
+        sectorscope::testing::RecordingWindow window;
+        const DropResult result = FormDropFiles(window, {name});
+        const auto record = cli::PageRecord(name, result, window.Lines());
+        const auto drawn = DrawnTracks(record);
+        const auto& made = image.Built.Tracks;
+        ASSERT_EQ(drawn.size(), made.size());
+        nlohmann::ordered_json foreign = nlohmann::ordered_json::array();
+        for (std::size_t t = 0; t < made.size(); ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_EQ(drawn[t].cylinder, made[t].Cylinder);
+            EXPECT_EQ(drawn[t].head, made[t].Head);
+            std::vector<int> ids;
+            std::vector<std::uint16_t> states;
+            std::string letters;
+            for (std::size_t s = 0; s < made[t].Sectors.size(); ++s) {
+                const auto& sector = made[t].Sectors[s];
+                ids.push_back(sector.R);
+                DiskSector modelled;
+                modelled.States = sectorscope::testing::ModelStates(sector.Troubles);
+                states.push_back(modelled.States);
+                letters += cli::SectorLetters[static_cast<std::size_t>(WorstKind(modelled)) * 8 +
+                                              std::min<std::size_t>(sector.N, 7)];
+                if (sector.C != made[t].Cylinder || sector.H != made[t].Head)
+                    foreign.push_back({t, s, sector.C, sector.H});
+            }
+            EXPECT_EQ(drawn[t].ids, ids);
+            EXPECT_EQ(drawn[t].states, states);
+            EXPECT_EQ(drawn[t].letters, letters);
+        }
+        EXPECT_EQ(record.at("x"), foreign);
+    }
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "common/tests/run_command.h"
@@ -89,4 +91,28 @@ TEST(SectorsJson, OnlyAskedForAndOnlyWithJson) {
     const auto alone = RunCommand(SECTORSCOPE_CLI, {"--sectors", name});
     EXPECT_EQ(alone.status, 64);
     EXPECT_NE(alone.err.find("--sectors goes with --json"), std::string::npos) << alone.err;
+}
+
+// Files that hold no disk still give "disk", with no tracks, so that a script reads every
+// record alike: one of no known format, one too small, one missing, a folder.
+TEST(SectorsJson, EveryRecordHasADiskEvenWithoutTracks) {
+    common::testing::DiskFolder folder;
+    WriteBytes(folder.File("notes.txt"), std::string(40, 'z'));
+    WriteBytes(folder.File("tiny.fdi"), "FDI");
+    RunCommand("/bin/mkdir", {folder.File("sub")});
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"--json", "--sectors", folder.File("notes.txt"),
+                                                  folder.File("tiny.fdi"),
+                                                  folder.File("missing.fdi"), folder.File("sub")});
+    std::istringstream lines(run.out);
+    std::size_t records = 0;
+    for (std::string line; std::getline(lines, line); ++records) {
+        const auto record = nlohmann::ordered_json::parse(line);
+        SCOPED_TRACE(record.at("file").get<std::string>());
+        EXPECT_NE(record.at("outcome"), "ok");
+        ASSERT_TRUE(record.contains("disk"));
+        EXPECT_EQ(std::prev(record.end()).key(), "disk");
+        EXPECT_EQ(record.at("disk"),
+                  nlohmann::ordered_json({{"tracks", nlohmann::ordered_json::array()}}));
+    }
+    EXPECT_EQ(records, 4u);
 }

@@ -5,8 +5,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/file_layer.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/map/map_file.h"
+#include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
 
@@ -152,4 +155,156 @@ TEST(DiskMap, FileNamesAreEscapedText) {
               std::string::npos);
     EXPECT_EQ(svg.find("folder/"), std::string::npos);
     ExpectGolden("escaped-name.svg", svg);
+}
+
+namespace {
+
+// Tracks at the given places, in that order, each with three 512-byte sectors of its own id.
+DiskModel TracksAt(const std::vector<std::pair<int, int>>& places) {
+    DiskModel disk;
+    disk.Begin("places.td0", "td0");
+    std::uint32_t line = 0;
+    for (const auto& [c, h] : places) {
+        disk.AddTrack(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(h), 0, line++);
+        for (std::uint8_t r = 1; r <= 3; ++r)
+            disk.AddSector({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h), r, 2, 0, 0,
+                            512, line++, 0});
+    }
+    return disk;
+}
+
+bool Overlap(const map::Rect& a, const map::Rect& b) {
+    return a.X < b.X + b.Width && b.X < a.X + a.Width && a.Y < b.Y + b.Height &&
+           b.Y < a.Y + a.Height;
+}
+
+} // namespace
+
+// An image may hold a track twice or more (read again, or a copy protection): each copy
+// gets a column of its own right of the one before, its cylinder's columns stay left of
+// the next cylinder's, each side keeps its panel, and a point finds what is drawn there.
+TEST(DiskMap, EveryTrackHasAColumnOfItsOwnWhenTheImageRepeatsIt) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> places;
+    } cases[] = {
+        {"a regular disk", {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {"a track read twice", {{0, 0}, {1, 0}, {1, 0}, {2, 0}}},
+        {"one side's track three times", {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 1}}},
+        {"out of order", {{2, 0}, {0, 0}, {1, 1}, {0, 0}, {1, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const DiskModel disk = TracksAt(c.places);
+        const map::MapLayout layout = map::LayOut(disk);
+        const auto& bars = layout.TrackBars;
+        ASSERT_EQ(bars.size(), c.places.size());
+        for (std::size_t t = 0; t < bars.size(); ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            EXPECT_LE(bars[t].X + bars[t].Width, layout.Width);
+            EXPECT_LE(bars[t].Y + bars[t].Height, layout.Height);
+            EXPECT_EQ(map::TrackAt(layout, bars[t].X + bars[t].Width / 2.0,
+                                   bars[t].Y + bars[t].Height / 2.0),
+                      t);
+            const DiskTrack& track = disk.Tracks()[t];
+            for (std::size_t s = track.FirstSector; s < track.FirstSector + track.SectorCount;
+                 ++s) {
+                const map::Rect& cell = layout.SectorCells[s];
+                EXPECT_TRUE(Overlap(cell, bars[t]));
+                EXPECT_EQ(
+                    map::SectorAt(layout, cell.X + cell.Width / 2.0, cell.Y + cell.Height / 2.0),
+                    s);
+            }
+            for (std::size_t u = 0; u < t; ++u) {
+                const auto [cu, hu] = c.places[u];
+                const auto [ct, ht] = c.places[t];
+                EXPECT_FALSE(Overlap(bars[u], bars[t])) << "and track " << u;
+                EXPECT_EQ(bars[u].Y == bars[t].Y, hu == ht) << "and track " << u;
+                if (cu != ct) {
+                    EXPECT_EQ(bars[u].X < bars[t].X, cu < ct) << "and track " << u;
+                } else if (hu == ht) {
+                    EXPECT_LT(bars[u].X, bars[t].X) << "and track " << u;
+                }
+            }
+        }
+    }
+}
+
+// A cell holds its top and left edges but not its bottom and right ones, so that the
+// line between two cells belongs to one of them at most.
+TEST(DiskMap, APointOnACellsBottomOrRightEdgeLiesOutsideIt) {
+    const map::Rect rect{10, 20, 9, 5};
+    const struct {
+        double x, y;
+        bool inside;
+    } points[] = {
+        {10, 20, true},   {18.9, 24.9, true}, {19, 20, false},    {10, 25, false},
+        {9.9, 22, false}, {14, 19.9, false},  {18.99, 25, false}, {19, 24.99, false},
+    };
+    for (const auto& p : points) EXPECT_EQ(rect.Contains(p.x, p.y), p.inside) << p.x << "," << p.y;
+
+    // Down a column, each whole point finds the cell that covers it by that rule, or none.
+    const DiskModel disk = Regular(2, 1, 9);
+    const map::MapLayout layout = map::LayOut(disk);
+    for (std::size_t t = 0; t < layout.TrackBars.size(); ++t) {
+        const map::Rect& bar = layout.TrackBars[t];
+        for (const int x : {bar.X, bar.X + bar.Width - 1, bar.X + bar.Width}) {
+            for (int y = bar.Y - 1; y <= bar.Y + bar.Height; ++y) {
+                std::optional<std::size_t> covering;
+                for (std::size_t s = 0; s < layout.SectorCells.size(); ++s) {
+                    const map::Rect& cell = layout.SectorCells[s];
+                    if (x >= cell.X && x < cell.X + cell.Width && y >= cell.Y &&
+                        y < cell.Y + cell.Height)
+                        covering = s;
+                }
+                EXPECT_EQ(map::SectorAt(layout, x, y), covering) << x << "," << y;
+            }
+            const bool inBar = x < bar.X + bar.Width;
+            EXPECT_EQ(map::TrackAt(layout, x, bar.Y + bar.Height), std::nullopt);
+            EXPECT_EQ(map::TrackAt(layout, x, bar.Y + bar.Height - 1),
+                      inBar ? std::optional<std::size_t>(t) : std::nullopt);
+        }
+    }
+}
+
+namespace {
+
+class MappingWindow : public RecordingWindow {
+  public:
+    bool IsMapWanted() const override { return true; }
+};
+
+} // namespace
+
+// A few bytes can claim hundreds of thousands of sectors: the map of a drop is bounded as
+// its other outputs are. Past the bound it is not written, and the drop says so.
+TEST(DiskMap, AMapPastTheBoundOfTheOutputsIsNotWritten) {
+    for (const std::size_t sectors : {std::size_t{255}, std::size_t{300000}}) {
+        SCOPED_TRACE(sectors);
+        TempFolder folder;
+        const std::string name = folder.File("crafted.fdi");
+        WriteBytes(name, "FDI" + std::string(61, '\0'));
+        Analyzers analyzers = DefaultAnalyzers();
+        analyzers.FDI = [sectors](DropContext& context) {
+            DiskModel& disk = context.Result.Disk;
+            disk.Begin(context.FileName, "fdi");
+            for (std::size_t i = 0; i < sectors; ++i) {
+                if (i % 255 == 0) disk.AddTrack(static_cast<std::uint16_t>(i / 255), 0, 0, 0);
+                // Every state at once: the longest text a cell carries.
+                DiskSector sector{0, 0, static_cast<std::uint8_t>(i % 255), 2};
+                sector.States = 0x1FF;
+                disk.AddSector(sector);
+            }
+        };
+        MappingWindow window;
+        const DropResult result = FormDropFiles(window, {name}, analyzers);
+        ASSERT_EQ(result.Disk.Sectors().size(), sectors);
+        const bool over = map::RenderSvg(result.Disk).size() > OutputLimit(64);
+        EXPECT_EQ(over, sectors > 255);
+        EXPECT_EQ(common::FileExists(folder.File("crafted.svg")), !over);
+        EXPECT_EQ(result.Map.empty(), over);
+        const auto& messages = window.messages;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), std::string(MapTooLarge)),
+                  over ? 1 : 0);
+    }
 }

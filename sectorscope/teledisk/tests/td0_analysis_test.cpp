@@ -617,6 +617,38 @@ TEST_F(Td0Analysis, ADumpFarLargerThanAnyDiskIsNotWritten) {
     EXPECT_TRUE(HasLog());
 }
 
+// The bound is the largest dump written: 4096 sectors of 16 KB make exactly 64 MiB, and
+// one more sector of 128 bytes is too much.
+TEST_F(Td0Analysis, ADumpOfExactlyTheBoundIsWrittenAndOneSectorMoreIsNot) {
+    constexpr std::size_t Bound = std::size_t{64} << 20;
+    for (const bool oneMore : {false, true}) {
+        SCOPED_TRACE(oneMore ? "one sector more" : "exactly the bound");
+        td0::Image image;
+        for (std::uint8_t cyl = 0; cyl < 32; ++cyl) {
+            std::vector<td0::Sector> sectors;
+            for (int r = 0; r < 128; ++r) {
+                const auto id = static_cast<std::uint8_t>(r < 0x65 ? r : r + 1); // 0x65 ends a list
+                sectors.push_back(DataSector(cyl, 0, id, 7, Bytes(16384, 0xE5), 1));
+            }
+            image.tracks.push_back(MakeTrack(cyl, 0, std::move(sectors)));
+        }
+        if (oneMore)
+            image.tracks.push_back(MakeTrack(32, 0, {DataSector(32, 0, 1, 0, Bytes(128, 0x5A))}));
+        window.ClearReport();
+        window.dumpWanted = true;
+        Analyze(td0::Build(image), oneMore ? "more.td0" : "bound.td0");
+        ASSERT_TRUE(window.errors.empty()) << window.errors.front();
+        ASSERT_LT(common::FileSize(path), std::int64_t{4} << 20); // so the bound is the floor's
+        const auto& all = lines();
+        EXPECT_EQ(std::count(all.begin(), all.end(), DumpTooLarge), oneMore ? 1 : 0);
+        ASSERT_EQ(HasDump(), !oneMore);
+        if (oneMore) continue;
+        const std::string dump = Dump();
+        EXPECT_EQ(dump.size(), Bound);
+        EXPECT_EQ(dump.find_first_not_of('\xE5'), std::string::npos);
+    }
+}
+
 } // namespace
 } // namespace sectorscope
 

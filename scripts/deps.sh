@@ -13,7 +13,7 @@ windows=(cmake ninja-build python3 nlohmann-json3-dev g++-mingw-w64-x86-64-win32
 package=("${programs[@]}" dpkg-dev file)
 tests=("${package[@]}" clang libclang-rt-14-dev clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
-  libdsk-utils cpmtools
+  libdsk-utils cpmtools mtools
   wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   xvfb xauth chromium
   groff-base man-db appstream desktop-file-utils xdg-utils nsis)

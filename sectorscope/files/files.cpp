@@ -1,5 +1,8 @@
 #include "files.h"
 
+#include "fat12.h"
+#include "trdos.h"
+
 namespace sectorscope::files {
 
 namespace {
@@ -39,9 +42,10 @@ common::files::Volume VolumeOf(const DiskModel& disk) {
 
 common::files::Catalogue ReadCatalogue(const common::files::Volume& volume,
                                        const FileOptions& options) {
-    (void)volume;
     (void)options;
     // Each file system's reader is asked in turn, the most particular signature first.
+    if (auto catalogue = ReadTrdos(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadFat12(volume)) return std::move(*catalogue);
     return {};
 }
 

@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "dsk.h"
+#include "fat12_disk.h"
 #include "fdi.h"
 #include "korvet.h"
 #include "td0.h"
+#include "trdos_disk.h"
 
 namespace imagebuilder {
 
@@ -91,6 +93,17 @@ const std::vector<Generator>& Generators() {
          "seed=1 same=0|1 (1: every sector a copy of the first): a Teledisk image, sectors 1..n, "
          "up to 65535 cylinders (their byte wraps past 255)",
          td0::BuildFromParams},
+        {"trdos",
+         "type=0x16..0x19 label=TEXT wrap=raw|fdi|td0 packed=0|1 "
+         "damage=NAME:crc|deleted|missing[:K],..: a TR-DOS disk with a BASIC program "
+         "(hello.B), code (screen.C, game.C), arrays (table.D), a sequential file (notes.#) and "
+         "a deleted one (?ld.C); damage marks the K-th sector of a file (wrapped images only)",
+         BuildTrdosFromParams},
+        {"fat12",
+         "kb=360|720|1440 label=TEXT signature=0|1 wrap=raw|fdi|td0 packed=0|1 "
+         "damage=NAME:crc|deleted|missing[:K],..: a FAT12 disk with files in the root and in "
+         "DOCS, a long name, a fragmented file (FRAG.BIN), an empty and a hidden one",
+         BuildFat12FromParams},
         {"td0-zeros",
          "zeros=N packed=lzw|1: a compressed Teledisk image whose data area is N zero bytes "
          "(N/4 empty tracks, no end record); a few KB decode to megabytes",

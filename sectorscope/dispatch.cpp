@@ -111,7 +111,8 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
         context.Result.Detail = error.what();
         context.Result.Disk.MarkIncomplete();
     }
-    return context.Result;
+    // Moved, not copied: the disk model may hold every sector's bytes.
+    return std::move(context.Result);
 }
 
 } // namespace sectorscope

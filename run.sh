@@ -13,8 +13,18 @@ rm -rf build/samples
 build/bin/imagebuilder samples build/samples >/dev/null
 cd build/samples
 status=0
-../bin/sectorscope-cli --log --dump *.fdi *.td0 *.dsk || status=$?
+# A row per sample; the reports themselves are in the logs.
+echo "sectorscope-cli --log --dump --summary on the samples in build/samples:"
+../bin/sectorscope-cli --log --dump --summary -- *.fdi *.td0 *.dsk || status=$?
 echo
-../bin/headwarden-cli --diskdef korvet-sample.img || status=$?
+# Exit status 0: the header's checksum is right.
+if ../bin/headwarden-cli --log korvet-sample.img >/dev/null; then
+  echo "headwarden-cli --log korvet-sample.img: checksum right, the disk parameters in korvet-sample.log"
+else
+  headwarden_status=$?
+  echo "headwarden-cli --log korvet-sample.img: exit status $headwarden_status"
+  [ "$headwarden_status" -gt "$status" ] && status=$headwarden_status
+fi
 echo
-echo "(exit status $status; logs and dumps saved beside the samples in build/samples)"
+echo "Exit status $status. The reports are in build/samples/*.log, the sector data in"
+echo "build/samples/*.xdi; build/bin/sectorscope-cli FILE prints a report, --help tells more."

@@ -121,13 +121,16 @@ std::string_view WithoutFileName(std::string_view text, std::string_view file) {
     return text;
 }
 
+int UsageError(const std::string& program, std::string_view text) {
+    std::cerr << program << ": " << text << '\n'
+              << "Try '" << program << " --help' for the options.\n";
+    return ExitUsage;
+}
+
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,
                         void (*printUsage)(std::ostream&)) {
-    if (!parsed.unknownOption.empty()) {
-        std::cerr << program << ": unknown option " << parsed.unknownOption << '\n';
-        printUsage(std::cerr);
-        return ExitUsage;
-    }
+    if (!parsed.unknownOption.empty())
+        return UsageError(program, "unknown option " + parsed.unknownOption);
     if (parsed.help) {
         printUsage(std::cout);
         return ExitOk;
@@ -136,11 +139,7 @@ int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& progr
         std::cout << VersionText(program) << '\n';
         return ExitOk;
     }
-    if (parsed.files.empty()) {
-        std::cerr << program << ": no file given\n";
-        printUsage(std::cerr);
-        return ExitUsage;
-    }
+    if (parsed.files.empty()) return UsageError(program, "no file given");
     return -1;
 }
 

@@ -49,6 +49,10 @@ std::string FitColumns(std::string_view text, std::size_t columns, bool keepTail
 // console's line names the file already.
 std::string_view WithoutFileName(std::string_view text, std::string_view file);
 
+// A usage error on standard error: the error and a line that points at --help, not the whole
+// help. Returns ExitUsage.
+int UsageError(const std::string& program, std::string_view text);
+
 // Answers --help and --version, and refuses unknown options or a missing file.
 // Returns the status to exit with, or -1 when the files are to be handled.
 int HandleConsoleBasics(const ConsoleArguments& parsed, const std::string& program,

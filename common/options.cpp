@@ -19,9 +19,22 @@ bool MatchesOption(std::string_view argument, char letter, std::string_view word
 }
 
 bool HasOption(const std::vector<std::string>& arguments, char letter, std::string_view word) {
-    for (const auto& argument : arguments)
+    for (const auto& argument : arguments) {
+        if (argument == "--") break;
         if (MatchesOption(argument, letter, word)) return true;
+    }
     return false;
+}
+
+std::optional<std::string> FileArgument(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == "--") {
+            if (i + 1 < arguments.size()) return arguments[i + 1];
+            break;
+        }
+        if (!IsOptionArgument(arguments[i])) return arguments[i];
+    }
+    return std::nullopt;
 }
 
 } // namespace common

@@ -2,6 +2,7 @@
 // "--l", "--log=anything"; names are case-sensitive.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,7 +11,10 @@ namespace common {
 
 bool IsOptionArgument(std::string_view argument);
 bool MatchesOption(std::string_view argument, char letter, std::string_view word);
-// Any argument anywhere names the option.
+// Any argument before a "--" names the option.
 bool HasOption(const std::vector<std::string>& arguments, char letter, std::string_view word);
+// The file a window opens on: the first argument that is not an option, wherever the options
+// stand; after "--", the next argument whatever it starts with.
+std::optional<std::string> FileArgument(const std::vector<std::string>& arguments);
 
 } // namespace common

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "file_layer.h"
+#include "file_system.h"
 
 namespace common {
 
@@ -218,6 +219,32 @@ std::vector<std::string> LoadLines(const std::string& fileName) {
 
 LogText LoadLog(const std::string& fileName) {
     return LogText(ReadText(fileName));
+}
+
+std::optional<std::string> FirstLineOf(const std::string& name) {
+    if (Files().IsLink(name) || Files().Kind(name) != EntryKind::File) return std::nullopt;
+    try {
+        const DroppedFile dropped = OpenDropped(name, 0, "a log");
+        if (!dropped.File) return std::nullopt;
+        std::string head(4096, '\0');
+        head.resize(dropped.File->Read(head.data(), head.size()));
+        return head.substr(0, head.find_first_of("\r\n"));
+    } catch (const FileError&) {
+        return std::nullopt;
+    }
+}
+
+std::string KeepCopyAsBackup(const std::string& target, const std::vector<std::string>& protect) {
+    const std::string backup = BackupName(target);
+    DroppedFile previous = OpenDropped(target, 0, "a log");
+    if (!previous.File)
+        throw FileError(target, "cannot keep as a backup: " + previous.IgnoreReason);
+    SafeOutFile out(backup, protect);
+    std::vector<std::uint8_t> chunk(1 << 16);
+    while (const std::size_t got = previous.File->Read(chunk.data(), chunk.size()))
+        out.Write(chunk.data(), got);
+    out.Commit();
+    return backup;
 }
 
 } // namespace common

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -230,5 +231,15 @@ void SaveLines(const std::string& fileName, const std::vector<std::string>& line
                const std::vector<std::string>& protect = {});
 std::vector<std::string> LoadLines(const std::string& fileName);
 LogText LoadLog(const std::string& fileName);
+
+// A log about to be saved may take the place of one that was made from another file: each
+// program looks at the first line of what is there, and keeps it as a backup when it is not
+// its own file's.
+// The first line of the regular file `name`, without its line end (of its first 4 KB);
+// none for a missing file, a link (never read through) or a file that cannot be read.
+std::optional<std::string> FirstLineOf(const std::string& name);
+// A copy of the regular file `target` kept as BackupName(target), replacing an older one,
+// before `target` is replaced; the backup's name. Never one of `protect`. Throws FileError.
+std::string KeepCopyAsBackup(const std::string& target, const std::vector<std::string>& protect);
 
 } // namespace common

@@ -13,10 +13,6 @@ namespace headwarden {
 
 namespace {
 
-std::uint16_t Word(const HeaderBytes& header, std::size_t offset) {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
-}
-
 std::string Field(std::string_view label, std::uint32_t value, int digits) {
     return std::string(label) + "#" + common::Hex(value, digits);
 }
@@ -32,46 +28,6 @@ bool IsFdiName(const std::string& name) {
 }
 
 } // namespace
-
-std::uint8_t HeaderChecksum(const HeaderBytes& header) {
-    std::uint8_t sum = 0x66;
-    for (std::size_t i = 0; i < 31; ++i) sum = static_cast<std::uint8_t>(sum + header[i]);
-    return sum;
-}
-
-DiskParams DecodeHeader(const HeaderBytes& header) {
-    DiskParams params;
-    params.len = header[10];
-    params.den = header[11];
-    params.sec = Word(header, 12);
-    params.trk = Word(header, 14);
-    params.spt = Word(header, 16);
-    params.bsh = header[18];
-    params.blm = header[19];
-    params.exm = header[20];
-    params.dsm = Word(header, 21);
-    params.drm = Word(header, 23);
-    params.al = Word(header, 25);
-    params.cks = Word(header, 27);
-    params.off = Word(header, 29);
-    return params;
-}
-
-std::uint16_t SecSize(const DiskParams& params) {
-    return static_cast<std::uint16_t>(std::uint32_t{128} << (params.len % 32));
-}
-
-std::uint32_t TrkNum(const DiskParams& params) {
-    return (std::uint32_t{params.den} + 1) * params.trk;
-}
-
-std::uint32_t BlockSize(const DiskParams& params) {
-    return (std::uint32_t{params.blm} + 1) * 128;
-}
-
-std::uint32_t ExtentSize(const DiskParams& params) {
-    return (std::uint32_t{params.exm} + 1) * 16384;
-}
 
 std::vector<std::string> ParameterLines(const DiskParams& p) {
     return {
@@ -97,6 +53,17 @@ std::vector<std::string> ParameterLines(const DiskParams& p) {
     };
 }
 
+namespace {
+
+// The first line of a report this reader writes: the values, or the checksum's error,
+// or the notice of an FDI image.
+bool IsHeaderReport(std::string_view firstLine) {
+    return firstLine.starts_with("len: #") || firstLine == "CheckSum - Error!" ||
+           firstLine == "Attention! FDI File Detected.";
+}
+
+} // namespace
+
 std::string LogFileName(const std::string& imageName) {
     return common::ChangeFileExt(imageName, ".log");
 }
@@ -113,13 +80,15 @@ void HeaderReader::FormCreate(const std::vector<std::string>& arguments) {
     Label2Click();
     if (arguments.empty()) return;
     if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
-    if (common::FileExists(arguments.front())) FormDropFiles({arguments.front()});
+    if (const auto file = common::FileArgument(arguments); file && common::FileExists(*file))
+        FormDropFiles({*file});
     window_.MoveCaretToEnd();
 }
 
 void HeaderReader::Label2Click() {
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();
+    window_.ShowFileName("");
     // Translations may bring their own line breaks: one report line per text line.
     std::string_view text = texts_.helptext;
     for (;;) {
@@ -148,16 +117,32 @@ DropResult HeaderReader::FormDropFiles(const std::vector<std::string>& FileNames
 
     window_.SetCopyButtonEnabled(false);
     window_.ClearReport();
+    window_.ShowFileName(common::ExtractFileName(name));
     DropResult result;
     try {
         if (openError) std::rethrow_exception(openError);
         ReadHeader(*dropped.File, result);
         if (window_.IsLogWanted()) {
             const std::string logName = LogFileName(name);
+            // A log this reader did not write (above all the analyser's report of an image of
+            // the same name, the recipe of its rebuild) is kept, not silently replaced.
+            std::string backup;
+            // (The image itself in the log's place is refused by the save.)
+            const bool input = logName == name || common::SameFile(logName, name);
+            if (const auto first = common::FirstLineOf(logName);
+                !input && first && !IsHeaderReport(*first))
+                backup = common::KeepCopyAsBackup(logName, {name});
             // The announcement shows the name; the save uses it as it is.
             common::AnnounceAndSaveLog(window_, common::ShownName(logName),
                                        [&] { window_.SaveReport(logName, name); });
             result.Written.push_back(logName);
+            if (!backup.empty()) {
+                result.Written.push_back(backup);
+                result.Backup = backup;
+                window_.ShowMessage(common::ShownName(logName) +
+                                    " was not made by this program: kept as " +
+                                    common::ShownName(backup));
+            }
         }
     } catch (const std::exception& error) {
         window_.ShowError(error.what());

@@ -16,18 +16,15 @@
 
 namespace headwarden {
 
-inline constexpr std::int64_t HeaderSize = 32;
-using HeaderBytes = std::array<std::uint8_t, HeaderSize>;
-
-// 0x66 plus bytes 0 to 30, modulo 256; byte 31 must equal it.
-std::uint8_t HeaderChecksum(const HeaderBytes& header);
-DiskParams DecodeHeader(const HeaderBytes& header);
-
-// 128 << len, the shift taken modulo 32, cut to 16 bits.
-std::uint16_t SecSize(const DiskParams& params);
-std::uint32_t TrkNum(const DiskParams& params);
-std::uint32_t BlockSize(const DiskParams& params);
-std::uint32_t ExtentSize(const DiskParams& params);
+// The header's decoding is common's: sectorscope finds Korvet disks by it too.
+using common::files::korvet::BlockSize;
+using common::files::korvet::DecodeHeader;
+using common::files::korvet::ExtentSize;
+using common::files::korvet::HeaderBytes;
+using common::files::korvet::HeaderChecksum;
+using common::files::korvet::HeaderSize;
+using common::files::korvet::SecSize;
+using common::files::korvet::TrkNum;
 
 // The image's name with ".log" in place of its extension.
 std::string LogFileName(const std::string& imageName);
@@ -100,8 +97,10 @@ struct DropResult {
     std::optional<DiskParams> Params;
     // The header was looked for in an FDI image's data area.
     bool InsideFdi = false;
-    // The log, once saved.
+    // The log, once saved, and the backup of another file's log it took the place of.
     std::vector<std::string> Written;
+    // That backup; empty: none.
+    std::string Backup;
 };
 
 // The window's behaviour without the window: event handlers and the kept parameters.

@@ -26,4 +26,7 @@ inline constexpr const char* message1 =
     QT_TRANSLATE_NOOP("TFormMain", "Parameters transferred successfully!");
 inline constexpr const char* message2 = QT_TRANSLATE_NOOP("TFormMain", "Transmission error!");
 
+// The hint of "( ? )": the help text replaces the report.
+inline constexpr const char* HelpLabelHint = "Shows the help text in place of the report";
+
 } // namespace headwarden

@@ -27,6 +27,9 @@ class WindowOps {
     virtual void SetCopyButtonEnabled(bool enabled) = 0;
     virtual void SetCopyButtonVisible(bool visible) = 0;
 
+    // The name of the file the report is about, without its folder; empty for none.
+    virtual void ShowFileName(std::string_view name) = 0;
+
     virtual void MoveCaretToStart() = 0;
     virtual void MoveCaretToEnd() = 0;
 

@@ -59,12 +59,25 @@ desktop-file-validate /usr/share/applications/sectorscope.desktop /usr/share/app
 for pair in application/x-fdi-disk-image=sectorscope.desktop \
             application/x-teledisk-image=sectorscope.desktop \
             application/x-cpc-dsk-image=sectorscope.desktop \
+            text/x-sectorscope-log=sectorscope.desktop \
             application/x-korvet-disk-image=headwarden.desktop; do
     opener=$(xdg-mime query default "${pair%%=*}")
     [ "$opener" = "${pair#*=}" ] || fail "${pair%%=*} opens with \"$opener\", not ${pair#*=}"
 done
 grep -q '<glob pattern="\*.kdi"/>' /usr/share/mime/application/x-korvet-disk-image.xml ||
     fail "the MIME database lacks the Korvet type"
+# Only a saved report's first line makes a .log ours: other programs' logs stay text/x-log,
+# which no entry of the package claims.
+content_type() { gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'; }
+printf 'Jan  1 00:00:00 host daemon[1]: started\n' >"$work/plain.log"
+[ "$(content_type "$work/plain.log")" = text/x-log ] ||
+    fail "a plain .log is $(content_type "$work/plain.log"), not text/x-log"
+[ "$(content_type "$work/images/fdi-sample.log")" = text/x-sectorscope-log ] ||
+    fail "a saved report is $(content_type "$work/images/fdi-sample.log")"
+opener=$(xdg-mime query default text/x-log)
+case "$opener" in sectorscope.desktop | headwarden.desktop) fail "text/x-log opens with $opener" ;; esac
+grep -q 'text/x-log' /usr/share/applications/sectorscope.desktop && fail "sectorscope.desktop claims text/x-log"
+[ -s /usr/share/doc/sectorscope/README.md ] || fail "the package's doc folder lacks the README"
 
 echo "== manual pages"
 for page in sectorscope sectorscope-cli headwarden headwarden-cli; do

@@ -16,7 +16,7 @@ tests=("${package[@]}" clang libclang-rt-14-dev clang-format
   libdsk-utils cpmtools mtools
   wine g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
   xvfb xauth chromium
-  groff-base man-db appstream desktop-file-utils xdg-utils nsis)
+  groff-base man-db appstream desktop-file-utils xdg-utils libglib2.0-bin nsis)
 
 case "${1:-}" in
   programs) packages=("${programs[@]}") ;;

@@ -37,8 +37,10 @@ void DiskModel::AddSector(DiskSector sector) {
         return;
     }
     DiskTrack& track = tracks_.back();
-    if (sector.C != (track.Cylinder & 0xFF) || sector.H != (track.Head & 0xFF))
+    if (sector.C != (track.Cylinder & 0xFF))
         sector.States |= ForeignId;
+    else if (sector.H != (track.Head & 0xFF))
+        sector.States |= OtherSideId;
     if (sector.N > 6) sector.States |= LargeSize;
     if (const std::uint32_t first = firstWithR_[sector.R]; first == 0) {
         firstWithR_[sector.R] = static_cast<std::uint32_t>(sectors_.size()) + 1;
@@ -149,6 +151,7 @@ SectorKind WorstKind(const DiskSector& sector) {
     if (s & RepeatedId) return SectorKind::Repeated;
     if (s & ForeignId) return SectorKind::Foreign;
     if (s & LargeSize) return SectorKind::Large;
+    if (s & OtherSideId) return SectorKind::OtherSide;
     return SectorKind::Good;
 }
 

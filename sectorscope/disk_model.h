@@ -25,8 +25,11 @@ enum SectorState : std::uint16_t {
     DeletedData = 1 << 4, // a deleted data address mark
     NoIdField = 1 << 5,   // data found without an ID field
     RepeatedId = 1 << 6,  // another sector of its track has the same C, H and R
-    ForeignId = 1 << 7,   // its id's C or H differs from the track it lies on
+    ForeignId = 1 << 7,   // its id's C differs from the track it lies on (its H may too)
     LargeSize = 1 << 8,   // size code above 6 (over 8 KB)
+    // Only its id's H differs from the track's side: many two-sided disks carry head 0 on
+    // both sides, so this is milder than an id of another cylinder.
+    OtherSideId = 1 << 9,
 };
 
 // A sector without a report line of its own (a Teledisk record without data).
@@ -84,7 +87,7 @@ class DiskModel {
     bool PositionsUnpacked = false;
 
     // A track and the sectors that follow it. The model marks repeated ids,
-    // ids of another track and large sizes itself.
+    // ids of another track or side and large sizes itself.
     void AddTrack(std::uint16_t cylinder, std::uint16_t head, std::uint64_t position,
                   std::uint32_t line, std::uint32_t size = 0);
     void AddSector(DiskSector sector);
@@ -153,9 +156,10 @@ enum class SectorKind : std::uint8_t {
     Repeated,
     Foreign,
     Large,
+    OtherSide,
     Good,
 };
-inline constexpr std::size_t SectorKinds = 9;
+inline constexpr std::size_t SectorKinds = 10;
 SectorKind WorstKind(const DiskSector& sector);
 
 } // namespace sectorscope

@@ -15,7 +15,8 @@ DropResult FormEvents::FormCreate(const std::vector<std::string>& arguments) {
     if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
     if (common::HasOption(arguments, 'd', "dump")) window_.SetDumpWanted(true);
     DropResult result;
-    if (common::FileExists(arguments.front())) result = FormDropFiles({arguments.front()});
+    if (const auto file = common::FileArgument(arguments); file && common::FileExists(*file))
+        result = FormDropFiles({*file});
     window_.MoveCaret(ReportEnd);
     return result;
 }

@@ -16,8 +16,9 @@ class FormEvents {
     FormEvents(WindowOps& window, std::string helpText,
                const Analyzers& analyzers = DefaultAnalyzers());
 
-    // The help text, then the command line's options and its first argument when that names a
-    // file (`arguments` without the program's name); the caret ends at the report's end.
+    // The help text, then the command line's options and the file among them (the first
+    // argument that is not an option) when it names one (`arguments` without the program's
+    // name); the caret ends at the report's end.
     // The file's drop result, so that a window can show what it learnt (Ignored without one).
     DropResult FormCreate(const std::vector<std::string>& arguments);
     // Empty status, hidden progress, the help text from its top.

@@ -21,4 +21,8 @@ inline constexpr const char* helptext = QT_TRANSLATE_NOOP(
                  "format (Teledisk by Sydex)  and  Amstrad DSK  (and EDSK) image file\r\n"
                  "format.");
 
+// The hint of "( ? )": the help text replaces the report and the map.
+inline constexpr const char* HelpLabelHint =
+    "Shows the help text in place of the report and the disk map";
+
 } // namespace sectorscope

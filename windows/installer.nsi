@@ -38,6 +38,9 @@ VIAddVersionKey "CompanyName" "the Sectorscope developers"
 
 !insertmacro MUI_PAGE_LICENSE "${DOCS}/LICENSE.txt"
 !insertmacro MULTIUSER_PAGE_INSTALLMODE
+; The description under the list rather than beside it: the component names get the page's
+; whole width instead of hiding behind the list's scroll bar.
+!define MUI_COMPONENTSPAGE_SMALLDESC
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -67,7 +70,7 @@ VIAddVersionKey "CompanyName" "the Sectorscope developers"
   DeleteRegKey /ifempty SHCTX "Software\Classes\${EXTENSION}"
 !macroend
 
-Section "Sectorscope and Headwarden" SectionPrograms
+Section "Programs" SectionPrograms
   SectionIn RO
   SetOutPath "$INSTDIR"
   File "${PROGRAMS}/sectorscope.exe"
@@ -104,7 +107,7 @@ Section "Sectorscope and Headwarden" SectionPrograms
   System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
-Section /o "Add the console tools to PATH" SectionPath
+Section /o "Console tools on PATH" SectionPath
   Call PathKey
   Pop $2
   ReadRegStr $0 SHCTX "$2" "Path"

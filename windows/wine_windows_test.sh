@@ -38,11 +38,13 @@ run_windows test.log "$HEADWARDEN_WINDOW_TEST" . alone >out.txt || fail "exit st
 tr -d '\r' <out.txt | grep -v "^all checks passed" ; cat test.log
 echo "case $case_name: checked"
 
-# sectorscope.exe IMAGE -l -d: its window's report is what sectorscope-cli.exe prints, and the
-# log and dump are those of the Linux console tool.
+# sectorscope.exe IMAGE -l -d (or -l -d IMAGE): its window's report is what sectorscope-cli.exe
+# prints, and the log and dump are those of the Linux console tool.
 for sample in fdi-sample.fdi td-compressed.td0 cpc-extended.dsk; do
     fresh_case "command-line-$sample"
     image="disk.${sample##*.}"
+    window_arguments=("$image" -l -d)
+    [ "$sample" = td-compressed.td0 ] && window_arguments=(-l -d "$image")
     for side in linux cli window; do
         mkdir "$side"
         cp "$dir/samples/$sample" "$side/$image"
@@ -50,7 +52,7 @@ for sample in fdi-sample.fdi td-compressed.td0 cpc-extended.dsk; do
     (cd linux && "$linux_sectorscope" "$image" -l -d >../linux.out)
     (cd cli && run_windows ../cli.err "$SECTORSCOPE_CLI_EXE" "$image" -l -d >../cli.out) ||
         fail "sectorscope-cli.exe exit status $?"
-    (cd window && run_windows ../window.err "$SECTORSCOPE_EXE" "$image" -l -d) &
+    (cd window && run_windows ../window.err "$SECTORSCOPE_EXE" "${window_arguments[@]}") &
     program=$!
     probe="$(run_windows probe.err "$WINDOW_PROBE" report sectorscope window.txt)" ||
         fail "probe exit status $?"
@@ -76,11 +78,11 @@ expected_texts() {
         B1=0050 B2=0005 B3=01 B4=03; do echo "$field"; done
 }
 
-transfer_case() { # NAME LANGUAGE EXPECTED_MESSAGE
+transfer_case() { # NAME LANGUAGE EXPECTED_MESSAGE [OPTION]
     fresh_case "$1"
     cp "$dir/samples/korvet-sample.img" disk.img
     start_standin normal texts.txt ready || return
-    (WINE_LOCALE="$2" run_windows window.err "$HEADWARDEN_EXE" disk.img) &
+    (WINE_LOCALE="$2" run_windows window.err "$HEADWARDEN_EXE" ${4:+"$4"} disk.img) &
     local program=$! probe
     probe="$(WINE_LOCALE="$2" run_windows probe.err "$WINDOW_PROBE" transfer message.txt)" ||
         fail "probe exit status $?"
@@ -90,10 +92,12 @@ transfer_case() { # NAME LANGUAGE EXPECTED_MESSAGE
     [ "$(cat message.txt 2>/dev/null)" = "$3" ] || fail "message: $(cat message.txt 2>/dev/null)"
     [ "$(tr -d '\r' <texts.txt)" = "$(expected_texts)" ] ||
         { fail "fields hold:"; diff <(expected_texts) <(tr -d '\r' <texts.txt); }
+    [ -z "${4:-}" ] || [ -s disk.log ] || fail "$4 before the file saved no log"
     echo "case $case_name: checked"
 }
 transfer_case transfer C.UTF-8 "Parameters transferred successfully!"
-transfer_case transfer-russian ru_RU.UTF-8 "Параметры успешно переданы!"
+# The option before the file, as people type it.
+transfer_case transfer-russian ru_RU.UTF-8 "Параметры успешно переданы!" --log
 
 fresh_case no-companion
 cp "$dir/samples/korvet-sample.img" disk.img

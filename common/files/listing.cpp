@@ -99,12 +99,7 @@ std::vector<std::string> CatalogueLines(const Volume& volume, const Catalogue& c
     std::vector<std::string> lines;
     lines.push_back("File system: " + ShownName(catalogue.System));
     if (!catalogue.Label.empty()) lines.push_back("Label: " + ShownName(catalogue.Label));
-    if (!catalogue.Details.empty()) {
-        std::string disk = "Disk: ";
-        for (std::size_t i = 0; i < catalogue.Details.size(); ++i)
-            disk += (i ? "; " : "") + ShownName(catalogue.Details[i]);
-        lines.push_back(std::move(disk));
-    }
+    for (const auto& detail : catalogue.Details) lines.push_back(ShownName(detail));
 
     const bool withSaved = !saved.empty();
     // Name, type, bytes, attributes, details, saved as; the verdict closes the line unpadded.

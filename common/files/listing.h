@@ -46,7 +46,7 @@ struct SavedFile {
     std::string NotWritten;
 };
 
-// The listing: file system, label, the disk's facts, one line per file (name, type or
+// The listing: file system, label, the disk's facts a line each, one line per file (name, type or
 // user, size in bytes, attributes, the system's facts, verdict, and where it was saved when
 // `saved` is given), the totals and free space, then the warnings. A disk without a file
 // system is NoFileSystemLine alone.

@@ -118,20 +118,19 @@ Volume RawVolume(std::span<const std::uint8_t> bytes, std::uint32_t cylinders, s
     Volume volume;
     const std::uint64_t size = std::uint64_t{128} << (sizeCode & 31);
     std::uint64_t at = 0;
-    for (std::uint32_t c = 0; c < cylinders; ++c)
-        for (std::uint32_t h = 0; h < heads; ++h) {
+    for (std::uint32_t c = 0; c < cylinders && at < bytes.size(); ++c)
+        for (std::uint32_t h = 0; h < heads && at < bytes.size(); ++h) {
             volume.AddTrack(static_cast<std::uint16_t>(c), static_cast<std::uint16_t>(h));
-            for (std::uint32_t s = 0; s < sectorsPerTrack; ++s, at += size) {
+            for (std::uint32_t s = 0; s < sectorsPerTrack && at < bytes.size(); ++s) {
                 VolumeSector sector;
                 sector.C = static_cast<std::uint8_t>(c);
                 sector.H = static_cast<std::uint8_t>(h);
                 sector.R = static_cast<std::uint8_t>(firstId + s);
                 sector.N = sizeCode;
-                const std::uint64_t begin = std::min<std::uint64_t>(at, bytes.size());
-                const std::uint64_t end = std::min<std::uint64_t>(at + size, bytes.size());
-                sector.Data = bytes.subspan(begin, end - begin);
-                if (end - begin < size)
-                    sector.Trouble = end == begin ? TroubleNoData : TroubleShort;
+                const std::uint64_t length = std::min<std::uint64_t>(size, bytes.size() - at);
+                sector.Data = bytes.subspan(at, length);
+                if (length < size) sector.Trouble = TroubleShort;
+                at += length;
                 volume.AddSector(sector);
             }
         }

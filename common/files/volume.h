@@ -99,7 +99,8 @@ namespace common::files {
 
 // A plain image as a volume: `cylinders` x `heads` tracks in that order, each of
 // `sectorsPerTrack` sectors of 128 << sizeCode bytes with ids firstId, firstId + 1, ...
-// Sectors past the end of `bytes` hold what is left of it (short, then no data).
+// The volume ends where the image does: a sector past its end is not on the volume (files
+// there are incomplete), the one it ends in is short.
 Volume RawVolume(std::span<const std::uint8_t> bytes, std::uint32_t cylinders, std::uint32_t heads,
                  std::uint32_t sectorsPerTrack, std::uint8_t sizeCode, std::uint8_t firstId = 1);
 

@@ -185,6 +185,29 @@ TEST(Options, LetterOrWordWithEitherDashCount) {
     }
     EXPECT_TRUE(HasOption({"file.fdi", "x", "--log"}, 'l', "log"));
     EXPECT_FALSE(HasOption({"file.fdi"}, 'l', "log"));
+    EXPECT_FALSE(HasOption({"--", "-l"}, 'l', "log"));
+}
+
+// A window opens the first argument that is not an option, wherever its options stand.
+TEST(Options, TheWindowsFileIsTheFirstArgumentThatIsNoOption) {
+    using Arguments = std::vector<std::string>;
+    struct Case {
+        Arguments arguments;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"a.fdi", "-l"}, "a.fdi"},
+        {{"-l", "-d", "a.fdi", "b.fdi"}, "a.fdi"},
+        {{"--log=yes", "-", "a.fdi"}, "-"},
+        {{"-l", "--"}, std::nullopt},
+        {{"-d", "--", "-l"}, "-l"},
+        {{"-l", "-x"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        EXPECT_EQ(FileArgument(c.arguments), c.file);
+    }
 }
 
 TEST(ConsoleArguments, OptionsAnywhereUnknownOnesReportedFilesInOrder) {

@@ -56,14 +56,23 @@ void ReportViewControl::Append(const ReportBuffer& report, std::size_t first) {
     InvalidateRect(window_, nullptr, FALSE);
 }
 
+// Placed from outside (a report's end, the help's start), the caret's line comes into sight
+// with the lines from their first column: a long last line must not scroll the report sideways.
 void ReportViewControl::PlaceCaret(std::int64_t index) {
     model_.SetCaret(model_.PlaceAt(index), false);
-    CaretChanged();
+    if (window_ == nullptr) return;
+    ScrollTo(FirstInSight(top_, Rows(), model_.Caret().Line), 0);
+    CaretShown();
 }
 
+// The line in the middle of the view, with what stands above it (its track's header).
 void ReportViewControl::SelectLine(std::size_t line) {
     model_.SelectLine(line);
-    CaretChanged();
+    if (window_ == nullptr) return;
+    line = model_.Caret().Line;
+    const std::size_t half = Rows() / 2;
+    ScrollTo(line > half ? line - half : 0, 0);
+    CaretShown();
 }
 
 LRESULT ReportViewControl::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -347,6 +356,10 @@ void ReportViewControl::CaretChanged() {
     if (window_ == nullptr) return;
     const TextPlace caret = model_.Caret();
     ScrollTo(FirstInSight(top_, Rows(), caret.Line), FirstInSight(left_, Columns(), caret.Column));
+    CaretShown();
+}
+
+void ReportViewControl::CaretShown() {
     PlaceSystemCaret();
     InvalidateRect(window_, nullptr, FALSE);
     TellCaretLine();

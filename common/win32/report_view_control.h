@@ -29,7 +29,7 @@ class ReportViewControl : public common::ReportView, public ObjectWindow {
     void ShowAll(const ReportBuffer& report) override;
     void Append(const ReportBuffer& report, std::size_t first) override;
     void PlaceCaret(std::int64_t index) override;
-    // Selects the line and brings it into sight.
+    // Selects the line and brings it to the middle of the view.
     void SelectLine(std::size_t line);
 
     // Called with the caret's line whenever the caret reaches another line, by any means.
@@ -56,6 +56,8 @@ class ReportViewControl : public common::ReportView, public ObjectWindow {
     void Scroll(int bar, WORD request);
     // The caret brought into sight and the selection drawn anew.
     void CaretChanged();
+    // After the view has scrolled to the caret: the system caret, the drawing, the line told.
+    void CaretShown();
     void PlaceSystemCaret();
     void TellCaretLine();
 

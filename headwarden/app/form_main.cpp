@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QUrl>
 
+#include "common/view_text.h"
 #include "headwarden/texts.h"
 
 namespace headwarden {
@@ -21,6 +22,7 @@ namespace headwarden {
 namespace {
 
 constexpr int Spacing = 6;
+constexpr int StatusBarHeight = 22;
 
 QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -83,6 +85,15 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     font.setFixedPitch(true);
     Memo1->setFont(font);
 
+    Label2->setToolTip(HelpLabelHint);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    StatusBar1->setSizeGripEnabled(false);
+    StatusBar1->setStyleSheet("QStatusBar::item { border: none; }");
+    StatusPanel0 = new QLabel(StatusBar1);
+    StatusPanel0->setIndent(Spacing / 2);
+    StatusBar1->addWidget(StatusPanel0, 1);
+
     connect(Label2, &TClickLabel::clicked, this, &TFormMain::Label2Click);
     connect(ButtonCopy2Kalinor, &QPushButton::clicked, this, &TFormMain::ButtonCopy2KalinorClick);
 
@@ -103,9 +114,9 @@ void TFormMain::SetMinimumClientSize() {
     const int labels = Label1->sizeHint().width() + 2 * (Label2->sizeHint().width() + Spacing);
     const int boxRow = CheckBox1->sizeHint().width() + ButtonCopy2Kalinor->width() + Spacing;
     const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
-    setMinimumSize(std::max(labels, boxRow) + 2 * Spacing, Label1->sizeHint().height() +
-                                                               CheckBox1->sizeHint().height() +
-                                                               reportLines + 4 * Spacing);
+    setMinimumSize(std::max(labels, boxRow) + 2 * Spacing,
+                   Label1->sizeHint().height() + CheckBox1->sizeHint().height() + reportLines +
+                       StatusBarHeight + 3 * Spacing);
 }
 
 TFormMain::~TFormMain() = default;
@@ -170,6 +181,20 @@ void TFormMain::SetCopyButtonVisible(bool visible) {
     ButtonCopy2Kalinor->setVisible(visible);
 }
 
+void TFormMain::ShowFileName(std::string_view name) {
+    const std::u16string shown = common::ViewText(name);
+    fileName_ = QString(reinterpret_cast<const QChar*>(shown.data()), qsizetype(shown.size()));
+    StatusBar1->setToolTip(fileName_);
+    ShowElidedName();
+}
+
+// The hint keeps the whole name.
+void TFormMain::ShowElidedName() {
+    const int room = StatusPanel0->contentsRect().width();
+    StatusPanel0->setText(
+        StatusPanel0->fontMetrics().elidedText(fileName_, Qt::ElideMiddle, std::max(room, 1)));
+}
+
 void TFormMain::MoveCaretToStart() {
     Memo1->moveCursor(QTextCursor::Start);
 }
@@ -206,8 +231,11 @@ void TFormMain::PlaceControls() {
     ButtonCopy2Kalinor->move(w - ButtonCopy2Kalinor->width() - Spacing,
                              row + (rowHeight - ButtonCopy2Kalinor->height()) / 2);
     const int memoTop = row + rowHeight + Spacing;
+    const int statusTop = height() - StatusBarHeight;
     Memo1->setGeometry(Spacing, memoTop, std::max(0, w - 2 * Spacing),
-                       std::max(0, height() - memoTop - Spacing));
+                       std::max(0, statusTop - memoTop));
+    StatusBar1->setGeometry(0, statusTop, w, StatusBarHeight);
+    ShowElidedName();
 }
 
 void TFormMain::dragEnterEvent(QDragEnterEvent* event) {

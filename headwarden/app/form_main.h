@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ class TFormMain : public QWidget, public WindowOps {
     QCheckBox* CheckBox1;
     QPushButton* ButtonCopy2Kalinor;
     QPlainTextEdit* Memo1;
+    // The file's name under the report, as the analyser's window shows it.
+    QStatusBar* StatusBar1;
+    QLabel* StatusPanel0;
 
     // WindowOps
     void ClearReport() override;
@@ -65,6 +69,7 @@ class TFormMain : public QWidget, public WindowOps {
     void SetLogWanted(bool wanted) override;
     void SetCopyButtonEnabled(bool enabled) override;
     void SetCopyButtonVisible(bool visible) override;
+    void ShowFileName(std::string_view name) override;
     void MoveCaretToStart() override;
     void MoveCaretToEnd() override;
     void ShowMessage(std::string_view text) override;
@@ -78,12 +83,14 @@ class TFormMain : public QWidget, public WindowOps {
   private:
     void PlaceControls();
     void SetMinimumClientSize();
+    void ShowElidedName();
 
     std::unique_ptr<WindowSystem> windowSystem_;
     std::unique_ptr<Companion> companion_;
     std::unique_ptr<HeaderReader> reader_;
     common::ReportBuffer report_; // the exact bytes a log receives
     MessageSink messageSink_;
+    QString fileName_;
 };
 
 // The translations of the three text resources, by locale ("ru"); English needs none.

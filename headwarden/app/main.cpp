@@ -10,10 +10,10 @@
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: headwarden [FILE [-l|--log]]\n"
-    "Opens the CP/M header reader's window; FILE, the first argument, is read\n"
-    "before it shows. -l ticks \"Save log to file\". For batch work use\n"
-    "headwarden-cli.\n";
+    "Usage: headwarden [-l|--log] [FILE]\n"
+    "Opens the CP/M header reader's window; FILE, the first argument that is not\n"
+    "an option, is read before it shows. -l ticks \"Save log to file\". For batch\n"
+    "work use headwarden-cli.\n";
 
 } // namespace
 

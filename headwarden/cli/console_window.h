@@ -30,6 +30,7 @@ class ConsoleWindow : public WindowOps {
     void SetLogWanted(bool wanted) override { logWanted_ = wanted; }
     void SetCopyButtonEnabled(bool) override {}
     void SetCopyButtonVisible(bool) override {}
+    void ShowFileName(std::string_view) override {}
     void MoveCaretToStart() override {}
     void MoveCaretToEnd() override {}
     void ShowMessage(std::string_view text) override;

@@ -65,6 +65,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"reason", ignored ? ordered_json(result.Detail) : nullptr},
         {"error", failed ? ordered_json(result.Detail) : nullptr},
         {"written", result.Written},
+        {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
     };
 }
 

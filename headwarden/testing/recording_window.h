@@ -22,6 +22,7 @@ class RecordingWindow : public WindowOps {
     std::vector<std::string> errors;
     std::vector<std::string> savedReports;
     int clears = 0;
+    std::string fileName;
     enum class Caret { Untouched, Start, End } caret = Caret::Untouched;
 
     // Lines as the report holds them, one per piece between CR LF pairs.
@@ -41,6 +42,7 @@ class RecordingWindow : public WindowOps {
     void SetLogWanted(bool wanted) override { logWanted = wanted; }
     void SetCopyButtonEnabled(bool enabled) override { buttonEnabled = enabled; }
     void SetCopyButtonVisible(bool visible) override { buttonVisible = visible; }
+    void ShowFileName(std::string_view name) override { fileName = name; }
     void MoveCaretToStart() override { caret = Caret::Start; }
     void MoveCaretToEnd() override { caret = Caret::End; }
     void ShowMessage(std::string_view text) override { messages.emplace_back(text); }

@@ -187,6 +187,7 @@ TEST(HeaderDrop, IgnoredFilesChangeNothing) {
     Reading r;
     r.reader.Label2Click();
     r.window.buttonEnabled = true; // whatever state the window had stays
+    r.window.fileName = "before.img";
     const auto help = r.window.Lines();
     const int clears = r.window.clears;
     common::testing::MakeFolder(r.folder.File("folder.img"));
@@ -206,6 +207,7 @@ TEST(HeaderDrop, IgnoredFilesChangeNothing) {
     EXPECT_EQ(r.window.clears, clears);
     EXPECT_EQ(r.window.caret, RecordingWindow::Caret::Start);
     EXPECT_TRUE(r.window.buttonEnabled);
+    EXPECT_EQ(r.window.fileName, "before.img");
     EXPECT_TRUE(r.window.errors.empty());
 }
 
@@ -236,6 +238,10 @@ TEST(HeaderDrop, OnlyTheFirstNameIsRead) {
     EXPECT_EQ(r.reader.FormDropFiles({bad, good}).Outcome, DropOutcome::ChecksumWrong);
     EXPECT_EQ(r.window.Lines(), ChecksumError);
     EXPECT_EQ(r.window.caret, RecordingWindow::Caret::End);
+    // The window names the file its report is about, until the help text takes its place.
+    EXPECT_EQ(r.window.fileName, "bad.img");
+    r.reader.Label2Click();
+    EXPECT_EQ(r.window.fileName, "");
 }
 
 TEST(DiskParamsKept, OnlyFromRightHeaders) {
@@ -369,9 +375,13 @@ TEST(FormCreate, ShowsHelpAndHandlesTheCommandLine) {
         {"a file and -l after it", {image, "-l"}, true, true},
         {"--log=yes after the file", {image, "--log=yes"}, true, true},
         {"-log", {image, "-log"}, true, true},
-        {"an option first: no file is read", {"-l", image}, false, true},
+        {"options before the file", {"-l", image}, true, true},
+        {"--log before the file", {"--log", image}, true, true},
         {"-L is not the option", {image, "-L"}, true, false},
         {"a missing file", {folder.File("none.img"), "--log"}, false, true},
+        {"a missing file first: no other is read", {folder.File("none.img"), image}, false, false},
+        {"options only", {"-l"}, false, true},
+        {"after --, -l is a name", {"--", "-l", image}, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@ enum ControlId : int {
     IdCheckBox1,
     IdButtonCopy2Kalinor,
     IdMemo1,
+    IdStatusBar1,
 };
 
 } // namespace headwarden::winapp

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "control_ids.h"
+#include "headwarden/texts.h"
 
 namespace headwarden::winapp {
 
@@ -19,6 +20,7 @@ constexpr int ClientHeight = 390;
 constexpr int Spacing = 6;
 constexpr int ButtonSize = 18;
 constexpr int ReportLinesAtLeast = 4;
+constexpr int StatusBarHeight = 22;
 
 } // namespace
 
@@ -34,13 +36,19 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
     ButtonCopy2Kalinor =
         MakeControl(window, L"BUTTON", L"", WS_TABSTOP | WS_DISABLED, IdButtonCopy2Kalinor);
     Memo1 = memo_.Create(window, IdMemo1);
+    StatusBar1 =
+        MakeControl(window, STATUSCLASSNAMEW, L"",
+                    WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ButtonHint = MakeHint(window, ButtonCopy2Kalinor);
     SetHint(ButtonHint, ButtonCopy2Kalinor, L"Copy DPH, DPB parameters to Kalinor");
+    HelpHint = MakeHint(window, Label2);
+    SetHint(HelpHint, Label2, ShownText(HelpLabelHint));
+    StatusHint = MakeHint(window, StatusBar1);
     Start(Label2, Memo1, ClientWidth, ClientHeight);
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox1});
+    ApplyFonts({Label1, Label2, CheckBox1, StatusBar1});
     Layout();
 }
 
@@ -56,7 +64,11 @@ void TFormMain::Layout() {
     Place(CheckBox1, gap, row + (rowHeight - box.cy) / 2, box.cx, box.cy);
     Place(ButtonCopy2Kalinor, width - gap - button, row + (rowHeight - button) / 2, button, button);
     const int memoTop = row + rowHeight + gap;
-    Place(Memo1, gap, memoTop, width - 2 * gap, client.bottom - memoTop - gap);
+    const int statusHeight = Scale(StatusBarHeight);
+    const int statusTop = client.bottom - statusHeight;
+    Place(StatusBar1, 0, statusTop, width, statusHeight);
+    Place(Memo1, gap, memoTop, width - 2 * gap, statusTop - memoTop);
+    ShowElidedName();
 }
 
 // Below this the labels, or the check box and the button, would overlap.
@@ -69,7 +81,7 @@ SIZE TFormMain::MinimumClientSize() const {
     GetWindowRect(Memo1, &memo);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&memo), 2);
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
-    return {std::max(labels, boxRow + 2 * gap), memo.top + lines + gap};
+    return {std::max(labels, boxRow + 2 * gap), memo.top + lines + Scale(StatusBarHeight)};
 }
 
 void TFormMain::Command(WPARAM command) {
@@ -123,6 +135,22 @@ void TFormMain::SetCopyButtonEnabled(bool enabled) {
 
 void TFormMain::SetCopyButtonVisible(bool visible) {
     ShowWindow(ButtonCopy2Kalinor, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void TFormMain::ShowFileName(std::string_view name) {
+    fileName_ = ShownText(name);
+    SetHint(StatusHint, StatusBar1, fileName_);
+    ShowElidedName();
+}
+
+// The hint keeps the whole name.
+void TFormMain::ShowElidedName() {
+    RECT client{};
+    GetClientRect(StatusBar1, &client);
+    const int width = client.right - Scale(Spacing) - GetSystemMetrics(SM_CXVSCROLL);
+    const std::wstring shown = ElidedText(StatusBar1, fileName_, std::max(width, 1));
+    SendMessageW(StatusBar1, SB_SETTEXTW, 0 | SBT_NOBORDERS,
+                 reinterpret_cast<LPARAM>(shown.c_str()));
 }
 
 void TFormMain::MoveCaretToStart() {

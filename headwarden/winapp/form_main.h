@@ -37,6 +37,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void SetLogWanted(bool wanted) override;
     void SetCopyButtonEnabled(bool enabled) override;
     void SetCopyButtonVisible(bool visible) override;
+    void ShowFileName(std::string_view name) override;
     void MoveCaretToStart() override;
     void MoveCaretToEnd() override;
     void ShowMessage(std::string_view text) override;
@@ -48,6 +49,10 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     HWND ButtonCopy2Kalinor = nullptr;
     HWND Memo1 = nullptr;
     HWND ButtonHint = nullptr; // the button's hint
+    HWND HelpHint = nullptr;   // the hint of "( ? )"
+    // The file's name under the report, as the analyser's window shows it.
+    HWND StatusBar1 = nullptr;
+    HWND StatusHint = nullptr;
 
   private:
     void Layout() override;
@@ -57,12 +62,14 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void Command(WPARAM command) override;
     void ApplyDpi() override;
     void ShowBox(std::string_view text, UINT icon);
+    void ShowElidedName();
 
     common::win32::ReportViewControl memo_;
     common::ReportFeed feed_{memo_};
     std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();
     WindowSystemCompanion companion_{*windowSystem_};
     HeaderReader reader_;
+    std::wstring fileName_;
 };
 
 } // namespace headwarden::winapp

@@ -24,6 +24,7 @@
 #include "map_pane.h"
 #include "report_pane.h"
 #include "sectorscope/form_layout.h"
+#include "sectorscope/help_text.h"
 
 namespace sectorscope::app {
 
@@ -103,6 +104,7 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     Label2 = new ClickableLabel(QStringLiteral("( ? )"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setCursor(Qt::PointingHandCursor);
+    Label2->setToolTip(QString::fromUtf8(sectorscope::HelpLabelHint));
     connect(Label2, &ClickableLabel::clicked, this, [this] { Label2Click(); });
     top->addWidget(Label1, 0, 0, Qt::AlignHCenter | Qt::AlignTop);
     top->addWidget(Label2, 0, 0, Qt::AlignRight | Qt::AlignTop);

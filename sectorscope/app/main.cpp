@@ -10,10 +10,10 @@
 namespace {
 
 constexpr std::string_view Usage =
-    "Usage: sectorscope [FILE [-l|--log] [-d|--dump]]\n"
-    "Opens the analyser's window; FILE, the first argument, is analysed before it\n"
-    "shows. -l ticks \"Save log to file\", -d \"Save data dump in .xdi file\".\n"
-    "For batch work use sectorscope-cli.\n";
+    "Usage: sectorscope [-l|--log] [-d|--dump] [FILE]\n"
+    "Opens the analyser's window; FILE, the first argument that is not an option,\n"
+    "is analysed before it shows. -l ticks \"Save log to file\", -d \"Save data\n"
+    "dump in .xdi file\". For batch work use sectorscope-cli.\n";
 
 } // namespace
 

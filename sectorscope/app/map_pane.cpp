@@ -160,7 +160,8 @@ void MapPane::PaintPicture() {
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
     painter.setFont(MapFont(13, true));
-    painter.drawText(QPointF(16, layout_.TitleY), Text(map::TitleText(disk_)));
+    for (const auto& line : layout_.TitleLines)
+        painter.drawText(QPointF(line.X, line.Y), Text(line.Text));
     painter.setFont(MapFont(11, false));
     painter.drawText(QPointF(16, layout_.CountsY), Text(map::CountsText(disk_)));
 

@@ -65,9 +65,12 @@ void ReportPane::Append(const common::ReportBuffer& report, std::size_t first) {
     viewport()->update();
 }
 
+// Placed from outside (a report's end, the help's start), the caret's line comes into sight
+// with the lines from their first column: a long last line must not scroll the report sideways,
+// above all before the window has its size.
 void ReportPane::PlaceCaret(std::int64_t index) {
     model_.SetCaret(model_.PlaceAt(index), false);
-    CaretChanged();
+    BringCaretIntoSight();
 }
 
 void ReportPane::SelectLine(std::size_t line) {
@@ -91,7 +94,9 @@ QRect ReportPane::CaretRect() const {
 }
 
 void ReportPane::BringCaretIntoSight() {
-    CaretChanged();
+    ScrollTo(common::FirstInSight(Top(), Rows(), model_.Caret().Line), 0);
+    viewport()->update();
+    TellCaretLine();
 }
 
 void ReportPane::FontChanged() {

@@ -34,7 +34,8 @@ class ReportPane : public QAbstractScrollArea {
     void Copy() const;
     // Where the caret is drawn, in the viewport.
     QRect CaretRect() const;
-    // After the view first gets its size: the caret is in sight again.
+    // The caret's line in sight, the lines from their first column (also after the view first
+    // gets its size).
     void BringCaretIntoSight();
 
   signals:

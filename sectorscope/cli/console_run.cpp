@@ -1,6 +1,7 @@
 #include "console_run.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <nlohmann/json.hpp>
@@ -117,6 +118,9 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         table->Heading();
     }
     int status = common::ExitOk;
+    // Each output path this run wrote, and for which file: images of one name in one folder
+    // (disk.fdi, disk.td0) would each write disk.xdi, disk.log and disk.svg.
+    std::map<std::string, std::string> writtenFor;
     for (std::size_t i = 0; i < files.size(); ++i) {
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
         const DropResult result = Handle(window, files[i]);
@@ -137,7 +141,18 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         progress.BeforeOutput();
         if (catalogue && options.Shown == Output::Reports)
             PrintFilesBlock(out, files[i].Name, *catalogue, files.size() > 1, firstBlock);
-        if (table) table->Row(files[i].Name, result, shownFiles);
+        std::string twice;
+        for (const auto& path : result.Written) {
+            auto [earlier, first] = writtenFor.try_emplace(path, files[i].Name);
+            if (first || earlier->second == files[i].Name) continue;
+            const std::string text = common::ShownName(path) +
+                                     " replaces the one this run wrote for " +
+                                     common::ShownName(earlier->second);
+            err << Program << ": " << common::ShownName(files[i].Name) << ": " << text << '\n';
+            if (twice.empty()) twice = text;
+            earlier->second = files[i].Name;
+        }
+        if (table) table->Row(files[i].Name, result, twice, shownFiles);
         if (page) {
             try {
                 page->Add(files[i].Name, result, window.Lines(), shownFiles);

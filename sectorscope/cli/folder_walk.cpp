@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "common/file_layer.h"
+#include "html_page.h"
 
 namespace sectorscope::cli {
 
@@ -40,7 +41,7 @@ void Walk(const std::string& folder, FilesFound& found) {
         const std::string path = Join(folder, entry.Name);
         if (entry.Folder)
             Walk(path, found);
-        else if (IsToolOutput(entry.Name))
+        else if (IsToolOutput(entry.Name) || IsOwnPage(path))
             ++found.OutputsPassedOver;
         else
             found.Files.push_back({path, {}, {}});
@@ -54,7 +55,7 @@ bool IsToolOutput(const std::string& name) {
     std::transform(ext.begin(), ext.end(), ext.begin(), [](char c) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     });
-    return ext == ".log" || ext == ".xdi" || ext == ".bak";
+    return ext == ".log" || ext == ".xdi" || ext == ".bak" || ext == ".svg";
 }
 
 FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive) {

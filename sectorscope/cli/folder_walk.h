@@ -30,15 +30,16 @@ struct FilesFound {
 };
 
 // What the tool itself writes beside an image: a log, a dump, a backup of a
-// replaced image (".log", ".xdi", ".bak" in any letter case). A walk passes
-// over them, so that a second run neither rebuilds from the first one's logs
-// nor analyses its dumps and backups.
+// replaced image, a map (".log", ".xdi", ".bak", ".svg" in any letter case). A walk
+// passes over them, and over the pages this tool wrote (known by their marker, not
+// their name), so that a second run neither rebuilds from the first one's logs nor
+// analyses its dumps, backups, maps and pages.
 bool IsToolOutput(const std::string& name);
 
 // A folder is walked depth first, the entries of each folder in the byte order
 // of their names; entries whose names start with "." are skipped, and so are
 // symbolic links (never followed), anything else that is neither a folder nor
-// a regular file, and the tool's outputs. A name given that is a link to a
+// a regular file, and the tool's outputs and pages. A name given that is a link to a
 // folder is walked. Without `recursive` a folder named is passed over with a
 // hint. The whole list is made before any file is handled, so the files a run
 // writes are never met by it.

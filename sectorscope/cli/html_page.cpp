@@ -1,10 +1,16 @@
 #include "html_page.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 #include <nlohmann/json.hpp>
 
 #include "common/file_layer.h"
+#include "common/version_text.h"
+#include "console_run.h"
 #include "image_files.h"
 #include "result_lines.h"
 #include "sectorscope/map/disk_map.h"
@@ -19,7 +25,7 @@ constexpr std::size_t WarningsKept = 50;
 constexpr std::size_t OddSectorsKept = 4000;
 // Enough to see what went wrong; the log holds every line.
 constexpr std::size_t TroubledTracksKept = 16;
-constexpr std::size_t LinesPerTrack = 4;
+constexpr std::size_t SectorLinesPerTrack = 12;
 // Files of one image the detail view lists; the count says how many there are in all.
 constexpr std::size_t FilesKept = 2000;
 // The mark of a track without sectors, after the sector kinds.
@@ -137,13 +143,21 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         if (worst == SectorKinds - 1) continue;
         ++troubled;
         if (lines.size() >= TroubledTracksKept) continue;
-        // Its own lines only: up to the next track's first line.
-        std::size_t end = report.size();
-        if (t + 1 < tracks.size()) end = std::min<std::size_t>(end, tracks[t + 1].Line);
-        std::vector<std::string> first;
-        for (std::size_t line = tracks[t].Line; line < end && first.size() < LinesPerTrack; ++line)
-            if (!report[line].empty()) first.push_back(report[line]);
-        if (!first.empty()) lines.push_back({t, first});
+        // The track's own line, then the lines of its sectors in trouble, wherever they stand.
+        std::vector<std::string> excerpt;
+        if (tracks[t].Line < report.size()) excerpt.push_back(report[tracks[t].Line]);
+        std::size_t shown = 0, more = 0;
+        for (const auto& sector : sectors) {
+            if (sector.States == 0 || sector.Line == NoLine || sector.Line >= report.size())
+                continue;
+            if (shown++ < SectorLinesPerTrack)
+                excerpt.push_back(report[sector.Line]);
+            else
+                ++more;
+        }
+        if (excerpt.empty()) continue;
+        lines.push_back({t, excerpt});
+        if (more > 0) lines.back().push_back(more);
     }
     std::string geometry;
     if (result.Tracks || result.Sides)
@@ -160,7 +174,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         {"bh", Number(result.SizeByHeaders)},
         {"bd", Number(result.SizeByData)},
         {"a", result.SizesAgree ? ordered_json(*result.SizesAgree) : nullptr},
-        {"r", handled ? std::string() : result.Detail},
+        {"r", handled ? std::string() : ReasonNote(result)},
+        {"nt", SummaryNote(file, result)},
         {"w", warnings},
         {"wc", warningCount},
         {"b", result.Backup},
@@ -195,6 +210,33 @@ namespace {
 
 constexpr std::string_view DataMark = "@PAGE_DATA@";
 
+// When the page was made, in UTC to the minute; SOURCE_DATE_EPOCH (seconds) stands in for
+// the clock, so that a run can be repeated to the byte.
+std::string MadeAt() {
+    std::time_t now = std::time(nullptr);
+    if (const char* fixed = std::getenv("SOURCE_DATE_EPOCH"); fixed && *fixed) {
+        char* end = nullptr;
+        const long long seconds = std::strtoll(fixed, &end, 10);
+        if (end && *end == '\0' && seconds >= 0) now = static_cast<std::time_t>(seconds);
+    }
+    std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &now);
+#else
+    gmtime_r(&now, &parts);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", &parts);
+    return text;
+}
+
+// The folder the run worked in: the files' names are given from there.
+std::string WorkingFolder() {
+    std::error_code error;
+    const auto folder = std::filesystem::current_path(error);
+    return error ? std::string() : common::FromPath(folder);
+}
+
 std::string_view TemplateBefore() {
     const auto page = PageTemplate();
     return page.substr(0, page.find(DataMark));
@@ -206,6 +248,22 @@ std::string_view TemplateAfter() {
 }
 
 } // namespace
+
+bool IsOwnPage(const std::string& name) {
+    static const std::size_t head = [] {
+        const auto page = PageTemplate();
+        return page.find(PageMarker) + PageMarker.size();
+    }();
+    try {
+        const common::DroppedFile dropped = common::OpenDropped(name, 0, "a page");
+        if (!dropped.File) return false;
+        std::string bytes(head, '\0');
+        bytes.resize(dropped.File->Read(bytes.data(), bytes.size()));
+        return bytes.starts_with("<!DOCTYPE html>") && bytes.find(PageMarker) != std::string::npos;
+    } catch (const common::FileError&) {
+        return false;
+    }
+}
 
 HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& protect, bool files)
     : out_(std::make_unique<common::SafeOutFile>(target, protect)), files_(files) {
@@ -238,7 +296,10 @@ void HtmlPage::Finish(const std::vector<std::string>& emptyFolders, std::size_t 
         if (names.empty()) break;
         states.push_back(names.front());
     }
-    out_->Write(ScriptJson({{"empty", emptyFolders},
+    out_->Write(ScriptJson({{"by", common::VersionText(Program)},
+                            {"made", MadeAt()},
+                            {"in", WorkingFolder()},
+                            {"empty", emptyFolders},
                             {"passed", outputsPassedOver},
                             {"kinds", kinds},
                             {"letters", SectorLetters},

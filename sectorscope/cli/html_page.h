@@ -25,7 +25,8 @@ struct ImageFiles;
 // The alphabet a sector is written in: its worst kind times eight plus its size
 // code (7 for any larger); the page's script reads the same one.
 inline constexpr std::string_view SectorLetters =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+,-";
+    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+,-.:;=?@^";
+static_assert(SectorLetters.size() >= SectorKinds * 8, "a letter for every kind and size code");
 
 // A file's record as the page embeds it. `report`: the lines of its report; `files`: the
 // catalogue of its disk, when one was read.
@@ -59,5 +60,12 @@ class HtmlPage {
 
 // The page's template: before and after the place of its data.
 std::string_view PageTemplate();
+
+// The line near its top by which a page this tool wrote is known, whatever its name.
+inline constexpr std::string_view PageMarker =
+    "<meta name=\"generator\" content=\"sectorscope-cli page\">";
+// The file begins as a page of this tool does. Read without waiting; a file that cannot be
+// read is none.
+bool IsOwnPage(const std::string& name);
 
 } // namespace sectorscope::cli

@@ -7,6 +7,7 @@
 #include "common/console.h"
 #include "common/file_layer.h"
 #include "common/shown_name.h"
+#include "sectorscope/files/cpm_disks.h"
 
 namespace sectorscope::cli {
 
@@ -42,10 +43,14 @@ int ImageFiles::ExitStatus() const {
     return Extracted && Extraction.LeftOut > 0 ? common::ExitStopped : common::ExitOk;
 }
 
-std::string SystemDiskdefs() {
-    for (const char* place :
-         {"/etc/cpmtools/diskdefs", "/usr/local/share/diskdefs", "/usr/share/diskdefs"})
-        if (common::FileExists(place)) return place;
+std::string DiskdefProblem(const std::string& diskdefs, const std::string& name) {
+    if (name.empty()) return {};
+    try {
+        // An empty disk: the file is found, parsed and the definition checked, nothing read.
+        files::ReadDiskdefDisk(common::files::Volume{}, diskdefs, name);
+    } catch (const std::exception& error) {
+        return error.what();
+    }
     return {};
 }
 
@@ -78,7 +83,8 @@ ImageFiles ImageFilesReader::Read(const std::string& file, const DropResult& res
         options.Protect = {file};
         found.Extraction = common::files::ExtractFiles(found.Volume, found.Catalogue, options);
         found.Extracted = true;
-    } catch (const common::FileError& error) {
+    } catch (const std::exception& error) {
+        // A diskdefs file that cannot be read, a link in the way of the extraction.
         found.Error = error.what();
     }
     return found;

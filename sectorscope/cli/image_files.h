@@ -42,11 +42,9 @@ struct ImageFiles {
     common::files::CatalogueTotals Totals() const { return common::files::TotalsOf(Catalogue); }
 };
 
-// Where cpmtools keeps its diskdefs file: Debian's place, then those of its own install.
-inline constexpr const char* DiskdefsPlaces =
-    "/etc/cpmtools/diskdefs, /usr/local/share/diskdefs or /usr/share/diskdefs";
-// The first of those that exists; empty when none does.
-std::string SystemDiskdefs();
+// Why the diskdef `name` cannot be read from `diskdefs` (empty: where cpmtools looks): no
+// such file, no such definition, a malformed one; empty when it can, or no name is given.
+std::string DiskdefProblem(const std::string& diskdefs, const std::string& name);
 
 class ImageFilesReader {
   public:

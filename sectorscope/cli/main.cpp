@@ -26,7 +26,7 @@ void PrintUsage(std::ostream& out) {
         << "                   to sort and filter, each image's map and warnings\n"
         << "  -r, --recursive  handle every regular file in a FILE that is a folder\n"
         << "                   (sorted; hidden entries, symbolic links and this tool's\n"
-        << "                   outputs, *.log *.xdi *.bak, passed over)\n"
+        << "                   outputs, *.log *.xdi *.bak *.svg and its pages, passed over)\n"
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "      --sectors    with --json: every track and sector of each image too\n"
@@ -36,8 +36,8 @@ void PrintUsage(std::ostream& out) {
         << "      --extract DIR  write each image's files into DIR/IMAGE-NAME/, listed in\n"
         << "                   files.txt and files.json there (implies --files)\n"
         << "      --diskdef NAME  read CP/M by this cpmtools diskdef\n"
-        << "      --diskdefs FILE the diskdefs file holding it (default: cpmtools' own,\n"
-        << "                   " << sectorscope::cli::DiskdefsPlaces << ")\n"
+        << "      --diskdefs FILE the diskdefs file holding it (default: ./diskdefs, then\n"
+        << "                   cpmtools' own /etc/cpmtools/diskdefs)\n"
         << "  -h, --help       show this help\n"
         << "      --version    show the version\n"
         << "Short options combine: -ld is -l -d.\n\n"
@@ -80,11 +80,9 @@ int main(int argc, char** argv) {
           {"extract", &extract, "the folder to write into"},
           {"diskdef", &diskdef, "the diskdef to read CP/M by"},
           {"diskdefs", &diskdefs, "the diskdefs file"}}) {
-        if (!TakeValueOption(arguments, word, *value)) {
-            std::cerr << Program << ": --" << word << " needs the name of " << what << "\n";
-            PrintUsage(std::cerr);
-            return common::ExitUsage;
-        }
+        if (!TakeValueOption(arguments, word, *value))
+            return common::UsageError(Program,
+                                      "--" + std::string(word) + " needs the name of " + what);
     }
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
@@ -98,37 +96,22 @@ int main(int argc, char** argv) {
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return status;
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
-        std::cerr << Program << ": --summary and --json cannot be combined\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--summary and --json cannot be combined");
     }
 
     if (parsed.optionSet[6] && !parsed.optionSet[4]) {
-        std::cerr << Program << ": --sectors goes with --json\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
+        return common::UsageError(Program, "--sectors goes with --json");
     }
 
     // --extract writes the catalogue's files: it reads them as --files does.
     const bool files = parsed.optionSet[7] || !extract.empty();
-    if ((!diskdef.empty() || !diskdefs.empty()) && !files) {
-        std::cerr << Program << ": --diskdef and --diskdefs go with --files or --extract\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
-    if (!diskdefs.empty() && diskdef.empty()) {
-        std::cerr << Program << ": --diskdefs goes with --diskdef\n";
-        PrintUsage(std::cerr);
-        return common::ExitUsage;
-    }
-    if (!diskdef.empty() && diskdefs.empty()) {
-        diskdefs = sectorscope::cli::SystemDiskdefs();
-        if (diskdefs.empty()) {
-            std::cerr << Program << ": --diskdef needs --diskdefs FILE: no diskdefs file of "
-                      << "cpmtools was found\n";
-            return common::ExitUsage;
-        }
-    }
+    if ((!diskdef.empty() || !diskdefs.empty()) && !files)
+        return common::UsageError(Program, "--diskdef and --diskdefs go with --files or --extract");
+    if (!diskdefs.empty() && diskdef.empty())
+        return common::UsageError(Program, "--diskdefs goes with --diskdef");
+    // A name the diskdefs do not hold is told once, before any image is read.
+    if (const auto problem = sectorscope::cli::DiskdefProblem(diskdefs, diskdef); !problem.empty())
+        return common::UsageError(Program, "--diskdef " + diskdef + ": " + problem);
 
     sectorscope::cli::RunOptions options;
     options.Files = files;

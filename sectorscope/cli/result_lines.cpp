@@ -1,5 +1,7 @@
 #include "result_lines.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
@@ -40,18 +42,63 @@ std::string Text(const std::optional<std::int64_t>& value) {
     return value ? std::to_string(*value) : "-";
 }
 
+// The states of a summary note: few words, as the count makes them.
+struct StateWords {
+    SectorState State;
+    std::string_view One, Many;
+};
+constexpr std::array<StateWords, 10> NoteWords = {{
+    {DataAbsent, "no data", "no data"},
+    {DataShort, "data short", "data short"},
+    {DataLong, "data long", "data long"},
+    {CrcError, "CRC error", "CRC errors"},
+    {DeletedData, "deleted", "deleted"},
+    {NoIdField, "without ID field", "without ID field"},
+    {RepeatedId, "repeated id", "repeated ids"},
+    {ForeignId, "id of another track", "ids of another track"},
+    {LargeSize, "size code above 6", "size code above 6"},
+    {OtherSideId, "id of another side", "ids of another side"},
+}};
+
+// "14 CRC errors, 2 deleted, 1 no data": the most frequent first; empty for a good disk.
+std::string StatesNote(const DiskModel& disk) {
+    std::array<std::uint64_t, NoteWords.size()> counts{};
+    for (const auto& sector : disk.Sectors())
+        for (std::size_t i = 0; i < NoteWords.size(); ++i)
+            counts[i] += sector.Has(NoteWords[i].State) ? 1 : 0;
+    std::array<std::size_t, NoteWords.size()> order{};
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return counts[a] > counts[b]; });
+    std::string note;
+    for (const std::size_t i : order) {
+        if (counts[i] == 0) break;
+        if (!note.empty()) note += ", ";
+        note += std::to_string(counts[i]) + " " +
+                std::string(counts[i] == 1 ? NoteWords[i].One : NoteWords[i].Many);
+    }
+    return note;
+}
+
+} // namespace
+
 // The reason a file was stopped or ignored, the error (the row names the file),
-// where the image a rebuild replaced was kept, or else the first warning.
-std::string Note(const std::string& file, const DropResult& result) {
+// where the image a rebuild replaced was kept, or else the sectors in trouble and the
+// first warning.
+std::string SummaryNote(const std::string& file, const DropResult& result) {
     if (result.Outcome == DropOutcome::Failed)
         return std::string(common::WithoutFileName(result.Detail, file));
-    if (result.Outcome != DropOutcome::Handled) return result.Detail;
+    if (result.Outcome != DropOutcome::Handled) return ReasonNote(result);
     if (result.ReplacedImage)
         return result.Backup.empty()
                    ? "previous image replaced, no backup"
                    : "previous image kept as " + common::ExtractFileName(result.Backup);
-    return result.Warnings.empty() ? std::string() : result.Warnings.front().Text;
+    std::string note = StatesNote(result.Disk);
+    if (!result.Warnings.empty()) note += (note.empty() ? "" : "; ") + result.Warnings.front().Text;
+    return note;
 }
+
+namespace {
 
 struct Column {
     std::string_view Title;
@@ -115,6 +162,12 @@ OutcomeShown Shown(DropOutcome outcome) {
 
 } // namespace
 
+std::string ReasonNote(const DropResult& result) {
+    if (!result.BrokenLog) return result.Detail;
+    return "line " + std::to_string(result.BrokenLog->Line) + ": expected " +
+           result.BrokenLog->Expected + " (" + result.Detail + ")";
+}
+
 std::string_view OutcomeWord(DropOutcome outcome) {
     return Shown(outcome).Word;
 }
@@ -152,6 +205,21 @@ ordered_json TracksJson(const DiskModel& disk) {
     return tracks;
 }
 
+ordered_json StatesJson(const DiskModel& disk) {
+    if (!disk.Begun()) return nullptr;
+    std::array<std::uint64_t, 16> counts{};
+    for (const auto& sector : disk.Sectors())
+        for (unsigned bit = 0; bit < counts.size(); ++bit) counts[bit] += sector.States >> bit & 1;
+    ordered_json states = ordered_json::object();
+    for (unsigned bit = 0; bit < counts.size(); ++bit) {
+        if (counts[bit] == 0) continue;
+        DiskSector sector;
+        sector.States = static_cast<std::uint16_t>(1u << bit);
+        for (const auto name : map::StateNames(sector)) states[std::string(name)] = counts[bit];
+    }
+    return states;
+}
+
 ordered_json JsonOf(const std::string& file, const DropResult& result, bool sectors) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
     // at WarningsListed and warning_count keeps the whole number.
@@ -174,6 +242,7 @@ ordered_json JsonOf(const std::string& file, const DropResult& result, bool sect
         {"sides", Number(result.Sides)},
         {"sectors", Number(result.TrackSectors)},
         {"sector_count", Number(result.Sectors)},
+        {"states", StatesJson(result.Disk)},
         {"size_by_headers", Number(result.SizeByHeaders)},
         {"size_by_data", Number(result.SizeByData)},
         {"sizes_agree", result.SizesAgree ? ordered_json(*result.SizesAgree) : nullptr},
@@ -199,7 +268,8 @@ void SummaryTable::Heading() {
     PrintRow(out_, titles, "file", fileTitles);
 }
 
-void SummaryTable::Row(const std::string& file, const DropResult& result, const ImageFiles* files) {
+void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first,
+                       const ImageFiles* files) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
@@ -207,6 +277,8 @@ void SummaryTable::Row(const std::string& file, const DropResult& result, const 
     if (result.Tracks || result.Sides) shape = Text(result.Tracks) + "x" + Text(result.Sides);
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
+    std::string note = SummaryNote(file, result);
+    if (!first.empty()) note = std::string(first) + (note.empty() ? "" : "; ") + note;
     std::vector<std::string> fileCells;
     if (withFiles_) {
         fileCells = {"-", "-"};
@@ -221,7 +293,7 @@ void SummaryTable::Row(const std::string& file, const DropResult& result, const 
     PrintRow(out_,
              {std::string(SummaryWord(result)), result.Format.empty() ? "-" : result.Format, shape,
               Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData), sizes,
-              common::ShownName(Note(file, result))},
+              common::ShownName(note)},
              common::ShownName(file), fileCells);
 }
 

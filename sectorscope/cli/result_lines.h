@@ -24,12 +24,19 @@ std::string_view OutcomeWord(DropOutcome outcome);
 std::string_view SummaryWord(const DropResult& result);
 // The exit status the file alone would give.
 int ExitStatusOf(const DropResult& result);
+// The note of a file's summary row (and of its row on the page), before it is fitted.
+std::string SummaryNote(const std::string& file, const DropResult& result);
+// Why a file was stopped or ignored as the notes tell it: a rebuild stopped by its log
+// names the log's line and what it expected there before its stop line.
+std::string ReasonNote(const DropResult& result);
 
 // `sectors`: with a last field "disk" whose "tracks" list the disk model, every sector in it.
 nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result,
                               bool sectors = false);
 // Each track of the model in image order with its sectors.
 nlohmann::ordered_json TracksJson(const DiskModel& disk);
+// Sectors per state, by the states' words (none for a good disk); null without a disk.
+nlohmann::ordered_json StatesJson(const DiskModel& disk);
 
 // One fixed-width row per file under a heading row, then a totals line. `files`: with the
 // columns "files" and "damaged" (files proper, and those of them not intact).
@@ -37,8 +44,10 @@ class SummaryTable {
   public:
     explicit SummaryTable(std::ostream& out, bool files = false) : out_(out), withFiles_(files) {}
     void Heading();
-    // `files`: the image's catalogue, null where none was read.
-    void Row(const std::string& file, const DropResult& result, const ImageFiles* files = nullptr);
+    // `first`: what the note tells before the rest, when it is not empty; `files`: the
+    // image's catalogue, null where none was read.
+    void Row(const std::string& file, const DropResult& result, std::string_view first = {},
+             const ImageFiles* files = nullptr);
     // `outputsPassedOver`: the walks' own outputs, counted when there were any.
     void Totals(std::size_t outputsPassedOver = 0);
 

@@ -129,6 +129,10 @@ common::LineText SectorLine(const TDSKSector& sector, bool extended) {
     return extended ? line(RealLenLabel, HexField{sector.RealLen, 4}) : line();
 }
 
+bool LooksLikeSectorLine(std::string_view line) {
+    return line.find(IdLabel) != std::string_view::npos;
+}
+
 TDSKSector SectorFromLine(std::string_view line, bool extended, std::int32_t& length) {
     TDSKSector sector;
     sector.C = ByteAfter(line, CLabel);

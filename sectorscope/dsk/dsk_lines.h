@@ -94,6 +94,8 @@ std::optional<std::uint8_t> FieldFromLine(const FieldText& field, std::string_vi
 common::LineText SectorLine(const TDSKSector& sector, bool extended);
 // The sector a log line gives back, with the length the line shows.
 TDSKSector SectorFromLine(std::string_view line, bool extended, std::int32_t& length);
+// The line names a sector's id, as every sector line does.
+bool LooksLikeSectorLine(std::string_view line);
 
 // `count` characters after `label`, as the rebuild reads every value (npos: the rest).
 std::string_view TextAfter(std::string_view line, std::string_view label,

@@ -16,10 +16,15 @@ namespace sectorscope::dsk {
 
 namespace {
 
-// The log lacks a line the rebuild needs: `expected` at the current line.
-void StopBrokenLog(DropContext& context, std::string_view expected) {
-    StopAtLogLine(context, {LogBrokenLine}, context.LogLineIndex,
-                  "\"" + std::string(expected) + "\"");
+// The log lacks a line the rebuild needs: `expected` at the current line, or where the
+// track's lines went out of place before it.
+void StopBrokenLog(DropContext& context, std::string_view expected,
+                   const ShiftedLine& shifted = {}) {
+    if (shifted.Found())
+        StopAtLogLine(context, {LogBrokenLine}, shifted.Index, shifted.Expected);
+    else
+        StopAtLogLine(context, {LogBrokenLine}, context.LogLineIndex,
+                      "\"" + std::string(expected) + "\"");
 }
 
 // The log walked line by line; reading past its end is the context's LogError.
@@ -54,13 +59,16 @@ void ReadJoined(LogReader& log, std::array<std::uint8_t, Size>& buffer, std::str
     }
 }
 
-bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& track, int g) {
+// `shifted`: lines of the track before that stood out of place; it starts anew here.
+bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& track, int g,
+               ShiftedLine& shifted) {
     WindowOps& window = context.Window;
     if (log.Line() != TrackSignatureOk) {
         window.AddLine(WrongTrackSignature);
-        StopBrokenLog(context, TrackSignatureOk);
+        StopBrokenLog(context, TrackSignatureOk, shifted);
         return false;
     }
+    shifted = {};
     window.AddLine(TrackSignatureOk);
     std::memcpy(track.Signature.data(), TrackSignature.data(), TrackSignatureSize);
     window.SetProgressPosition(g);
@@ -74,10 +82,12 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
             track.*TrackFields[i] = *value;
             window.AddLine(*FieldLine(text, *value));
         }
+        if (!text.Label.empty() && log.Line().find(text.Label) == std::string_view::npos)
+            shifted.Note(context.LogLineIndex, "a line with \"" + std::string(text.Label) + "\"");
         log.Advance();
     }
     if (log.Line() != SectorsInfo) {
-        StopBrokenLog(context, SectorsInfo);
+        StopBrokenLog(context, SectorsInfo, shifted);
         return false;
     }
     window.AddLine(SectorsInfo);
@@ -86,6 +96,7 @@ bool ReadTrack(DropContext& context, LogReader& log, bool extended, TDSKTrack& t
     track.Sectors.assign(track.SectorCount, TDSKSector{});
     for (auto& sector : track.Sectors) {
         std::int32_t length = 0;
+        if (!LooksLikeSectorLine(log.Line())) shifted.Note(context.LogLineIndex, "a sector line");
         sector = SectorFromLine(log.Line(), extended, length);
         context.SectorIds[g].push_back(sector.R);
         context.SectorSizes[g].push_back(length);
@@ -169,6 +180,7 @@ std::optional<TDSKDisk> ReadLog(DropContext& context) {
     context.Result.Disk.Begin(DskFileName(context.FileName), FormatNameOf(disk.Extended));
     log.Advance();
 
+    ShiftedLine shifted;
     for (int t = 0; t < disk.Tracks; ++t) {
         for (int s = 0; s < disk.Sides; ++s) {
             log.Advance();
@@ -182,7 +194,8 @@ std::optional<TDSKDisk> ReadLog(DropContext& context) {
                 log.Advance();
                 continue;
             }
-            if (!ReadTrack(context, log, disk.Extended, track, TrackPosition(t, s, disk.Sides)))
+            if (!ReadTrack(context, log, disk.Extended, track, TrackPosition(t, s, disk.Sides),
+                           shifted))
                 return std::nullopt;
         }
     }

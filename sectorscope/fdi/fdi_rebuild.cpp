@@ -142,20 +142,45 @@ std::optional<TFDISector> ReadSectorLine(std::string_view line, std::int32_t& le
 // them, handing each to `visit` as it is read: Track(cylinder, head, track) before a
 // track's sectors, Sector(sector, length) for each, TrackEnd() after them. False when a
 // sector line cannot be written (the walk ends there).
-template <class Visit> bool WalkTracks(DropContext& context, const FdiLog& log, Visit& visit) {
+template <class Visit>
+bool WalkTracks(DropContext& context, const FdiLog& log, Visit& visit,
+                ShiftedLine* shifted = nullptr) {
     const std::uint32_t cylinders = log.Header.Cylinders;
     const std::uint32_t heads = log.Header.Heads;
     context.LogLineIndex = log.TracksLine;
+    // Only lines the log has: a log that ends early is the walk's own error to tell.
+    const auto check = [&](std::int32_t index, auto holds, std::string_view expected) {
+        if (!shifted || index < 0 || static_cast<std::size_t>(index) >= context.LogLines.Count())
+            return;
+        if (!holds(context.LogLine(index))) shifted->Note(index, std::string(expected));
+    };
+    const auto empty = [](std::string_view line) { return line.empty(); };
+    const std::string trackExpected = "a track line with \"" + std::string(TrkOffsetLabel) + "\"";
+    const std::string sectorsExpected = "\"" + std::string(SectorsLine) + "\"";
     for (std::uint32_t cylinder = 0; cylinder < cylinders; ++cylinder) {
         for (std::uint32_t head = 0; head < heads; ++head) {
+            if (shifted) *shifted = {};
+            // The empty line that closed the track before.
+            if (context.LogLineIndex > log.TracksLine)
+                check(context.LogLineIndex, empty, "an empty line");
             ++context.LogLineIndex;
             const std::string_view trackLine = context.CurrentLogLine();
+            check(
+                context.LogLineIndex,
+                [](std::string_view line) { return line.find(TrkOffsetLabel) != line.npos; },
+                trackExpected);
             TFDITrack track;
             track.TrkOffset = HexField<std::uint32_t>(trackLine, TrkOffsetLabel, 8);
             track.SecCount = HexField<std::uint8_t>(trackLine, SecNumLabel, 2);
             visit.Track(cylinder, head, track);
             ++context.LogLineIndex;
-            if (track.SecCount > 0) context.LogLineIndex += 2;
+            if (track.SecCount > 0) {
+                check(context.LogLineIndex, empty, "an empty line");
+                check(
+                    context.LogLineIndex + 1,
+                    [](std::string_view line) { return line == SectorsLine; }, sectorsExpected);
+                context.LogLineIndex += 2;
+            }
             for (unsigned i = 0; i < track.SecCount; ++i) {
                 std::int32_t length = 0;
                 const auto sector = ReadSectorLine(context.CurrentLogLine(), length);
@@ -209,11 +234,16 @@ bool ReadTrackLines(DropContext& context, FdiLog& log) {
     log.TracksLine = context.LogLineIndex;
     context.Result.Disk.Begin(FdiFileName(context.FileName), FormatName);
     EchoTracks echo(context, log);
-    if (WalkTracks(context, log, echo)) return true;
-    // The walk ended at the sector line it could not write.
+    ShiftedLine shifted;
+    if (WalkTracks(context, log, echo, &shifted)) return true;
+    // The walk ended at the sector line it could not write; a line out of place before it
+    // on its track is where the log went wrong.
     bulkUpdate.End();
-    StopBrokenLog(context, context.LogLineIndex,
-                  "a sector line whose " + std::string(SecLenLabel) + " is at least #0080");
+    if (shifted.Found())
+        StopBrokenLog(context, shifted.Index, std::move(shifted.Expected));
+    else
+        StopBrokenLog(context, context.LogLineIndex,
+                      "a sector line whose " + std::string(SecLenLabel) + " is at least #0080");
     return false;
 }
 

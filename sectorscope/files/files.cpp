@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include "cpm_disks.h"
 #include "fat12.h"
 #include "trdos.h"
 
@@ -43,10 +44,15 @@ common::files::Volume VolumeOf(const DiskModel& disk) {
 
 common::files::Catalogue ReadCatalogue(const common::files::Volume& volume,
                                        const FileOptions& options) {
-    (void)options;
+    // The user's word overrides what the disk seems to be.
+    if (!options.DiskdefName.empty())
+        return ReadDiskdefDisk(volume, options.DiskdefsFile, options.DiskdefName);
     // Each file system's reader is asked in turn, the most particular signature first.
     if (auto catalogue = ReadTrdos(volume)) return std::move(*catalogue);
     if (auto catalogue = ReadFat12(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadKorvetDisk(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadPlus3Disk(volume)) return std::move(*catalogue);
+    if (auto catalogue = ReadAmstradDisk(volume)) return std::move(*catalogue);
     return {};
 }
 

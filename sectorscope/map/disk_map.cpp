@@ -24,7 +24,12 @@ constexpr int ColumnPitch = 11;
 constexpr int BarLength = 240;
 constexpr int MinCell = 4;
 constexpr int MinWidth = 640;
-constexpr int CharWidth = 7; // of the 11-unit sans-serif text, generously
+constexpr int CharWidth = 7;      // of the 11-unit sans-serif text, generously
+constexpr int TitleCharWidth = 9; // of the 13-unit bold title, as generously
+// The legend's names get more room than their text needs: a pane that shows the picture
+// small draws them no smaller than it can read, wider than the picture's own text.
+constexpr int LegendCharWidth = 9;
+constexpr int TitleLineHeight = 17;
 
 const std::array<KindStyle, SectorKinds> Styles = {{
     {"#000000", true, "no data"},
@@ -35,6 +40,8 @@ const std::array<KindStyle, SectorKinds> Styles = {{
     {"#0072B2", false, "repeated id"},
     {"#56B4E9", false, "id of another track"},
     {"#999999", false, "size code above 6"},
+    // A pale tint of the other track's blue: the same kind of fault, and a mild one.
+    {"#B4DCF4", false, "id of another side"},
     {"#009E73", false, "good"},
 }};
 
@@ -96,11 +103,53 @@ int TextWidth(std::string_view text) {
     return characters * CharWidth;
 }
 
+std::size_t Characters(std::string_view text) {
+    std::size_t count = 0;
+    for (const char c : text)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+// Lines of at most `most` characters, broken at spaces; a word longer than a line is
+// broken where the line ends.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t most) {
+    most = std::max<std::size_t>(most, 1);
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t used = 0;
+    const auto flush = [&] {
+        lines.push_back(std::move(line));
+        line.clear();
+        used = 0;
+    };
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t space = text.find(' ', at);
+        const std::string_view word =
+            text.substr(at, space == std::string_view::npos ? std::string_view::npos : space - at);
+        at = space == std::string_view::npos ? text.size() : space + 1;
+        const std::size_t length = Characters(word);
+        if (used > 0 && used + 1 + length > most) flush();
+        if (used > 0) {
+            line += ' ';
+            ++used;
+        }
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            const bool starts = (static_cast<unsigned char>(word[i]) & 0xC0) != 0x80;
+            if (starts && used == most) flush();
+            line += word[i];
+            if (starts) ++used;
+        }
+    }
+    if (!line.empty() || lines.empty()) flush();
+    return lines;
+}
+
 // Swatch and name side by side, in rows as wide as the picture; returns the rows' bottom.
 int LayOutLegend(MapLayout& layout, int top) {
     int x = Margin, y = top;
     const auto place = [&](std::string_view name) {
-        const int width = 14 + TextWidth(name) + 16;
+        const int width = 14 + static_cast<int>(Characters(name)) * LegendCharWidth + 12;
         if (x > Margin && x + width > layout.Width - Margin) {
             x = Margin;
             y += LegendRowHeight;
@@ -170,8 +219,14 @@ MapLayout LayOut(const DiskModel& disk) {
     layout.Width = std::max(
         {MinWidth, 2 * Margin + columns * ColumnPitch, 2 * Margin + TextWidth(CountsText(disk))});
     layout.TitleY = Margin + 14;
-    layout.CountsY = layout.TitleY + TitleHeight - 4;
-    const int panelsTop = LayOutLegend(layout, Margin + 2 * TitleHeight) + PanelGap;
+    const auto title = Wrapped(
+        TitleText(disk), static_cast<std::size_t>((layout.Width - 2 * Margin) / TitleCharWidth));
+    for (std::size_t i = 0; i < title.size(); ++i)
+        layout.TitleLines.push_back(
+            {Margin, layout.TitleY + static_cast<int>(i) * TitleLineHeight, title[i]});
+    const int moreLines = static_cast<int>(title.size() - 1) * TitleLineHeight;
+    layout.CountsY = layout.TitleY + moreLines + TitleHeight - 4;
+    const int panelsTop = LayOutLegend(layout, Margin + 2 * TitleHeight + moreLines) + PanelGap;
     const int panelHeight = CaptionHeight + bar + NumbersHeight + PanelGap;
 
     std::map<int, int> panelOf;
@@ -222,7 +277,7 @@ std::vector<std::string_view> StateNames(const DiskSector& sector) {
         {DataLong, "data long"},          {CrcError, "CRC error"},
         {DeletedData, "deleted data"},    {NoIdField, "no ID field"},
         {RepeatedId, "repeated id"},      {ForeignId, "id of another track"},
-        {LargeSize, "size code above 6"},
+        {LargeSize, "size code above 6"}, {OtherSideId, "id of another side"},
     };
     std::vector<std::string_view> names;
     for (const auto& [state, name] : Names)

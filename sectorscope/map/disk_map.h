@@ -41,6 +41,9 @@ struct MapLayout {
     // The baselines of the title and of the counts under it; the legend's swatches by
     // SectorKind, the unformatted track's last.
     int TitleY = 0, CountsY = 0;
+    // The title wrapped at spaces to the picture's width, the first line on TitleY: a long
+    // name or note is never cut off by the picture's edge.
+    std::vector<Label> TitleLines;
     std::vector<Rect> LegendSwatches;
 };
 

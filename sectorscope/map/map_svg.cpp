@@ -131,8 +131,9 @@ std::string RenderSvg(const DiskModel& disk) {
     std::string out;
     out.reserve(4096 + disk.Sectors().size() * 80);
     Header(out, layout, title + " - " + counts);
-    out += "<text x=\"16\" y=\"" + Int(layout.TitleY) +
-           "\" font-size=\"13\" font-weight=\"bold\">" + title + "</text>\n";
+    for (const auto& line : layout.TitleLines)
+        out += "<text x=\"" + Int(line.X) + "\" y=\"" + Int(line.Y) +
+               "\" font-size=\"13\" font-weight=\"bold\">" + XmlText(line.Text) + "</text>\n";
     out += "<text x=\"16\" y=\"" + Int(layout.CountsY) + "\">" + counts + "</text>\n";
     Legend(out, layout);
     Labels(out, layout);

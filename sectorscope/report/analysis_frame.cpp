@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "common/report_text.h"
 #include "common/shown_name.h"
@@ -12,6 +13,32 @@ namespace {
 
 std::string_view SizesVerdictLine(bool equal) {
     return equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!";
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
+// The images a name stands for, without its folder and in any letter case (the log beside it
+// is one file either way): itself, or for a saved report the image its rebuild writes.
+std::vector<std::string> ImagesOf(std::string_view name) {
+    const std::string bare = Lower(common::ExtractFileName(name));
+    if (Lower(common::ExtractFileExt(bare)) != ".log") return {bare};
+    const std::string stem = bare.substr(0, bare.size() - 4);
+    return {stem + ".fdi", stem + ".dsk"};
+}
+
+// An existing log, by its first line, was made from the file now handled.
+bool MadeFrom(std::string_view firstLine, const std::string& fileName) {
+    if (!firstLine.starts_with(AnalyzeFileLabel)) return false;
+    const auto before = ImagesOf(firstLine.substr(AnalyzeFileLabel.size()));
+    const auto now = ImagesOf(common::ShownName(fileName));
+    return std::any_of(before.begin(), before.end(), [&](const std::string& image) {
+        return std::find(now.begin(), now.end(), image) != now.end();
+    });
 }
 
 } // namespace
@@ -112,10 +139,23 @@ void FinishAnalysis(DropContext& context, bool dumpAllowed, const DumpWriter& wr
         const std::string logName = LogFileName(context.FileName);
         if (logName == context.FileName || common::SameFile(logName, context.FileName))
             throw common::FileError(logName, "cannot create: it is the file being read");
+        // Another file's log (another image of the same name, headwarden's, or no report of
+        // ours) is kept, not silently replaced: it may be the recipe of a rebuild. The report
+        // and so the log keep their lines; the message says it.
+        std::string backup;
+        if (const auto first = common::FirstLineOf(logName);
+            first && !MadeFrom(*first, context.FileName))
+            backup = common::KeepCopyAsBackup(logName, {context.FileName});
         // The announcement shows the name; the save uses it as it is.
         common::AnnounceAndSaveLog(window, common::ShownName(logName),
                                    [&] { window.SaveReport(logName); });
         context.Result.Written.push_back(logName);
+        if (!backup.empty()) {
+            context.Result.Written.push_back(backup);
+            context.Result.Backup = backup;
+            Warn(context, common::ShownName(logName) + " was not made from this file: kept as " +
+                              common::ShownName(backup));
+        }
     }
 }
 

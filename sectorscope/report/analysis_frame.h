@@ -100,6 +100,20 @@ void FinishRebuild(DropContext& context, common::SafeOutFile& image, std::string
 void StopAtLogLine(DropContext& context, std::initializer_list<std::string_view> lines,
                    std::int32_t lineIndex, std::string expected);
 
+// The first line a rebuild passed over by its place that does not hold what the analysis
+// writes there. Lines are read by place, so a line taken out shifts the rest: when the
+// rebuild later meets a line it cannot use, this one names where the log went wrong.
+struct ShiftedLine {
+    std::int32_t Index = -1;
+    std::string Expected;
+    bool Found() const { return Index >= 0; }
+    void Note(std::int32_t index, std::string expected) {
+        if (Found()) return;
+        Index = index;
+        Expected = std::move(expected);
+    }
+};
+
 // Ends the operation early with `lines`, the last of which says that it
 // stopped; the drop's outcome becomes Stopped and its detail the first line.
 // Nothing is saved after it.

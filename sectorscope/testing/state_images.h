@@ -150,7 +150,7 @@ inline std::uint16_t ModelStates(std::uint16_t troubles) {
         {imagebuilder::LongData, DataLong},        {imagebuilder::BadCrc, CrcError},
         {imagebuilder::DeletedMark, DeletedData},  {imagebuilder::IdMissing, NoIdField},
         {imagebuilder::SameIdOnTrack, RepeatedId}, {imagebuilder::OtherTrackId, ForeignId},
-        {imagebuilder::SizeCodeOver6, LargeSize},
+        {imagebuilder::SizeCodeOver6, LargeSize},  {imagebuilder::HeadOnlyId, OtherSideId},
     };
     std::uint16_t states = 0;
     for (const auto& [trouble, state] : Pairs)

@@ -66,8 +66,11 @@ TEST(FormEvents, CommandLineTicksTheBoxesAndAnalysesOnlyAFirstFile) {
     };
     const Case cases[] = {
         {"file first, options after", {"FILE", "--log", "-d"}, true, true, true},
-        {"option before the file", {"-l", "FILE"}, true, false, false},
-        {"both spelled otherwise", {"--dump=1", "-log", "FILE"}, true, true, false},
+        {"options before the file", {"-l", "-d", "FILE"}, true, true, true},
+        {"both spelled otherwise", {"--dump=1", "-log", "FILE"}, true, true, true},
+        {"the file between options", {"-d", "FILE", "-l"}, true, true, true},
+        {"a file after -- names no option", {"--", "FILE", "-l"}, false, false, true},
+        {"options only", {"-l", "-d"}, true, true, false},
         {"a capital is no option", {"FILE", "-L", "-D"}, false, false, true},
         {"missing first file", {"MISSING", "-d", "FILE"}, false, true, false},
         {"a folder first", {"FOLDER", "-l"}, true, false, false},

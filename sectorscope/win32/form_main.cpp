@@ -7,6 +7,7 @@
 
 #include "control_ids.h"
 #include "sectorscope/form_layout.h"
+#include "sectorscope/help_text.h"
 
 namespace sectorscope::win32 {
 
@@ -95,6 +96,8 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
                     WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ProgressBar1 = MakeControl(StatusBar1, PROGRESS_CLASSW, L"", 0, IdProgressBar1);
     StatusHint = MakeHint(window, StatusBar1);
+    HelpHint = MakeHint(window, Label2);
+    SetHint(HelpHint, Label2, ShownText(HelpLabelHint));
     Start(Label2, Memo1, ClientWidth, ClientHeight);
     if (mapShown) {
         narrowWidth_ = WindowWidth(window);

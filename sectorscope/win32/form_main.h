@@ -46,6 +46,7 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     HWND StatusBar1 = nullptr;
     HWND ProgressBar1 = nullptr;
     HWND StatusHint = nullptr; // the status bar's hint
+    HWND HelpHint = nullptr;   // the hint of "( ? )"
     HWND MapShown = nullptr;   // the check box that shows the map
     HWND MapView = nullptr;
 

@@ -32,11 +32,28 @@ RECT Win(const map::Rect& r) {
     return RECT{r.X, r.Y, r.X + r.Width, r.Y + r.Height};
 }
 
-HFONT MapFont(double pixels, bool bold) {
-    const int height = std::max(7, static_cast<int>(std::lround(pixels)));
+HFONT MapFont(double pixels, bool bold, int smallest = 7) {
+    const int height = std::max(smallest, static_cast<int>(std::lround(pixels)));
     return CreateFontW(-height, 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
                        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                        VARIABLE_PITCH | FF_SWISS, L"Arial");
+}
+
+std::string_view LegendName(std::size_t k) {
+    return k < SectorKinds ? map::StyleOf(static_cast<SectorKind>(k)).Name : map::UnformattedName;
+}
+
+// Each line as the report shows text, joined by CR LF: a tooltip breaks its lines there only,
+// and a line break shown as text is a box.
+std::wstring TipText(std::string_view utf8) {
+    std::wstring text;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(utf8.find('\n', start), utf8.size());
+        text += common::win32::ShownText(utf8.substr(start, end - start));
+        if (end == utf8.size()) return text;
+        text += L"\r\n";
+        start = end + 1;
+    }
 }
 
 void Text(HDC dc, int x, int y, const std::string& utf8) {
@@ -131,8 +148,8 @@ void MapPane::Hover(int x, int y) {
     const auto sector = shown_ ? map::SectorAtPixel(disk_, Layout(), Fit(), x, y) : std::nullopt;
     if (sector == hovered_) return;
     hovered_ = sector;
-    common::win32::SetHint(
-        tip_, window_, sector ? common::win32::ShownText(map::SectorDetails(disk_, *sector)) : L"");
+    common::win32::SetHint(tip_, window_,
+                           sector ? TipText(map::SectorDetails(disk_, *sector)) : L"");
 }
 
 void MapPane::Paint() {
@@ -178,6 +195,64 @@ void MapPane::Paint() {
         FrameRect(dc, &inner, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
     }
     EndPaint(window_, &paint);
+}
+
+// The font the system gives may be wider than the layout reckons, and small sizes are
+// rounded up: each name gets the room up to the next swatch of its row (or the picture's
+// edge), and all take the largest size at which every one fits.
+void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout,
+                              const map::PixelFit& fit) const {
+    const auto& swatches = layout.LegendSwatches;
+    std::vector<RECT> rooms(swatches.size());
+    for (std::size_t k = 0; k < swatches.size(); ++k) {
+        int right = layout.Width - 8;
+        for (std::size_t j = k + 1; j < swatches.size(); ++j)
+            if (swatches[j].Y == swatches[k].Y) {
+                right = swatches[j].X - 4;
+                break;
+            }
+        rooms[k] = RECT{fit.X(swatches[k].X + swatches[k].Width + 4), fit.Y(swatches[k].Y - 2),
+                        fit.X(right), fit.Y(swatches[k].Y + 12)};
+    }
+    const auto fits = [&](HFONT font) {
+        const HGDIOBJ old = SelectObject(dc, font);
+        bool all = true;
+        for (std::size_t k = 0; k < swatches.size() && all; ++k) {
+            const std::wstring name = common::win32::ShownText(LegendName(k));
+            SIZE size{};
+            GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &size);
+            all = size.cx <= rooms[k].right - rooms[k].left;
+        }
+        SelectObject(dc, old);
+        return all;
+    };
+    // As the other texts, no smaller than can be read, unless the names do not fit so.
+    int height = std::max(7, static_cast<int>(std::lround(11 * fit.Scale)));
+    HFONT font = MapFont(height, false, 1);
+    while (height > 5 && !fits(font)) {
+        DeleteObject(font);
+        font = MapFont(--height, false, 1);
+    }
+    const Gdi owned(font);
+    const HGDIOBJ old = SelectObject(dc, font);
+    const UINT align = GetTextAlign(dc);
+    SetTextAlign(dc, TA_BASELINE | TA_LEFT);
+    legendNames_.clear();
+    for (std::size_t k = 0; k < swatches.size(); ++k) {
+        const std::wstring name = common::win32::ShownText(LegendName(k));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &size);
+        // At the smallest size a name still too long is cut at its room, never drawn over
+        // the next swatch.
+        const RECT& room = rooms[k];
+        const int x = room.left, y = fit.Y(swatches[k].Y + 9);
+        ExtTextOutW(dc, x, y, ETO_CLIPPED, &room, name.c_str(), static_cast<UINT>(name.size()),
+                    nullptr);
+        legendNames_.push_back(
+            RECT{x, room.top, std::min<LONG>(x + size.cx, room.right), room.bottom});
+    }
+    SetTextAlign(dc, align);
+    SelectObject(dc, old);
 }
 
 void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const {
@@ -242,17 +317,14 @@ void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) 
     const HGDIOBJ oldFont = SelectObject(dc, title.Get<HFONT>());
     SetTextColor(dc, RGB(0, 0, 0));
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    Text(dc, fit.X(16), fit.Y(layout.TitleY), map::TitleText(disk_));
+    for (const auto& line : layout.TitleLines) Text(dc, fit.X(line.X), fit.Y(line.Y), line.Text);
     SelectObject(dc, font.Get<HFONT>());
     Text(dc, fit.X(16), fit.Y(layout.CountsY), map::CountsText(disk_));
     for (std::size_t k = 0; k <= SectorKinds; ++k) {
-        const map::Rect& swatch = layout.LegendSwatches[k];
-        const RECT area = Win(fit.ToPane(swatch));
+        const RECT area = Win(fit.ToPane(layout.LegendSwatches[k]));
         FrameRect(dc, &area, border.Get<HBRUSH>());
-        const std::string_view name =
-            k < SectorKinds ? map::StyleOf(static_cast<SectorKind>(k)).Name : map::UnformattedName;
-        Text(dc, fit.X(swatch.X + swatch.Width + 4), fit.Y(swatch.Y + 9), std::string(name));
     }
+    DrawLegendNames(dc, layout, fit);
     SelectObject(dc, bold.Get<HFONT>());
     for (const auto& label : layout.PanelCaptions)
         Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);

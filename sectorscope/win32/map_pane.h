@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "common/win32/shell_kit.h"
 #include "sectorscope/disk_model.h"
@@ -34,6 +35,10 @@ class MapPane : public common::win32::ObjectWindow {
     const map::MapLayout& Layout() const;
     map::PixelFit Fit() const;
 
+    // Where the legend's names were last drawn, in the pane's pixels, by SectorKind and the
+    // unformatted track's last.
+    const std::vector<RECT>& LegendNames() const { return legendNames_; }
+
     // The sector framed, or none.
     void Highlight(std::optional<std::size_t> sector);
     std::optional<std::size_t> Highlighted() const { return highlighted_; }
@@ -48,6 +53,7 @@ class MapPane : public common::win32::ObjectWindow {
     // bitmap's pixels (tens of thousands of GDI calls take Wine a tenth of a second), the
     // texts and outlines with GDI.
     void DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const;
+    void DrawLegendNames(HDC dc, const map::MapLayout& layout, const map::PixelFit& fit) const;
     void DropPicture();
     void Hover(int x, int y);
 
@@ -60,6 +66,7 @@ class MapPane : public common::win32::ObjectWindow {
     std::optional<std::size_t> hovered_;
     HBITMAP picture_ = nullptr;
     SIZE pictureSize_{};
+    mutable std::vector<RECT> legendNames_;
 };
 
 } // namespace sectorscope::win32

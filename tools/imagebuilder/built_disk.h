@@ -19,8 +19,9 @@ enum Trouble : std::uint16_t {
     DeletedMark = 1 << 4,   // a deleted data address mark
     IdMissing = 1 << 5,     // data found without an ID field
     SameIdOnTrack = 1 << 6, // another sector of its track has the same C, H and R
-    OtherTrackId = 1 << 7,  // its C or H is not the track's own
+    OtherTrackId = 1 << 7,  // its C is not the track's own (its H may not be either)
     SizeCodeOver6 = 1 << 8, // size code above 6
+    HeadOnlyId = 1 << 9,    // its C is the track's own, its H is not
 };
 
 struct BuiltSector {
@@ -45,8 +46,8 @@ struct BuiltDisk {
 // NoData, ShortData or LongData for `held` bytes of a sector of `size`.
 std::uint16_t LengthTroubles(std::uint64_t held, std::uint64_t size);
 
-// The troubles that follow from the ids alone: repeated on a track, of another track, a
-// size code above 6. Call once every sector is in.
+// The troubles that follow from the ids alone: repeated on a track, of another track or
+// side, a size code above 6. Call once every sector is in.
 void MarkIdTroubles(BuiltDisk& disk);
 
 } // namespace imagebuilder

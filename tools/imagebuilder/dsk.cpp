@@ -43,7 +43,7 @@ class Overlay {
 };
 
 struct SectorPlan {
-    std::uint8_t c = 0, id = 0, code = 0, st1 = 0, st2 = 0;
+    std::uint8_t c = 0, h = 0, id = 0, code = 0, st1 = 0, st2 = 0;
     // EDSK: the actual length its entry gives, which its data then take.
     std::uint16_t length = 0;
     // As the block holds it, unless the block ends first.
@@ -72,7 +72,7 @@ Bytes TrackInfo(const Params& params, bool extended, int track, int side, int g,
     out.U8(params.Int("size", 2)).U8(sectors.size());
     out.U8(params.Int("gap3", 0x4E)).U8(params.Int("filler", 0xE5));
     for (const auto& sector : sectors) {
-        out.U8(sector.c).U8(side).U8(sector.id).U8(sector.code);
+        out.U8(sector.c).U8(sector.h).U8(sector.id).U8(sector.code);
         out.U8(sector.st1).U8(sector.st2).U16(extended ? sector.length : 0);
     }
     if (out.Size() < 0x100) out.Fill(0x100 - out.Size());
@@ -87,7 +87,8 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size
     const auto ids = NumberList(params, "ids", 16);
     const auto codes = NumberList(params, "codes", 10);
     const auto unformatted = NumberList(params, "unformatted", 10);
-    // Per sector j, the same on every track: its id's C, status bytes, EDSK length.
+    // Per sector j, the same on every track: its id's C, status bytes, EDSK length; the
+    // id's H is the side unless hid gives one for every sector.
     const auto cs = NumberList(params, "cids", 16);
     const auto st1 = NumberList(params, "st1", 16);
     const auto st2 = NumberList(params, "st2", 16);
@@ -115,6 +116,7 @@ std::vector<TrackPlan> PlanTracks(const Params& params, bool extended, std::size
                 sector.code = static_cast<std::uint8_t>(
                     j < static_cast<int>(codes.size()) ? codes[k] : params.Int("size", 2));
                 sector.c = static_cast<std::uint8_t>(nth(cs, k, t));
+                sector.h = static_cast<std::uint8_t>(params.Int("hid", s));
                 sector.st1 = static_cast<std::uint8_t>(nth(st1, k, 0));
                 sector.st2 = static_cast<std::uint8_t>(nth(st2, k, 0));
                 const std::uint32_t full = SizeOfCode(sector.code);
@@ -215,8 +217,7 @@ BuiltDisk Describe(const Params& params, const std::vector<TrackPlan>& plans, By
         std::size_t at = 0;
         for (const auto& sector : plan.sectors) {
             if (!plan.formatted) break;
-            BuiltSector built{
-                sector.c, static_cast<std::uint8_t>(track.Head), sector.id, sector.code, 0, {}};
+            BuiltSector built{sector.c, sector.h, sector.id, sector.code, 0, {}};
             const std::size_t held = at >= room ? 0 : std::min(sector.data.size(), room - at);
             built.Data.assign(sector.data.begin(),
                               sector.data.begin() + static_cast<std::ptrdiff_t>(held));
@@ -279,6 +280,51 @@ BuiltDisk BuildDskDisk(const Params& params) {
 BuiltDisk BuildEdskDisk(const Params& params) {
     auto [plans, image] = PlannedEdsk(params);
     return Describe(params, plans, std::move(image));
+}
+
+Bytes BuildDskTracks(const std::vector<DskTrack>& tracks, std::uint8_t trackCount,
+                     std::uint8_t sides, bool extended) {
+    if (tracks.size() != std::size_t{trackCount} * sides)
+        throw std::invalid_argument("tracks do not match the track count and sides");
+    std::vector<Bytes> blocks;
+    for (std::size_t g = 0; g < tracks.size(); ++g) {
+        const auto& sectors = tracks[g].sectors;
+        ByteWriter out;
+        out.FixedText("Track-Info\r\n", 12).Fill(4);
+        out.U8(static_cast<std::uint32_t>(g / sides)).U8(static_cast<std::uint32_t>(g % sides));
+        out.U8(extended ? 1 : 0).U8(extended ? 2 : 0);
+        out.U8(sectors.empty() ? 2 : sectors.front().N).U8(sectors.size()).U8(0x4E).U8(0xE5);
+        for (const auto& sector : sectors) {
+            out.U8(sector.C).U8(sector.H).U8(sector.R).U8(sector.N).U8(sector.ST1).U8(sector.ST2);
+            out.U16(extended ? sector.data.size() : 0);
+        }
+        if (out.Size() > 0x100) throw std::invalid_argument("too many sectors on a track");
+        out.Fill(0x100 - out.Size());
+        for (const auto& sector : sectors) out.Append(sector.data);
+        blocks.push_back(out.Data());
+    }
+    std::size_t largest = 0x100;
+    for (auto& block : blocks) {
+        block.resize((block.size() + 0xFF) & ~std::size_t{0xFF});
+        largest = std::max(largest, block.size());
+    }
+    ByteWriter out;
+    out.FixedText(extended ? "EXTENDED CPC DSK File\r\nDisk-Info\r\n"
+                           : "MV - CPCEMU Disk-File\r\nDisk-Info\r\n",
+                  34);
+    out.FixedText("imagebuilder", 14).U8(trackCount).U8(sides);
+    out.U16(extended ? 0 : largest);
+    for (const auto& block : blocks) {
+        if (!extended) break;
+        out.U8(static_cast<std::uint32_t>(block.size() >> 8));
+    }
+    if (out.Size() > 0x100) throw std::invalid_argument("too many tracks");
+    out.Fill(0x100 - out.Size());
+    for (auto& block : blocks) {
+        if (!extended) block.resize(largest);
+        out.Append(block);
+    }
+    return out.Data();
 }
 
 } // namespace imagebuilder

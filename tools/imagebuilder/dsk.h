@@ -32,4 +32,19 @@ BuiltDisk BuildEdskDisk(const Params& params);
 // The data the builder puts into sector j of track position g.
 Bytes DskSectorData(const Params& params, int g, int j, std::size_t size);
 
+// Tracks given sector by sector, with their bytes and status, for disks whose contents
+// matter (file systems).
+struct DskSector {
+    std::uint8_t C = 0, H = 0, R = 0, N = 2;
+    std::uint8_t ST1 = 0, ST2 = 0;
+    Bytes data; // 128 << N bytes
+};
+struct DskTrack {
+    std::vector<DskSector> sectors; // in their order on the track
+};
+// `tracks` holds tracks x sides of them, side by side in turn. A plain image gives every
+// track the size of the largest.
+Bytes BuildDskTracks(const std::vector<DskTrack>& tracks, std::uint8_t trackCount,
+                     std::uint8_t sides, bool extended);
+
 } // namespace imagebuilder

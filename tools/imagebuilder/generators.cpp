@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "cpm.h"
 #include "dsk.h"
 #include "fat12_disk.h"
 #include "fdi.h"
@@ -67,6 +68,13 @@ const std::vector<Generator>& Generators() {
          "the korvet keys, then datastart=N length=N signature=TEXT: that disk inside an FDI "
          "image",
          BuildKorvetFdi},
+        {"cpm",
+         "format=korvet|cpcdata|cpcsys|cpcibm|plus3|pcw container=raw|fdi|dsk|edsk "
+         "files=NAME.EXT:SIZE[:USER[:rsa]],... damage=NAME.EXT:crc|deleted|missing[:RECORD],... "
+         "cylinders= heads= seclen= sectors= firstid= boottracks= blocksize= dirblocks= skew= "
+         "interleave= lead=TEXT: a CP/M file system holding those files (pattern bytes from "
+         "each name, whole records)",
+         BuildCpm},
         {"fdi",
          "cylinders= heads= sectors= n= firstid= interleave= equalids= flags= wp= comment= extra= "
          "empty=TRACK gap= truncate=: an FDI image",
@@ -77,7 +85,8 @@ const std::vector<Generator>& Generators() {
          BuildWornFdi},
         {"dsk",
          "tracks=40 sides=1 sectors=9 side1sectors= size=2 codes=N,.. ids=C1,.. first=0xC1 "
-         "badsig=g,.. gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH escapes) seed=: "
+         "badsig=g,.. cids=C,.. hid=H gap3= filler= tracksize= creator= signature= (\\r \\n \\xHH "
+         "escapes) seed=: "
          "plain CPCEMU image",
          BuildDsk},
         {"edsk",

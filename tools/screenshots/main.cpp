@@ -3,7 +3,8 @@
 //   window_screenshots sectorscope|headwarden OUTPUT.png
 //
 // sectorscope also saves OUTPUT-help.png (the help text), OUTPUT-map.png (a worn
-// disk's map, one sector picked) and OUTPUT-ru.png (the Russian window). Without a display the
+// disk's map, one sector picked), OUTPUT-started-map.png (started with options before a
+// file, the map shown) and OUTPUT-ru.png (the Russian window). Without a display the
 // offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
@@ -65,6 +66,17 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
     form.DropFiles({MakeImage(folder, "worn.fdi", "fdi-worn", {})});
     form.SelectReportLine(int(form.MapPane1->Disk().Sectors().at(9 * 2 * 20 + 3).Line));
     if (!Save(form, Beside(target, "-map"), 100)) return false;
+
+    // Started on a file with the pane shown, as the last window was left: options before the
+    // file, a name long enough to run past the report.
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .setValue(QStringLiteral("window/mapShown"), true);
+    TFormMain started;
+    started.SetMessageSink([](MessageKind, const QString& text) { PrintMessage(text); });
+    started.FormCreate({"-l", "-d",
+                        MakeImage(folder, "a disk whose name runs well past the report pane.fdi",
+                                  "fdi-worn", {})});
+    if (!Save(started, Beside(target, "-started-map"), 200)) return false;
 
     if (!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian))) return false;
     TFormMain russian;

@@ -39,7 +39,8 @@ TEST(Listing, LinesNameEachFileWithItsVerdictAndTheTroubledSectors) {
     const std::vector<std::string> expected = {
         "File system: TR-DOS",
         "Label: GAMES",
-        "Disk: disk type 0x16; 3 files",
+        "disk type 0x16",
+        "3 files",
         "Name    Type  Bytes  Attributes  Details  Verdict",
         "boot.B  B       228              start 0  intact",
         "game.C  C       256                       damaged: 1/0/2 CRC error (line 15)",

@@ -96,8 +96,15 @@ TEST(HeadwardenWindow, StartsAsDescribed) {
     EXPECT_EQ(form.Memo1->font().family(), "Courier New");
     EXPECT_EQ(form.Memo1->font().pixelSize(), 13);
     EXPECT_TRUE(form.Memo1->font().fixedPitch());
-    EXPECT_EQ(form.Memo1->geometry(), QRect(6, form.CheckBox1->geometry().bottom() + 1 + 6, 328,
-                                            390 - 6 - form.CheckBox1->geometry().bottom() - 1 - 6));
+    // The report reaches down to the status bar, which spans the window's foot.
+    const QRect status = form.StatusBar1->geometry();
+    EXPECT_EQ(status.bottom(), 390 - 1);
+    EXPECT_EQ(status.width(), 340);
+    EXPECT_EQ(form.Memo1->geometry(),
+              QRect(6, form.CheckBox1->geometry().bottom() + 1 + 6, 328,
+                    status.top() - form.CheckBox1->geometry().bottom() - 1 - 6));
+    EXPECT_TRUE(form.StatusPanel0->text().isEmpty());
+    EXPECT_FALSE(form.Label2->toolTip().isEmpty());
 
     const QStringList help = MemoLines(form);
     ASSERT_EQ(help.size(), 11);
@@ -107,24 +114,30 @@ TEST(HeadwardenWindow, StartsAsDescribed) {
 
     form.resize(500, 600); // the report keeps filling the window
     EXPECT_EQ(form.Memo1->geometry().right(), 500 - 6 - 1);
-    EXPECT_EQ(form.Memo1->geometry().bottom(), 600 - 6 - 1);
+    EXPECT_EQ(form.Memo1->geometry().bottom(), form.StatusBar1->geometry().top() - 1);
+    EXPECT_EQ(form.StatusBar1->geometry().bottom(), 600 - 1);
 }
 
+// The option may stand before the file or after it.
 TEST(HeadwardenWindow, CommandLineReadsTheFileAndTicksTheLog) {
     TempFolder folder;
     const QString image = QString::fromStdString(folder.File("disk.img"));
     WriteBytes(image.toStdString(), KorvetImage());
-    Window w;
-    w.form->FormCreate({image, "--log"});
-    EXPECT_TRUE(w.form->CheckBox1->isChecked());
-    auto expected = DefaultReport();
-    expected.insert(expected.end(), {"", "Log saved to file: ", folder.File("disk.log")});
-    EXPECT_EQ(MemoLines(*w.form), Q(expected));
-    std::string saved;
-    for (const auto& line : expected) saved += line + "\r\n";
-    EXPECT_EQ(ReadBytes(folder.File("disk.log")), saved);
-    const auto length = w.form->Memo1->toPlainText().size();
-    EXPECT_EQ(w.form->Memo1->textCursor().position(), length);
+    for (const auto& arguments : {QStringList{image, "--log"}, QStringList{"--log", image}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        common::testing::RemoveFile(folder.File("disk.log"));
+        Window w;
+        w.form->FormCreate(arguments);
+        EXPECT_TRUE(w.form->CheckBox1->isChecked());
+        auto expected = DefaultReport();
+        expected.insert(expected.end(), {"", "Log saved to file: ", folder.File("disk.log")});
+        EXPECT_EQ(MemoLines(*w.form), Q(expected));
+        std::string saved;
+        for (const auto& line : expected) saved += line + "\r\n";
+        EXPECT_EQ(ReadBytes(folder.File("disk.log")), saved);
+        const auto length = w.form->Memo1->toPlainText().size();
+        EXPECT_EQ(w.form->Memo1->textCursor().position(), length);
+    }
 }
 
 TEST(HeadwardenWindow, DropsClicksAndTheCompanionButton) {
@@ -166,7 +179,11 @@ TEST(HeadwardenWindow, DropsClicksAndTheCompanionButton) {
 
     Drop(form, {good});
     EXPECT_TRUE(form.ButtonCopy2Kalinor->isEnabled());
+    // The status bar names the file the report is about; the help text takes it away.
+    EXPECT_EQ(form.StatusPanel0->text(), "good.img");
+    EXPECT_EQ(form.StatusBar1->toolTip(), "good.img");
     QTest::mouseClick(form.Label2, Qt::LeftButton);
+    EXPECT_TRUE(form.StatusPanel0->text().isEmpty());
     EXPECT_EQ(MemoLines(form).size(), 11);
     EXPECT_FALSE(form.ButtonCopy2Kalinor->isEnabled());
     EXPECT_EQ(form.Memo1->textCursor().position(), 0);

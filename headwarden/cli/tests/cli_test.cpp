@@ -184,7 +184,8 @@ TEST(HeadwardenCli, JsonLinesGiveTheVerdictAndTheValues) {
                                         {"derived", derived},
                                         {"reason", null},
                                         {"error", null},
-                                        {"written", {"a.log"}}}));
+                                        {"written", {"a.log"}},
+                                        {"backup", null}}));
     EXPECT_EQ(lines[1]["outcome"], "checksum_wrong");
     EXPECT_EQ(lines[1]["status"], 1);
     EXPECT_EQ(lines[1]["checksum"], "wrong");
@@ -208,7 +209,40 @@ TEST(HeadwardenCli, JsonLinesGiveTheVerdictAndTheValues) {
     EXPECT_EQ(lines[5]["file"], "--json");
     EXPECT_EQ(lines[5]["reason"], "no such file");
 
-    EXPECT_EQ(Cli({"--json", "--diskdef", "a.img"}, folder.Path()).status, 64);
+    const auto both = Cli({"--json", "--diskdef", "a.img"}, folder.Path());
+    EXPECT_EQ(both.status, 64);
+    EXPECT_EQ(both.err, "headwarden-cli: --diskdef and --json cannot be combined\n"
+                        "Try 'headwarden-cli --help' for the options.\n");
+}
+
+// The analyser's report of an image of the same name is the recipe of its rebuild: the
+// header reader keeps it as .bak and says so, and replaces only a report of its own.
+TEST(HeadwardenCli, TheAnalysersLogOfTheSameNameIsKept) {
+    TempFolder folder;
+    WriteBytes(folder.File("sys.kdi"), KorvetImage());
+    WriteBytes(folder.File("sys.img"), KorvetImage());
+    const std::string analysed = "Analyze file: sys.fdi\r\nFDI file detected.\r\n";
+    WriteBytes(folder.File("sys.log"), analysed);
+
+    auto run = Cli({"--json", "-l", "sys.kdi"}, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto line = nlohmann::json::parse(run.out);
+    EXPECT_EQ(line["backup"], "sys.log.bak");
+    EXPECT_EQ(line["written"], nlohmann::json::array({"sys.log", "sys.log.bak"}));
+    EXPECT_EQ(
+        run.err,
+        "headwarden-cli: sys.kdi: sys.log was not made by this program: kept as sys.log.bak\n");
+    EXPECT_EQ(ReadBytes(folder.File("sys.log.bak")), analysed);
+    EXPECT_EQ(ReadBytes(folder.File("sys.log")).rfind("len: #03\r\n", 0), 0u);
+
+    // Its own report is replaced; two images of one name in one run are told.
+    run = Cli({"--json", "-l", "sys.kdi", "sys.img"}, folder.Path());
+    EXPECT_EQ(run.err,
+              "headwarden-cli: sys.img: sys.log replaces the one this run wrote for sys.kdi\n");
+    std::istringstream lines(run.out);
+    for (std::string text; std::getline(lines, text);)
+        EXPECT_EQ(nlohmann::json::parse(text)["backup"], nullptr) << text;
+    EXPECT_EQ(ReadBytes(folder.File("sys.log.bak")), analysed);
 }
 
 // The console holds the log's announcement back until the log is saved.

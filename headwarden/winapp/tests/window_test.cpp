@@ -5,8 +5,11 @@
 //   headwarden_window_test FOLDER companion   (the stand-in companion is up)
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 
+#include "common/file_layer.h"
 #include "common/view_text.h"
 #include "common/win32/testing/win32_test.h"
 #include "headwarden/tests/fixtures.h"
@@ -34,6 +37,12 @@ std::wstring Shown(const std::vector<std::string>& lines) {
     return std::wstring(text.begin(), text.end());
 }
 
+std::wstring StatusText(const TFormMain& form) {
+    std::wstring text(LOWORD(SendMessageW(form.StatusBar1, SB_GETTEXTLENGTHW, 0, 0)), L'\0');
+    SendMessageW(form.StatusBar1, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+    return text;
+}
+
 void WithoutTheCompanion() {
     currentCase = "without the companion";
     TFormMain form;
@@ -59,8 +68,15 @@ void WithoutTheCompanion() {
     CHECK(CaretAtEnd(form.Memo1));
     CHECK(!HasVisibleStyle(form.ButtonCopy2Kalinor));
 
+    // The status bar names the file the report is about; the help text takes it away.
+    CHECK(StatusText(form) == L"disk.img");
+    CHECK(HintText(form.StatusHint, form.StatusBar1) == L"disk.img");
+    CHECK(HintText(form.HelpHint, form.Label2) == Wide(headwarden::HelpLabelHint));
     Click(form.Label2);
     CHECK_EQ(SendMessageW(form.Memo1, EM_GETLINECOUNT, 0, 0), 11);
+    CHECK(StatusText(form).empty());
+    CHECK(ChildRect(form.StatusBar1).bottom == 390);
+    CHECK(ChildRect(form.Memo1).bottom <= ChildRect(form.StatusBar1).top);
 
     MINMAXINFO limits{};
     SendMessageW(form.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
@@ -88,6 +104,17 @@ void ErrorBoxIsCentredBeforeTheWindowShows() {
     GetWindowRect(form.Handle(), &window);
     CHECK(CentredOver(boxes.Seen().rect, window));
     CHECK(CaretAtEnd(form.Memo1));
+}
+
+// As people type it: the option first, then the file.
+void OptionBeforeTheFile() {
+    currentCase = "option before the file";
+    const std::string image = Put("first.img", headwarden::testing::KorvetImage());
+    TFormMain form;
+    form.FormCreate({"--log", image});
+    CHECK(form.IsLogWanted());
+    CHECK(form.Params().len == 3);
+    CHECK(common::FileExists(folder + "\\first.log"));
 }
 
 void WithTheCompanion() {
@@ -119,6 +146,7 @@ int main(int argc, char** argv) {
     if (mode == "alone") {
         WithoutTheCompanion();
         ErrorBoxIsCentredBeforeTheWindowShows();
+        OptionBeforeTheFile();
     } else {
         WithTheCompanion();
     }

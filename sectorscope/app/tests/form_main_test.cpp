@@ -181,8 +181,8 @@ class FormMainTest : public QObject {
     void OnlyFirstDroppedFileIsHandled();
     void DropWithoutFilesIsRefused();
     void CommandLineFileIsAnalysedBeforeShow();
-    void CommandLineOptionsWithoutFirstFile_data();
-    void CommandLineOptionsWithoutFirstFile();
+    void CommandLineOptionsAroundTheFile_data();
+    void CommandLineOptionsAroundTheFile();
     void HelpClickRestoresHelpText();
     void WarningDoesNotBlock();
     void ErrorBoxKeepsReport();
@@ -199,6 +199,7 @@ class FormMainTest : public QObject {
     void CaretOnALineMarksItsSectorOrTrack();
     void MapShowsSectorDetailsOnHover();
     void MapGoesWithItsReport();
+    void StartedWithTheMapTheReportKeepsItsFirstColumn();
     void MapPaneStateIsKeptBetweenRuns();
 };
 
@@ -376,20 +377,29 @@ void FormMainTest::CommandLineFileIsAnalysedBeforeShow() {
     QCOMPARE(scroll->value(), scroll->maximum());
 }
 
-void FormMainTest::CommandLineOptionsWithoutFirstFile_data() {
+void FormMainTest::CommandLineOptionsAroundTheFile_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("log");
     QTest::addColumn<bool>("dump");
-    QTest::newRow("log option before the file") << QStringList{"-l", "FILE"} << true << false;
-    QTest::newRow("both, file last") << QStringList{"--dump=1", "-log", "FILE"} << true << true;
-    QTest::newRow("capital letter is no option") << QStringList{"-L", "FILE"} << false << false;
-    QTest::newRow("missing first file") << QStringList{"MISSING", "-d", "FILE"} << false << true;
+    QTest::addColumn<bool>("analysed");
+    QTest::newRow("options before the file")
+        << QStringList{"-l", "-d", "FILE"} << true << true << true;
+    QTest::newRow("spelled otherwise, file last")
+        << QStringList{"--dump=1", "-log", "FILE"} << true << true << true;
+    QTest::newRow("file between options")
+        << QStringList{"-d", "FILE", "--log"} << true << true << true;
+    QTest::newRow("capital letter is no option")
+        << QStringList{"-L", "FILE"} << false << false << true;
+    QTest::newRow("missing first file")
+        << QStringList{"MISSING", "-d", "FILE"} << false << true << false;
+    QTest::newRow("options only") << QStringList{"-l"} << true << false << false;
 }
 
-void FormMainTest::CommandLineOptionsWithoutFirstFile() {
+void FormMainTest::CommandLineOptionsAroundTheFile() {
     QFETCH(QStringList, arguments);
     QFETCH(bool, log);
     QFETCH(bool, dump);
+    QFETCH(bool, analysed);
     TempFolder folder;
     const auto image = WriteRaw(folder, "disk.fdi", "FDI", 64);
     std::vector<std::string> given;
@@ -400,10 +410,17 @@ void FormMainTest::CommandLineOptionsWithoutFirstFile() {
     Messages messages;
     auto form = MakeForm(messages);
     form->FormCreate(given);
-    QCOMPARE(form->Memo1->Text(), HelpView());
     QCOMPARE(form->CheckBox2->isChecked(), log);
     QCOMPARE(form->CheckBox1->isChecked(), dump);
-    QCOMPARE(folder.Entries(), std::vector<std::string>{"disk.fdi"});
+    std::vector<std::string> written{"disk.fdi"};
+    if (analysed) {
+        QCOMPARE(ReportLines(*form).front(), "Analyze file: " + image);
+        if (log) written.push_back("disk.log");
+        if (dump) written.push_back("disk.xdi");
+    } else {
+        QCOMPARE(form->Memo1->Text(), HelpView());
+    }
+    QCOMPARE(folder.Entries(), written);
 }
 
 void FormMainTest::HelpClickRestoresHelpText() {
@@ -820,6 +837,31 @@ void FormMainTest::MapGoesWithItsReport() {
     QVERIFY(started->MapPane1->HasMap());
     QVERIFY(started->CheckBox2->isChecked());
     QCOMPARE(Caret(*started), ViewEnd(*started));
+}
+
+// Started on a file with the pane shown, the report shows its end from the lines' first
+// column, however long its last line (the saved log's name) and however narrow the report.
+void FormMainTest::StartedWithTheMapTheReportKeepsItsFirstColumn() {
+    SetMapShownSetting(true);
+    TempFolder folder;
+    const std::string path =
+        folder.File("an image with a name long enough to run past the report pane.fdi");
+    imagebuilder::WriteFile(path, imagebuilder::FindGenerator("fdi")->build(
+                                      imagebuilder::Params({{"cylinders", "2"}, {"flags", "4"}})));
+    Messages messages;
+    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    form->FormCreate({"-l", path});
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QCoreApplication::processEvents();
+    QVERIFY(form->MapPane1->isVisible());
+    QVERIFY(form->MapPane1->HasMap());
+    const QScrollBar* sideways = form->Memo1->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 0);
+    QCOMPARE(sideways->value(), 0);
+    const QScrollBar* down = form->Memo1->verticalScrollBar();
+    QCOMPARE(down->value(), down->maximum());
+    QCOMPARE(Caret(*form), ViewEnd(*form));
 }
 
 // Hidden, the window is the one without a map; the choice outlives the window.

@@ -28,12 +28,20 @@ TEST(SectorscopeCli, UsageHelpAndVersion) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out.rfind("sectorscope-cli ", 0), 0u);
 
-    for (const auto& bad :
-         std::vector<std::vector<std::string>>{{"-x", "file"}, {"--Log", "f"}, {}}) {
-        result = RunCommand(SECTORSCOPE_CLI, bad);
+    // A usage error is told in a line, and where the help is in another; not the whole help.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> bad = {
+        {{"-x", "file"}, "unknown option -x"},
+        {{"--Log", "f"}, "unknown option --Log"},
+        {{}, "no file given"},
+        {{"--summary", "--json", "f"}, "--summary and --json cannot be combined"},
+        {{"--html"}, "--html needs the name of the page to write"},
+    };
+    for (const auto& [arguments, error] : bad) {
+        result = RunCommand(SECTORSCOPE_CLI, arguments);
         EXPECT_EQ(result.status, 64);
         EXPECT_TRUE(result.out.empty());
-        EXPECT_NE(result.err.find("Usage:"), std::string::npos);
+        EXPECT_EQ(result.err, "sectorscope-cli: " + error +
+                                  "\nTry 'sectorscope-cli --help' for the options.\n");
     }
 }
 
@@ -89,6 +97,7 @@ TEST(SectorscopeCli, NamesThatAreNotUtf8) {
     result = RunCommand(SECTORSCOPE_CLI, {"--summary", bad}, folder.Path());
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("Unknown file format!"), std::string::npos);
-    EXPECT_NE(result.out.find("  " + bad + "\n1 file: ok 0, rebuilt 0, stopped 1,"), std::string::npos)
+    EXPECT_NE(result.out.find("  " + bad + "\n1 file: ok 0, rebuilt 0, stopped 1,"),
+              std::string::npos)
         << result.out;
 }

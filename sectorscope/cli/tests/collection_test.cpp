@@ -105,7 +105,7 @@ TEST(SectorscopeCli, SummaryOfAFolderTree) {
         "outcome  format     tracks  sectors   by headers      by data  sizes   note                                      file",
         "ok       dsk           4x1        9            -            -  -       Attention! Track signature wrong!         tree/Warned.dsk",
         "ok       td0           2x1        9         9216         9216  equal                                             tree/a-plain.td0",
-        "ok       fdi           2x2        9        18432        18432  equal                                             tree/a.fdi",
+        "ok       fdi           2x2        9        18432        18432  equal   36 CRC errors                             tree/a.fdi",
         "ok       td0           4x2        9        36864        36864  equal                                             tree/b-lzhuf.td0",
         "ok       td0           3x2        8        24576        24576  equal                                             tree/b-lzw.td0",
         "error    dsk           2x1        9            -            -  -       unexpected end of file: 1 byte needed...  tree/broken/cut.dsk",
@@ -177,12 +177,11 @@ TEST(SectorscopeCli, JsonLinesOfAFolderTree) {
     const auto lines = OutputLines(result.out);
     const auto expected = ExpectedLines();
     ASSERT_EQ(lines.size(), expected.size()) << result.out;
-    const std::vector<std::string> keys = {"file",          "outcome",      "status",
-                                           "format",        "tracks",       "sides",
-                                           "sectors",       "sector_count", "size_by_headers",
-                                           "size_by_data",  "sizes_agree",  "warnings",
-                                           "warning_count", "reason",       "error",
-                                           "written",       "backup",       "map"};
+    const std::vector<std::string> keys = {
+        "file",     "outcome",       "status", "format",          "tracks",       "sides",
+        "sectors",  "sector_count",  "states", "size_by_headers", "size_by_data", "sizes_agree",
+        "warnings", "warning_count", "reason", "error",           "written",      "backup",
+        "map"};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Expected& e = expected[i];
         SCOPED_TRACE(e.file);

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
+#include "common/console.h"
 #include "common/report_text.h"
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
@@ -18,6 +19,7 @@ namespace sectorscope {
 namespace {
 
 namespace fs = std::filesystem;
+using common::testing::CommandResult;
 using common::testing::OutputLines;
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
@@ -43,39 +45,121 @@ std::map<std::string, std::string> Snapshot(const std::string& root) {
     return files;
 }
 
+// The run as a shell starts it, with the clock the page names fixed.
+CommandResult RunAt(const std::vector<std::string>& arguments, const std::string& folder) {
+    std::vector<std::string> command = {"SOURCE_DATE_EPOCH=1000000000", SECTORSCOPE_CLI};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return RunCommand("/usr/bin/env", command, folder);
+}
+
 TEST(SectorscopeCli, ASecondBatchRunPassesOverTheFirstOnesOutputs) {
     TempFolder root;
     Build(root.File("tree/a.fdi"), "fdi", {{"cylinders", "2"}});
     Build(root.File("tree/b.dsk"), "dsk", {{"tracks", "3"}, {"first", "1"}});
     Build(root.File("tree/sub/C.TD0"), "td0", {{"cylinders", "2"}});
     // Outputs of earlier work in any letter case: a backup of a rebuild, a log
-    // that would rebuild, a dump.
+    // that would rebuild, a dump, a map; and a page this tool wrote under a name no
+    // run gives again, known by what it holds.
     WriteBytes(root.File("tree/b.dsk.bak"), ReadBytes(root.File("tree/b.dsk")));
     WriteBytes(root.File("tree/sub/OLD.LOG"), std::string(40, 'x'));
     WriteBytes(root.File("tree/sub/old.Xdi"), std::string(512, 'y'));
-    const std::vector<std::string> run = {"-r", "-l", "-d", "--summary", "tree"};
+    WriteBytes(root.File("tree/sub/OLD.SVG"), "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n");
+    ASSERT_EQ(RunAt({"--html", "tree/sub/earlier.htm", "tree/a.fdi"}, root.Path()).status, 0);
+    const std::vector<std::string> run = {
+        "-r", "-l", "-d", "--map", "--summary", "--html", "tree/index.html", "tree"};
 
-    const auto first = RunCommand(SECTORSCOPE_CLI, run, root.Path());
+    const auto first = RunAt(run, root.Path());
     ASSERT_EQ(first.status, 0) << first.err;
     const auto afterFirst = Snapshot(root.Path());
-    EXPECT_EQ(afterFirst.size(), 12u) << "three images, each with its log and dump, and three";
-    const auto second = RunCommand(SECTORSCOPE_CLI, run, root.Path());
+    EXPECT_EQ(afterFirst.size(), 18u)
+        << "three images, each with its log, dump and map, the page, and five of before";
+    const auto second = RunAt(run, root.Path());
     EXPECT_EQ(second.status, 0) << second.err;
-    EXPECT_EQ(Snapshot(root.Path()), afterFirst) << "nothing rebuilt, nothing added";
+    EXPECT_EQ(second.err, "");
+    const auto afterSecond = Snapshot(root.Path());
+    // Only the page tells the new count of what was passed over.
+    const std::string page = "tree/index.html";
+    EXPECT_NE(afterSecond.at(page), afterFirst.at(page));
+    auto withoutPage = afterSecond;
+    withoutPage[page] = afterFirst.at(page);
+    EXPECT_EQ(withoutPage, afterFirst) << "nothing rebuilt, added or changed";
+    // Run again, the folder stays as it is to the byte, the page included.
+    EXPECT_EQ(RunAt(run, root.Path()).out, second.out);
+    EXPECT_EQ(Snapshot(root.Path()), afterSecond);
 
     // clang-format off
     const std::vector<std::string> golden = {
         "outcome  format     tracks  sectors   by headers      by data  sizes   note                                      file",
-        "ok       fdi           2x2        9        18432        18432  equal                                             tree/a.fdi",
+        "ok       fdi           2x2        9        18432        18432  equal   36 CRC errors                             tree/a.fdi",
         "ok       dsk           3x1        9            -            -  -                                                 tree/b.dsk",
         "ok       td0           2x2        9        18432        18432  equal                                             tree/sub/C.TD0",
-        "3 files: ok 3, rebuilt 0, stopped 0, ignored 0, error 0; fdi 1, td0 1, dsk 1, edsk 0, log 0, none 0; outputs passed over 9",
+        "3 files: ok 3, rebuilt 0, stopped 0, ignored 0, error 0; fdi 1, td0 1, dsk 1, edsk 0, log 0, none 0; outputs passed over 15",
     };
     // clang-format on
     EXPECT_EQ(OutputLines(second.out), golden);
     EXPECT_EQ(OutputLines(first.out).back(),
               "3 files: ok 3, rebuilt 0, stopped 0, ignored 0, error 0; fdi 1, td0 1, dsk 1, "
-              "edsk 0, log 0, none 0; outputs passed over 3");
+              "edsk 0, log 0, none 0; outputs passed over 5");
+    // Only what the tool wrote is passed over: a page of another maker is handled.
+    WriteBytes(root.File("tree/sub/other.html"),
+               "<!DOCTYPE html>\n<title>x</title>\n" + std::string(64, ' '));
+    const auto other = RunAt(run, root.Path());
+    EXPECT_NE(other.out.find("Unknown file format!"), std::string::npos) << other.out;
+    EXPECT_NE(other.out.find("tree/sub/other.html"), std::string::npos);
+}
+
+// Images of one name in one folder, or the header reader beside the analyser: an output
+// never silently takes the place of what another file's analysis wrote. Another file's log
+// is kept as .bak and said so; a re-analysis of the same image replaces its own log; a run
+// that writes one path twice says so.
+TEST(SectorscopeCli, SameStemImagesKeepEachOthersLogs) {
+    TempFolder folder;
+    Build(folder.File("disk.fdi"), "fdi", {{"cylinders", "2"}});
+    Build(folder.File("disk.td0"), "td0", {{"cylinders", "2"}});
+    const auto firstLine = [&](const std::string& name) {
+        const std::string log = ReadBytes(folder.File(name));
+        return log.substr(0, log.find("\r\n"));
+    };
+
+    auto run = RunCommand(SECTORSCOPE_CLI, {"--json", "-l", "disk.fdi"}, folder.Path());
+    EXPECT_EQ(json::parse(run.out)["backup"], nullptr);
+    const std::string fdiLog = ReadBytes(folder.File("disk.log"));
+
+    run = RunCommand(SECTORSCOPE_CLI, {"--json", "-l", "disk.td0"}, folder.Path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto line = json::parse(run.out);
+    EXPECT_EQ(line["backup"], "disk.log.bak");
+    EXPECT_EQ(line["written"], json::array({"disk.log", "disk.log.bak"}));
+    EXPECT_EQ(run.err, "sectorscope-cli: disk.td0: disk.log was not made from this file: kept as "
+                       "disk.log.bak\n");
+    EXPECT_EQ(ReadBytes(folder.File("disk.log.bak")), fdiLog);
+    EXPECT_EQ(firstLine("disk.log"), "Analyze file: disk.td0");
+    // The report, and so the log, says nothing of it: logs are read back.
+    EXPECT_EQ(ReadBytes(folder.File("disk.log")).find(".bak"), std::string::npos);
+
+    // The same image again, by another path: its own log, replaced as before.
+    run = RunCommand(SECTORSCOPE_CLI, {"--json", "-l", folder.File("disk.td0")}, "/");
+    EXPECT_EQ(json::parse(run.out)["backup"], nullptr);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ReadBytes(folder.File("disk.log.bak")), fdiLog);
+
+    // A file of that name that is no report of this tool is kept too.
+    WriteBytes(folder.File("disk.log"), "2024-01-01 backup done\r\n");
+    run = RunCommand(SECTORSCOPE_CLI, {"--json", "-l", "disk.fdi"}, folder.Path());
+    EXPECT_EQ(json::parse(run.out)["backup"], "disk.log.bak");
+    EXPECT_EQ(ReadBytes(folder.File("disk.log.bak")), "2024-01-01 backup done\r\n");
+    EXPECT_EQ(ReadBytes(folder.File("disk.log")), fdiLog);
+
+    // Both in one run: the dump and map of the first are replaced, and that is told.
+    run = RunCommand(SECTORSCOPE_CLI, {"--summary", "-d", "--map", "disk.fdi", "disk.td0"},
+                     folder.Path());
+    EXPECT_EQ(run.err,
+              "sectorscope-cli: disk.td0: disk.xdi replaces the one this run wrote for disk.fdi\n"
+              "sectorscope-cli: disk.td0: disk.svg replaces the one this run wrote for disk.fdi\n");
+    const auto rows = OutputLines(run.out);
+    ASSERT_EQ(rows.size(), 4u) << run.out;
+    const auto noteAt = rows[0].find("note");
+    EXPECT_EQ(rows[2].substr(noteAt, 40), "disk.xdi replaces the one this run wr...");
 }
 
 // A log named on the command line still rebuilds; the summary and JSON tell
@@ -185,6 +269,14 @@ TEST(SectorscopeCli, ABrokenLogIsToldByLine) {
          "SOMETHING WRONG!", "\"Track Header analyze:\" on a line after it", true},
         {"a DSK track without its sector list", "dsk", "x.dsk",
          "Sectors Info:", "Sectors:", "Error in log! Process stopped!", "\"Sectors Info:\"", false},
+        // Lines are read by place: a heading taken out is named where it is missing, not
+        // where the lines after it stopped making sense.
+        {"an FDI track without its sectors heading", "fdi", "x.fdi", "Sectors analyze:", "",
+         "SOMETHING WRONG!", "\"Sectors analyze:\"", false},
+        {"a DSK track without its sector size line", "dsk", "x.dsk", "SecSize: #", "",
+         "Error in log! Process stopped!", "a line with \"SecSize: #\"", false},
+        {"a DSK track short of a sector line", "dsk", "x.dsk", " Id-#C9", "",
+         "Error in log! Process stopped!", "a sector line", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -210,8 +302,19 @@ TEST(SectorscopeCli, ABrokenLogIsToldByLine) {
         EXPECT_EQ(result.status, 1);
         EXPECT_NE(result.out.find("\n" + c.stopLine + "\n"), std::string::npos) << result.out;
         EXPECT_EQ(result.out.find("expected"), std::string::npos);
-        EXPECT_EQ(result.err, "sectorscope-cli: x.log: line " + std::to_string(lineNumber) +
-                                  ": expected " + c.expected + "\n");
+        const std::string told = "line " + std::to_string(lineNumber) + ": expected " + c.expected;
+        EXPECT_EQ(result.err, "sectorscope-cli: x.log: " + told + "\n");
+        // The summary's note and the page's say it too, before the stop line.
+        const auto summary = RunCommand(
+            SECTORSCOPE_CLI, {"--summary", "--html", "page.html", "x.log"}, folder.Path());
+        const auto row = OutputLines(summary.out).at(1);
+        const auto noteAt = OutputLines(summary.out).at(0).find("note");
+        EXPECT_EQ(
+            row.substr(noteAt, 40),
+            common::FitColumns(told + " (" + c.stopLine + ")", 40).append(40, ' ').substr(0, 40))
+            << row;
+        std::string quoted = json(told + " (" + c.stopLine + ")").dump();
+        EXPECT_NE(ReadBytes(folder.File("page.html")).find(quoted), std::string::npos) << quoted;
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
+#include "tools/imagebuilder/cpm.h"
 #include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/trdos_disk.h"
 
@@ -150,6 +151,73 @@ TEST(ExtractCli, EveryFileIsWrittenWithWhatTheImageHolds) {
                 EXPECT_EQ(line.rfind(id, 0), 0u) << c.what << ": " << line;
                 EXPECT_NE(line.find(r), std::string::npos) << c.what << ": " << line;
             }
+    }
+}
+
+// CP/M files keep their whole records and go into userN/ beside user 0's; read by the disk's
+// own layout (Amstrad data in a DSK image) or by a diskdef the user names for a disk that
+// shows none. A sector left out zeroes the file's bytes it held, a CRC error keeps them.
+TEST(ExtractCli, CpmFilesKeepWholeRecordsAndUsersTheirFolders) {
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> params;
+        std::vector<std::string> options;
+        std::string system;
+        std::uint32_t seclen;
+    } cases[] = {
+        {"Amstrad data in a DSK image",
+         {{"format", "cpcdata"}, {"container", "dsk"}},
+         {},
+         "CP/M 2.2 (Amstrad data)",
+         512},
+        {"a diskdef named",
+         {{"format", "cpcibm"},
+          {"container", "fdi"},
+          {"cylinders", "80"},
+          {"sectors", "10"},
+          {"boottracks", "2"},
+          {"blocksize", "2048"}},
+         {"--diskdef", "mine", "--diskdefs", "diskdefs"},
+         "CP/M 2.2 (diskdef mine)",
+         512},
+    };
+    for (const auto& c : cases) {
+        TempFolder root;
+        auto params = c.params;
+        params["files"] = "A.TXT:300,B.COM:5000:3:r,A.TXT:70:3";
+        params["damage"] = "A.TXT:missing:0,B.COM:crc:5";
+        const std::string image = root.File("disk.img");
+        imagebuilder::WriteFile(image, imagebuilder::BuildCpm(imagebuilder::Params(params)));
+        common::testing::WriteBytes(root.File("diskdefs"),
+                                    "diskdef mine\n  seclen 512\n  tracks 80\n  sectrk 10\n"
+                                    "  blocksize 2048\n  maxdir 128\n  skew 1\n  boottrk 2\n"
+                                    "  os 2.2\nend\n");
+        std::vector<std::string> arguments = c.options;
+        for (const char* a : {"--extract", "out", "disk.img"}) arguments.push_back(a);
+        const auto run = RunCommand(SECTORSCOPE_CLI, arguments, root.Path());
+        EXPECT_EQ(run.status, 0) << c.what << run.err;
+        EXPECT_NE(run.out.find("File system: " + c.system + "\n"), std::string::npos)
+            << c.what << run.out;
+        const auto written = FilesBelow(root.File("out/disk"));
+        std::string a = Text(imagebuilder::CpmFileRecords("A.TXT", 300));
+        EXPECT_EQ(a.size(), 384u);
+        std::fill_n(a.begin(), c.seclen < a.size() ? c.seclen : a.size(), '\0');
+        const std::map<std::string, std::string> expected = {
+            {"A.TXT", a},
+            {"user3/A.TXT", Text(imagebuilder::CpmFileRecords("A.TXT", 70))},
+            {"user3/B.COM", Text(imagebuilder::CpmFileRecords("B.COM", 5000))},
+        };
+        for (const auto& [path, bytes] : expected) {
+            ASSERT_TRUE(written.count(path)) << c.what << ": " << path;
+            EXPECT_EQ(written.at(path), bytes) << c.what << ": " << path;
+        }
+        const auto json = nlohmann::json::parse(written.at("files.json"));
+        std::map<std::string, std::string> verdicts;
+        for (const auto& entry : json["entries"])
+            verdicts[entry["saved"].get<std::string>()] = entry["verdict"];
+        EXPECT_EQ(verdicts["A.TXT"], "incomplete") << c.what;
+        EXPECT_EQ(verdicts["user3/A.TXT"], "intact") << c.what;
+        EXPECT_EQ(verdicts["user3/B.COM"], "damaged") << c.what;
     }
 }
 

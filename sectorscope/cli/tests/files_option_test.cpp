@@ -37,6 +37,8 @@ TEST(FilesOption, UsageErrors) {
         {{"--extract"}, "--extract needs the name of the folder to write into"},
         {{"--extract=", "x.fdi"}, "--extract needs the name"},
         {{"--files", "--diskdef"}, "--diskdef needs the name"},
+        {{"--files", "--diskdef", "ibm-3740", "--diskdefs", "/nonexistent/diskdefs", "x.fdi"},
+         "--diskdef ibm-3740: /nonexistent/diskdefs"},
     };
     for (const auto& c : cases) {
         const auto run = RunCommand(SECTORSCOPE_CLI, c.arguments);

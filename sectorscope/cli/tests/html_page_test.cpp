@@ -155,6 +155,81 @@ TEST(HtmlPage, CombinesWithJsonLogDumpAndMap) {
     }
 }
 
+// A track in trouble is shown by its own line and the lines of its troubled sectors, wherever
+// they stand on it; past a dozen, how many more there are.
+TEST(HtmlPage, ATroubledTrackShowsItsLineAndItsTroubledSectorsLines) {
+    common::testing::DiskFolder folder;
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> flags; // per sector: 0x04 passed the CRC at 512 bytes
+        std::vector<int> troubled;       // R of the sectors shown
+        int more;
+    };
+    std::vector<std::uint8_t> many(14, 0x00);
+    const std::vector<Case> cases = {
+        {"a CRC error on the last sector", {4, 4, 4, 4, 4, 4, 4, 4, 0}, {9}, 0},
+        {"two apart", {0, 4, 4, 4, 0x84, 4}, {1, 5}, 0},
+        {"fourteen", many, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        imagebuilder::FdiImage image;
+        image.cylinders = 1;
+        image.heads = 1;
+        image.tracks.resize(1);
+        for (std::size_t i = 0; i < c.flags.size(); ++i) {
+            imagebuilder::FdiSector sector;
+            sector.R = static_cast<std::uint8_t>(i + 1);
+            sector.N = 2;
+            sector.Flags = c.flags[i];
+            image.tracks[0].sectors.push_back(sector);
+        }
+        const auto bytes = imagebuilder::BuildFdi(image);
+        const std::string name = folder.File("trouble.fdi");
+        WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+        sectorscope::testing::RecordingWindow window;
+        const DropResult result = FormDropFiles(window, {name});
+        const auto record = cli::PageRecord(name, result, window.Lines());
+        const auto& track = result.Disk.Tracks().at(0);
+        nlohmann::ordered_json lines = {window.Lines().at(track.Line)};
+        for (const int r : c.troubled)
+            lines.push_back(window.Lines().at(result.Disk.Sectors().at(r - 1).Line));
+        nlohmann::ordered_json expected = {0, lines};
+        if (c.more) expected.push_back(c.more);
+        EXPECT_EQ(record.at("l"), nlohmann::ordered_json::array({expected}));
+        EXPECT_NE(lines[1].get<std::string>().find(
+                      " SecNum-#" + std::string(1, "0123456789ABCDEF"[c.troubled[0] >> 4]) +
+                      std::string(1, "0123456789ABCDEF"[c.troubled[0] & 15])),
+                  std::string::npos)
+            << lines[1];
+    }
+}
+
+// The page's top names the program, when it was made (SOURCE_DATE_EPOCH standing in for the
+// clock) and the folder the names are given from; with the clock fixed, a run again gives the
+// same page to the byte.
+TEST(HtmlPage, ItsTopNamesTheProgramTheTimeAndTheFolder) {
+    common::testing::DiskFolder folder;
+    WriteBytes(folder.File("a.fdi"), GoodFdi());
+    const auto make = [&] {
+        const auto run = RunCommand("/usr/bin/env",
+                                    {"SOURCE_DATE_EPOCH=86400", SECTORSCOPE_CLI, "--summary",
+                                     "--html", "page.html", "a.fdi"},
+                                    folder.Path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        return ReadBytes(folder.File("page.html"));
+    };
+    const std::string page = make();
+    const std::string opening = "id=\"page-run\">";
+    const auto begin = page.find(opening) + opening.size();
+    const auto run =
+        nlohmann::json::parse(page.substr(begin, page.find("</script>", begin) - begin));
+    EXPECT_EQ(run.at("by").get<std::string>().rfind("sectorscope-cli " PROJECT_VERSION, 0), 0u);
+    EXPECT_EQ(run.at("made"), "1970-01-02 00:00 UTC");
+    EXPECT_EQ(run.at("in"), folder.Path());
+    EXPECT_EQ(make(), page);
+}
+
 // A page written inside the folder walked is not handled by the next run.
 TEST(HtmlPage, TheNextWalkPassesOverThePage) {
     Collection files;

@@ -4,11 +4,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/console.h"
 #include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
+#include "sectorscope/cli/html_page.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/map/disk_map.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
+#include "tools/imagebuilder/dsk.h"
 
 using common::testing::RunCommand;
 using common::testing::WriteBytes;
@@ -23,7 +27,7 @@ std::uint16_t StatesOf(const nlohmann::json& words) {
         {"data long", DataLong},          {"CRC error", CrcError},
         {"deleted data", DeletedData},    {"no ID field", NoIdField},
         {"repeated id", RepeatedId},      {"id of another track", ForeignId},
-        {"size code above 6", LargeSize},
+        {"size code above 6", LargeSize}, {"id of another side", OtherSideId},
     };
     std::uint16_t states = 0;
     for (const auto& word : words) {
@@ -115,4 +119,101 @@ TEST(SectorsJson, EveryRecordHasADiskEvenWithoutTracks) {
                   nlohmann::ordered_json({{"tracks", nlohmann::ordered_json::array()}}));
     }
     EXPECT_EQ(records, 4u);
+}
+
+// Many two-sided disks carry head 0 on both sides. Such a sector is not one of another
+// track: it has a milder state of its own, word, colour and page filter, while an id of
+// another cylinder stays what it was.
+TEST(SectorStates, AHeadIdOfTheOtherSideIsMilderThanAnIdOfAnotherTrack) {
+    common::testing::DiskFolder folder;
+    const std::string name = folder.File("heads.dsk");
+    const auto bytes = imagebuilder::BuildDsk(imagebuilder::Params(
+        {{"tracks", "1"}, {"sides", "2"}, {"sectors", "3"}, {"hid", "0"}, {"cids", "0,0,9"}}));
+    WriteBytes(name, std::string(bytes.begin(), bytes.end()));
+    sectorscope::testing::RecordingWindow window;
+    const DropResult result = FormDropFiles(window, {name});
+    const DiskModel& disk = result.Disk;
+    ASSERT_EQ(disk.Tracks().size(), 2u);
+    std::vector<std::vector<std::uint16_t>> states;
+    for (const auto& track : disk.Tracks()) {
+        states.emplace_back();
+        for (const auto& sector : disk.SectorsOf(track)) states.back().push_back(sector.States);
+    }
+    EXPECT_EQ(states, (std::vector<std::vector<std::uint16_t>>{
+                          {0, 0, ForeignId}, {OtherSideId, OtherSideId, ForeignId}}));
+    const DiskSector& otherSide = disk.Sectors()[3];
+    EXPECT_EQ(WorstKind(otherSide), SectorKind::OtherSide);
+    EXPECT_NE(map::StyleOf(SectorKind::OtherSide).Colour, map::StyleOf(SectorKind::Foreign).Colour);
+    EXPECT_NE(map::StyleOf(SectorKind::OtherSide).Colour, map::StyleOf(SectorKind::Good).Colour);
+    EXPECT_NE(map::RenderSvg(disk).find("2 id of another side"), std::string::npos);
+
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"--json", "--sectors", name});
+    const auto record = nlohmann::json::parse(run.out);
+    EXPECT_EQ(record.at("disk").at("tracks")[1].at("sectors")[0].at("states"),
+              nlohmann::json::array({"id of another side"}));
+    EXPECT_EQ(record.at("states"),
+              nlohmann::json({{"id of another track", 2}, {"id of another side", 2}}));
+
+    // The page counts them apart and offers them as a choice of its own.
+    const auto page = cli::PageRecord(name, result, window.Lines());
+    EXPECT_EQ(page.at("k")[static_cast<std::size_t>(SectorKind::OtherSide)], 2);
+    EXPECT_EQ(page.at("k")[static_cast<std::size_t>(SectorKind::Foreign)], 2);
+    const std::string html = folder.File("page.html");
+    RunCommand(SECTORSCOPE_CLI, {"--summary", "--html", html, name});
+    EXPECT_NE(common::testing::ReadBytes(html).find("[\"id of another side\",\"#"),
+              std::string::npos);
+}
+
+// An "ok" row tells what is wrong with the sectors, from the disk model, the most
+// frequent first; JSON counts them by their words.
+TEST(SectorStates, TheSummaryNoteOfAnOkRowCountsTheStates) {
+    common::testing::DiskFolder folder;
+    const auto put = [&](const std::string& file, const imagebuilder::Bytes& bytes) {
+        WriteBytes(folder.File(file), std::string(bytes.begin(), bytes.end()));
+        return folder.File(file);
+    };
+    struct Case {
+        std::string file;
+        std::string note;
+        nlohmann::json states;
+    };
+    const auto states = sectorscope::testing::FdiStates();
+    const std::vector<Case> cases = {
+        {put("bad.fdi",
+             imagebuilder::BuildFdiFromParams(imagebuilder::Params(
+                 {{"cylinders", "2"}, {"heads", "2"}, {"sectors", "9"}, {"flags", "0"}}))),
+         "36 CRC errors",
+         {{"CRC error", 36}}},
+        {put(states.FileName, states.Bytes),
+         "2 repeated ids, 1 no data, 1 data short, 1 CRC error, 1 deleted, 1 id of another "
+         "track, 1 size code above 6",
+         {{"no data", 1},
+          {"data short", 1},
+          {"CRC error", 1},
+          {"deleted data", 1},
+          {"repeated id", 2},
+          {"id of another track", 1},
+          {"size code above 6", 1}}},
+        {put("good.fdi", imagebuilder::BuildFdiFromParams(imagebuilder::Params(
+                             {{"cylinders", "1"}, {"heads", "1"}, {"flags", "4"}}))),
+         "", nlohmann::json::object()},
+        {put("notes.txt", imagebuilder::Bytes(40, 'z')), "Unknown file format!", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const auto record =
+            nlohmann::json::parse(RunCommand(SECTORSCOPE_CLI, {"--json", c.file}).out);
+        EXPECT_EQ(record.at("states"), c.states);
+        // The first warning follows the states.
+        std::string note = c.note;
+        if (record.at("outcome") == "ok" && !record.at("warnings").empty())
+            note += (note.empty() ? "" : "; ") + record.at("warnings")[0].get<std::string>();
+        note = common::FitColumns(note, 40);
+        note.resize(40, ' ');
+        const auto summary = RunCommand(SECTORSCOPE_CLI, {"--summary", c.file});
+        const auto row = summary.out.substr(summary.out.find('\n') + 1);
+        const std::size_t noteAt = summary.out.find("note");
+        ASSERT_GT(row.size(), noteAt + 40);
+        EXPECT_EQ(row.substr(noteAt, 40), note) << row;
+    }
 }

@@ -157,6 +157,34 @@ TEST(DiskMap, FileNamesAreEscapedText) {
     ExpectGolden("escaped-name.svg", svg);
 }
 
+// A long title is wrapped at its spaces inside the picture, whatever its width: nothing of it
+// is cut off, and what follows it moves down to make room.
+TEST(DiskMap, ALongTitleWrapsInsideThePicture) {
+    for (const int cylinders : {2, 84}) {
+        SCOPED_TRACE(cylinders);
+        DiskModel disk = Regular(cylinders, 2, 9);
+        disk.Begin("folder/a name given as people give them, with words and more words than a "
+                   "picture is wide.fdi",
+                   "fdi");
+        disk.MarkIncomplete();
+        const map::MapLayout layout = map::LayOut(disk);
+        ASSERT_GT(layout.TitleLines.size(), 1u);
+        std::string joined;
+        for (const auto& line : layout.TitleLines) {
+            EXPECT_LE(16 + static_cast<int>(line.Text.size()) * 9, layout.Width - 16) << line.Text;
+            EXPECT_EQ(line.X, 16);
+            joined += (joined.empty() ? "" : " ") + line.Text;
+        }
+        EXPECT_EQ(joined, map::TitleText(disk));
+        EXPECT_EQ(layout.TitleLines.front().Y, layout.TitleY);
+        EXPECT_GT(layout.CountsY, layout.TitleLines.back().Y);
+        EXPECT_GT(layout.LegendSwatches.front().Y, layout.CountsY);
+        const std::string svg = map::RenderSvg(disk);
+        for (const auto& line : layout.TitleLines)
+            EXPECT_NE(svg.find(">" + map::XmlText(line.Text) + "</text>"), std::string::npos);
+    }
+}
+
 namespace {
 
 // Tracks at the given places, in that order, each with three 512-byte sectors of its own id.

@@ -251,8 +251,24 @@ void HelpClickRestoresTheHelpText() {
     CHECK(StatusText(form).empty());
     CHECK(HintText(form.StatusHint, form.StatusBar1).empty());
     CHECK(!HasVisibleStyle(form.ProgressBar1));
+    // The hint says what the click takes away.
+    CHECK(Contains(HintText(form.HelpHint, form.Label2), L"in place of the report"));
     CHECK(form.IsDumpWanted());
     CHECK(!form.IsLogWanted());
+}
+
+// As people type it: the options first, then the file; the window opens on its analysis.
+void OptionsBeforeTheFile() {
+    currentCase = "options before the file";
+    const auto image = Sample("fdi-sample.fdi", "first.fdi");
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({"-l", "--dump", image});
+    CHECK(form.IsLogWanted());
+    CHECK(form.IsDumpWanted());
+    CHECK(Text(form.Memo1).rfind(L"Analyze file: " + Wide(image), 0) == 0);
+    CHECK(common::FileExists(File("first.log")));
+    CHECK(common::FileExists(File("first.xdi")));
+    CHECK(form.Map().HasMap());
 }
 
 void ErrorBoxesAreCentredOverTheWindow() {
@@ -573,7 +589,11 @@ void MapAndReportLeadToEachOther() {
             const auto cell = fit.ToPane(map.Layout().SectorCells[s]);
             const LPARAM at = MAKELPARAM(cell.X + cell.Width / 2, cell.Y + cell.Height / 2);
             SendMessageW(form.MapView, WM_MOUSEMOVE, 0, at);
-            CHECK(Contains(HintText(map.Tip(), form.MapView), L"R-#" + HexR(sector.R)));
+            const std::wstring tip = HintText(map.Tip(), form.MapView);
+            CHECK(Contains(tip, L"R-#" + HexR(sector.R)));
+            // A tooltip breaks lines at CR LF; a line break shown as text would be a box.
+            CHECK(Contains(tip, L"\r\nC-#"));
+            CHECK(!Contains(tip, L"\x240A"));
             SendMessageW(form.MapView, WM_LBUTTONDOWN, MK_LBUTTON, at);
             SendMessageW(form.MapView, WM_LBUTTONUP, 0, at);
             Pump(form.Handle());
@@ -595,6 +615,10 @@ void MapAndReportLeadToEachOther() {
             const auto rows = static_cast<std::size_t>(client.bottom /
                                                        common::win32::TextSize(form.Memo1, L"").cy);
             CHECK(first <= line && line < first + rows);
+            // In the middle of the view, its track's header above it, where the report
+            // reaches that far.
+            if (line >= rows / 2 && line + rows - rows / 2 <= view.LineCount())
+                CHECK_EQ(line - first, rows / 2);
             CHECK(map.Highlighted() == s);
             CHECK(GetFocus() == form.Memo1);
         }
@@ -611,6 +635,42 @@ void MapAndReportLeadToEachOther() {
         SendMessageW(form.Memo1, EM_SETSEL, static_cast<WPARAM>(offset),
                      static_cast<LPARAM>(offset));
         CHECK(map.Highlighted() == SectorOfLine(disk, middle));
+    }
+    KeepMapShown(0);
+}
+
+// At the window's own size with the map shown, the legend's names fit their rooms: none runs
+// into a swatch or another name, or past the pane.
+void LegendNamesKeepApart() {
+    currentCase = "legend names";
+    const auto image = Sample("fdi-sample.fdi", "legend.fdi");
+    KeepMapShown(1);
+    {
+        TFormMain form(sectorscope::helptext);
+        form.FormCreate({image});
+        ShowWindow(form.Handle(), SW_SHOW);
+        UpdateWindow(form.MapView);
+        Pump(form.Handle());
+        const auto& map = form.Map();
+        const auto& names = map.LegendNames();
+        const auto& swatches = map.Layout().LegendSwatches;
+        CHECK_EQ(names.size(), swatches.size());
+        RECT pane{};
+        GetClientRect(form.MapView, &pane);
+        const auto fit = map.Fit();
+        const auto overlap = [](const RECT& a, const RECT& b) {
+            return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+        };
+        for (std::size_t k = 0; k < names.size(); ++k) {
+            CHECK(names[k].right > names[k].left);
+            CHECK(names[k].right <= pane.right);
+            for (std::size_t j = 0; j < swatches.size(); ++j) {
+                const auto cell = fit.ToPane(swatches[j]);
+                const RECT swatch{cell.X, cell.Y, cell.X + cell.Width, cell.Y + cell.Height};
+                CHECK(!overlap(names[k], swatch));
+                if (j != k && j < names.size()) CHECK(!overlap(names[k], names[j]));
+            }
+        }
     }
     KeepMapShown(0);
 }
@@ -731,6 +791,7 @@ int main(int argc, char** argv) {
     DropHandlesTheFirstNameAndEndsInView();
     CyrillicNamesEndToEnd();
     HelpClickRestoresTheHelpText();
+    OptionsBeforeTheFile();
     ErrorBoxesAreCentredOverTheWindow();
     MinimumSizeKeepsTheLabelsApart();
     HorizontalBarOnlyWhenALineIsWider();
@@ -739,6 +800,7 @@ int main(int argc, char** argv) {
     KeyboardMovesSelectsAndCopies();
     MouseAndScrollingInALongReport();
     MapAndReportLeadToEachOther();
+    LegendNamesKeepApart();
     MapFollowsTheDrops();
     MapShownIsKeptBetweenRuns();
     KeepMapShown(savedMapShown);

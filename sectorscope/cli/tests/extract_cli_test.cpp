@@ -221,6 +221,24 @@ TEST(ExtractCli, CpmFilesKeepWholeRecordsAndUsersTheirFolders) {
     }
 }
 
+// Extracted into a folder the walk goes through, the files are not met by the next run: a
+// disk's own files (a .DSK on a PC disk) would otherwise be analysed as images.
+TEST(ExtractCli, TheNextWalkPassesOverWhatWasExtracted) {
+    TempFolder root;
+    fs::create_directories(fs::path(root.File("tree")));
+    imagebuilder::WriteFile(
+        root.File("tree/pc.fdi"),
+        imagebuilder::WrapFdi(imagebuilder::BuildFat12(imagebuilder::SampleFat12()), {}));
+    const std::vector<std::string> run = {"-r", "--summary", "--extract", "tree/out", "tree"};
+    const auto first = RunCommand(SECTORSCOPE_CLI, run, root.Path());
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_TRUE(fs::exists(fs::path(root.File("tree/out/pc/PROGRAM.EXE"))));
+    const auto second = RunCommand(SECTORSCOPE_CLI, run, root.Path());
+    EXPECT_EQ(second.status, 0) << second.err;
+    EXPECT_EQ(OutputLines(second.out).size(), 3u) << second.out;
+    EXPECT_NE(second.out.find("outputs passed over 10"), std::string::npos) << second.out;
+}
+
 // A path element Windows would refuse, turn into a device or change.
 bool UnsafeOnWindows(const std::string& element) {
     if (element.empty() || element.back() == '.' || element.back() == ' ') return true;

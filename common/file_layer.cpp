@@ -31,6 +31,7 @@ constexpr std::string_view NotRegularReason = "not a regular file";
 
 [[noreturn]] void ThrowOpenError(const std::string& name, const std::error_code& error) {
     if (error == std::errc::is_a_directory) throw FileError(name, "cannot open: it is a folder");
+    if (error == LinkRefused()) throw FileError(name, "cannot open: it is a symbolic link");
     if (error == NotRegularFile()) throw FileError(name, "cannot open: it is not a regular file");
     throw FileError(name, "cannot open for reading (" + error.message() + ")");
 }
@@ -81,9 +82,11 @@ std::string IgnoreReason(std::string_view name, std::int64_t minimumSize, std::s
     return TooSmall(size, minimumSize, what);
 }
 
-DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what) {
+DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what,
+                        Links links) {
     DroppedFile dropped;
     const std::string fileName(name);
+    if (links == Links::Refuse && Files().IsLink(fileName)) ThrowOpenError(fileName, LinkRefused());
     // The name is looked at first, so that a device named is never opened.
     if (name.empty())
         dropped.IgnoreReason = "no such file";
@@ -91,7 +94,7 @@ DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::st
         dropped.IgnoreReason = IgnoreReasonByName(fileName);
     if (!dropped.IgnoreReason.empty()) return dropped;
     std::error_code error;
-    auto file = Files().OpenRead(fileName, error);
+    auto file = Files().OpenRead(fileName, error, links);
     if (!file) {
         if (error == std::errc::no_such_file_or_directory)
             dropped.IgnoreReason = "no such file";
@@ -148,13 +151,16 @@ constexpr std::size_t FirstBlockSize = 1 << 12;
 
 } // namespace
 
-InFile::InFile(std::string name) : name_(std::move(name)) {
+InFile::InFile(std::string name, Links links) : name_(std::move(name)) {
     auto& files = Files();
-    if (files.Kind(name_) == EntryKind::Folder)
-        throw FileError(name_, "cannot open: it is a folder");
     std::error_code error;
-    file_ = files.OpenRead(name_, error);
-    if (!file_) ThrowOpenError(name_, error);
+    file_ = files.OpenRead(name_, error, links);
+    if (!file_) {
+        // Windows refuses to open a folder as a file without saying why.
+        if (error != LinkRefused() && files.Kind(name_) == EntryKind::Folder)
+            error = std::make_error_code(std::errc::is_a_directory);
+        ThrowOpenError(name_, error);
+    }
     TakeOpened();
 }
 
@@ -268,14 +274,40 @@ std::string InFolder(const std::string& folder, const std::string& leaf) {
     return folder.empty() ? leaf : FromPath(ToPath(folder) / ToPath(leaf));
 }
 
-// A temporary as its name tells: the target's name and the process that writes it.
-struct TemporaryEntry {
-    std::string leaf;
-    std::uint64_t owner = 0;
-};
+std::string Hex(std::uint64_t value, std::size_t digits = 1) {
+    std::string text;
+    do {
+        text.insert(text.begin(), "0123456789abcdef"[value & 15]);
+        value >>= 4;
+    } while (value || text.size() < digits);
+    return text;
+}
 
-// `entry` parsed as ".<leaf>.<process id>-<hex serial>.tmp"; none when it is no temporary.
-std::optional<TemporaryEntry> ParseTemporary(std::string_view entry) {
+std::uint64_t Fnv1a(std::string_view bytes) {
+    std::uint64_t hash = 0xcbf29ce484222325;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3;
+    }
+    return hash;
+}
+
+// A temporary's name is its target's name with at most 42 bytes around it; a name
+// longer than this stands for the target with its start and a hash of the whole, so that
+// targets whose names reach the system's limit (255 bytes) still get temporaries.
+constexpr std::size_t TagLength = 200;
+
+std::string TemporaryTag(std::string_view leaf) {
+    if (leaf.size() <= TagLength) return std::string(leaf);
+    std::size_t cut = TagLength - 17;
+    // Not within a UTF-8 sequence.
+    while (cut > 0 && (static_cast<unsigned char>(leaf[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(leaf.substr(0, cut)) + "~" + Hex(Fnv1a(leaf), 16);
+}
+
+// `entry` parsed as ".<tag>.<process id>-<hex serial>.tmp": its tag; none when it is no
+// temporary.
+std::optional<std::string> TemporaryTagOf(std::string_view entry) {
     constexpr std::string_view suffix = ".tmp";
     if (!entry.starts_with('.') || !entry.ends_with(suffix)) return std::nullopt;
     const auto rest = entry.substr(0, entry.size() - suffix.size());
@@ -285,79 +317,102 @@ std::optional<TemporaryEntry> ParseTemporary(std::string_view entry) {
     const auto dash = middle.find('-');
     if (dash == 0 || dash == std::string_view::npos || dash > 19 || dash + 1 == middle.size())
         return std::nullopt;
-    std::uint64_t id = 0;
-    for (const char c : middle.substr(0, dash)) {
+    for (const char c : middle.substr(0, dash))
         if (c < '0' || c > '9') return std::nullopt;
-        id = id * 10 + static_cast<std::uint64_t>(c - '0');
-    }
     for (const char c : middle.substr(dash + 1))
         if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    return TemporaryEntry{std::string(rest.substr(1, dot - 1)), id};
+    return std::string(rest.substr(1, dot - 1));
 }
 
-// The temporaries of other processes found in the folders searched so far, by folder and
-// target. A folder is listed once per run: listing it for every output made a run over a
-// folder of many images quadratic. What a new file system put in place holds is its own.
+// The folder locks this process holds, by folder as the targets name it. A backup is
+// written while its image's folder is held; a second lock of the folder would wait for the
+// first for ever. Outputs are written on the one thread the programs have.
+class FolderHold {
+  public:
+    FolderHold(FileSystem& files, std::string folder) : folder_(std::move(folder)) {
+        auto& held = Held()[folder_];
+        if (held.count++ == 0) held.lock = files.LockFolder(folder_);
+        locked_ = held.lock != nullptr;
+    }
+    ~FolderHold() {
+        auto& held = Held();
+        const auto found = held.find(folder_);
+        if (--found->second.count == 0) held.erase(found);
+    }
+    FolderHold(const FolderHold&) = delete;
+    FolderHold& operator=(const FolderHold&) = delete;
+
+    // No other process replaces a file of the folder meanwhile.
+    bool Locked() const { return locked_; }
+
+  private:
+    struct Entry {
+        std::unique_ptr<FolderLock> lock;
+        int count = 0;
+    };
+    static std::map<std::string, Entry>& Held() {
+        static std::map<std::string, Entry> held;
+        return held;
+    }
+
+    std::string folder_;
+    bool locked_ = false;
+};
+
+// The temporaries found in the folders searched so far, by folder and target. A folder is
+// listed once per run: listing it for every output made a run over a folder of many images
+// quadratic. What a new file system put in place holds is its own.
 class TemporarySearches {
   public:
-    // The entries of other processes' temporaries of `place`'s target, listing its folder
-    // when this run has not yet done so; none when there are none.
-    std::vector<std::pair<std::string, std::uint64_t>>* Of(FileSystem& files,
-                                                           const TargetPlace& place) {
+    // The names of the temporaries of `place`'s target, listing its folder when this run
+    // has not yet done so; none when there are none.
+    std::vector<std::string>* Of(FileSystem& files, const TargetPlace& place) {
         if (serial_ != FilesInUseSerial()) {
             found_.clear();
             listed_.clear();
             serial_ = FilesInUseSerial();
         }
         if (listed_.insert(place.folder).second) {
-            for (auto& entry : files.List(place.folder)) {
-                const auto temporary = ParseTemporary(entry);
-                if (!temporary || temporary->owner == files.ProcessId()) continue;
-                found_[{place.folder, temporary->leaf}].emplace_back(std::move(entry),
-                                                                     temporary->owner);
-            }
+            for (auto& entry : files.List(place.folder))
+                if (auto tag = TemporaryTagOf(entry))
+                    found_[{place.folder, std::move(*tag)}].push_back(std::move(entry));
         }
-        const auto found = found_.find({place.folder, place.leaf});
+        const auto found = found_.find({place.folder, TemporaryTag(place.leaf)});
         return found == found_.end() ? nullptr : &found->second;
     }
 
   private:
     std::uint64_t serial_ = 0;
     std::set<std::string> listed_;
-    std::map<std::pair<std::string, std::string>,
-             std::vector<std::pair<std::string, std::uint64_t>>>
-        found_;
+    std::map<std::pair<std::string, std::string>, std::vector<std::string>> found_;
 };
 
+// Whoever writes a temporary holds it until its commit, which runs with the folder locked:
+// one that nobody holds while the folder is locked is abandoned.
 void RemoveAbandonedTemporaries(FileSystem& files, const TargetPlace& place) {
     // Outputs are opened on the one thread the programs have.
     static TemporarySearches searches;
     auto* entries = searches.Of(files, place);
-    if (!entries) return;
-    // Those of processes still running stay known: they may yet be abandoned.
-    std::erase_if(*entries, [&](const std::pair<std::string, std::uint64_t>& entry) {
-        if (files.ProcessAlive(entry.second)) return false;
+    if (!entries || entries->empty()) return;
+    const FolderHold hold(files, place.folder);
+    // Those still held stay known: they may yet be abandoned.
+    std::erase_if(*entries, [&](const std::string& entry) {
+        const std::string name = InFolder(place.folder, entry);
+        if (!files.IsLink(name)) return files.RemoveAbandoned(name);
+        // A backup's link lives under a temporary name only inside a commit.
+        if (!hold.Locked()) return false;
         std::error_code ignored;
-        files.Remove(InFolder(place.folder, entry.first), ignored);
+        files.Remove(name, ignored);
         return true;
     });
 }
 
 std::atomic<std::uint64_t> temporarySerial{0};
 
-std::string Hex(std::uint64_t value) {
-    std::string text;
-    do {
-        text.insert(text.begin(), "0123456789abcdef"[value & 15]);
-        value >>= 4;
-    } while (value);
-    return text;
-}
-
-bool SameContents(const std::string& a, const std::string& b) {
-    if (FileSize(a) != FileSize(b)) return false;
-    InFile first(a);
+bool SameContents(InFile& first, const std::string& b) {
     InFile second(b);
+    if (first.Size() != second.Size()) return false;
+    first.Seek(0);
     std::vector<std::uint8_t> one(BlockSize), two(BlockSize);
     for (;;) {
         const std::size_t got = first.Read(one.data(), one.size());
@@ -368,6 +423,25 @@ bool SameContents(const std::string& a, const std::string& b) {
     }
 }
 
+// An output may replace a regular file, or a link (itself, not what it leads to) that leads
+// to one or to nothing. A device, FIFO or folder standing at its name, or reached by a link
+// there, is never replaced: a page over /dev/null made the node a plain file.
+void CheckTarget(FileSystem& files, const std::string& target) {
+    const bool link = files.IsLink(target);
+    switch (files.Kind(target)) {
+    case EntryKind::None:
+    case EntryKind::File:
+        return;
+    case EntryKind::Folder:
+        throw FileError(target, link ? "cannot replace: it is a link to a folder"
+                                     : "cannot create: it is a folder");
+    case EntryKind::Other:
+        break;
+    }
+    throw FileError(target, link ? "cannot replace: it is a link to something not a regular file"
+                                 : "cannot replace: it is not a regular file");
+}
+
 } // namespace
 
 std::string BackupName(std::string_view target) {
@@ -376,8 +450,8 @@ std::string BackupName(std::string_view target) {
 
 std::string TemporaryName(std::string_view target, std::uint64_t processId, std::uint64_t serial) {
     const TargetPlace place = PlaceOf(target);
-    return InFolder(place.folder, "." + place.leaf + "." + std::to_string(processId) + "-" +
-                                      Hex(serial) + ".tmp");
+    return InFolder(place.folder, "." + TemporaryTag(place.leaf) + "." + std::to_string(processId) +
+                                      "-" + Hex(serial) + ".tmp");
 }
 
 SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& protect,
@@ -387,8 +461,7 @@ SafeOutFile::SafeOutFile(std::string target, const std::vector<std::string>& pro
         if (input == target_ || SameFile(input, target_))
             throw FileError(target_, "cannot create: it is the file being read");
     auto& files = Files();
-    if (files.Kind(target_) == EntryKind::Folder)
-        throw FileError(target_, "cannot create: it is a folder");
+    CheckTarget(files, target_);
 
     RemoveAbandonedTemporaries(files, PlaceOf(target_));
     std::error_code error;
@@ -449,31 +522,46 @@ bool SafeOutFile::CommitKeepingBackup() {
 
 bool SafeOutFile::Finish(bool keepBackup, const std::string& permissionsFrom) {
     if (committed_) return false;
+    auto& files = Files();
+    // Another run writing the same target waits here: it compares with, and keeps as the
+    // backup, what this one leaves, never a file this one is about to replace. Temporaries
+    // are removed for abandoned only under the same lock, so this one stays while closed.
+    const FolderHold hold(files, PlaceOf(target_).folder);
     if (file_) {
         std::error_code error;
         file_->Close(durability_, error);
         file_.reset();
         if (error) throw FileError(target_, "write failed (" + error.message() + ")");
     }
-    auto& files = Files();
-    // A link is kept as it is, unread: it may lead to any file the process can read.
-    const bool link = files.IsLink(target_);
-    // Replacing a file by its equal still has it written out again (ext4 starts that at the
-    // rename, synced or not); what can be made again is left as it is.
-    if (durability_ == Durability::Derived && !keepBackup && !link &&
-        files.Kind(target_) == EntryKind::File && SameContents(target_, tempName_)) {
-        Discard();
-        committed_ = true;
-        return false;
-    }
+    CheckTarget(files, target_);
+    bool link = false;
     bool kept = false;
-    if (keepBackup && link) {
-        KeepLinkAsBackup();
-        kept = true;
-    } else if (keepBackup && files.Kind(target_) == EntryKind::File &&
-               !SameContents(target_, tempName_)) {
-        KeepBackup();
-        kept = true;
+    if (keepBackup || durability_ == Durability::Derived) {
+        // Opened once, without following a link: what is compared is what is kept.
+        std::error_code error;
+        auto opened = files.OpenRead(target_, error, Links::Refuse);
+        if (error == LinkRefused())
+            link = true; // kept as it is, unread: it may lead to any file the process can read
+        else if (!opened && error != std::errc::no_such_file_or_directory)
+            ThrowOpenError(target_, error);
+        if (opened) {
+            InFile previous(target_, std::move(opened));
+            const bool same = SameContents(previous, tempName_);
+            // Replacing a file by its equal still has it written out again (ext4 starts that
+            // at the rename, synced or not); what can be made again is left as it is.
+            if (same && !keepBackup) {
+                Discard();
+                committed_ = true;
+                return false;
+            }
+            if (!same && keepBackup) {
+                KeepBackup(previous);
+                kept = true;
+            }
+        } else if (link && keepBackup) {
+            KeepLinkAsBackup();
+            kept = true;
+        }
     }
     std::error_code error;
     // A file that cannot be examined, or a link, leaves the permissions a new file gets.
@@ -501,8 +589,7 @@ void SafeOutFile::KeepLinkAsBackup() {
     for (const auto& input : protect_)
         if (input == backup || SameFile(input, backup))
             throw FileError(backup, "cannot create: it is the file being read");
-    if (files.Kind(backup) == EntryKind::Folder)
-        throw FileError(backup, "cannot create: it is a folder");
+    CheckTarget(files, backup);
     const std::string temporary = TemporaryName(backup, files.ProcessId(), temporarySerial++);
     files.WatchTemporary(temporary, true);
     std::error_code error;
@@ -519,9 +606,9 @@ void SafeOutFile::KeepLinkAsBackup() {
     if (error) throw FileError(backup, "cannot create (" + error.message() + ")");
 }
 
-void SafeOutFile::KeepBackup() {
+void SafeOutFile::KeepBackup(InFile& previous) {
     SafeOutFile backup(BackupName(target_), protect_);
-    InFile previous(target_);
+    previous.Seek(0);
     std::vector<std::uint8_t> chunk(BlockSize);
     while (const std::size_t got = previous.Read(chunk.data(), chunk.size()))
         backup.Write(chunk.data(), got);

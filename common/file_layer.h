@@ -50,7 +50,9 @@ std::string ChangeFileExt(std::string_view name, std::string_view ext);
 // large blocks (a file held in memory is read in place), so small reads cost a copy.
 class InFile {
   public:
-    explicit InFile(std::string name);
+    // links: Links::Refuse fails on a name that is a symbolic link (a file another user
+    // may have put where an input is expected).
+    explicit InFile(std::string name, Links links = Links::Follow);
     // A file already opened under `name`.
     InFile(std::string name, std::unique_ptr<ReadableFile> file);
     ~InFile();
@@ -127,16 +129,21 @@ struct DroppedFile {
 };
 // Opens a dropped name without waiting and judges the file opened, not the name: one
 // replaced by a FIFO or a device after a look at it is passed over, never read. A file
-// that is there but cannot be opened is a FileError.
-DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what);
+// that is there but cannot be opened is a FileError, and so is a link when links are refused.
+DroppedFile OpenDropped(std::string_view name, std::int64_t minimumSize, std::string_view what,
+                        Links links = Links::Follow);
 
 // Output that never destroys data: bytes go to a temporary file in the target's folder,
 // which replaces the target only on Commit(). Without a commit the temporary is removed
-// and an existing target stays as it was. The temporary is named after the target and
-// the process writing it; temporaries of the target left by processes that are gone are
-// removed when the output is opened (each folder is looked through once per run). A
-// replaced target's permission bits carry over, unless it is a link: the link is replaced,
-// not the file it leads to.
+// and an existing target stays as it was. The temporary is named after the target (a long
+// name shortened by a hash) and the process writing it, and held by its writer; those of
+// the target that nobody holds are abandoned and removed when the output is opened (each
+// folder is looked through once per run). A replaced target's permission bits carry over,
+// unless it is a link: the link is replaced, not the file it leads to. A target that is a
+// device, a FIFO or a folder, or a link to one, is refused (FileError), never replaced.
+// Commits of one folder take turns across processes (a lock on the folder), so two runs
+// writing one target at once lose nothing: the later one compares with what the earlier
+// one left.
 // A Derived output replaces its target without waiting for the medium: a reader still never
 // sees it half written, but after a crash the target may be left empty on some file
 // systems, which is no loss for what can be made again. A regular file that already holds
@@ -158,14 +165,16 @@ class SafeOutFile {
     std::uint64_t Written() const { return written_; }
     void Commit();
     // Commit that first keeps an existing target whose bytes differ from the new ones as
-    // BackupName(target), replacing an older backup. A target that is a symbolic link is
-    // never read: the backup is that link. True when a backup was kept. When the backup
-    // cannot be written, that is the FileError and the target stays untouched.
+    // BackupName(target), replacing an older backup. The target is opened once, without
+    // following a link, and compared and copied from that opening; a target that is a
+    // symbolic link is never read: the backup is that link. True when a backup was kept.
+    // When the backup cannot be written, that is the FileError and the target stays
+    // untouched.
     bool CommitKeepingBackup();
 
   private:
     bool Finish(bool keepBackup, const std::string& permissionsFrom);
-    void KeepBackup();
+    void KeepBackup(InFile& previous);
     void KeepLinkAsBackup();
     void Discard() noexcept;
 
@@ -180,7 +189,8 @@ class SafeOutFile {
 
 // "<target>.bak"
 std::string BackupName(std::string_view target);
-// The name of a temporary for `target`, beside it: ".<name>.<process id>-<serial>.tmp".
+// The name of a temporary for `target`, beside it: ".<name>.<process id>-<serial>.tmp",
+// where a name of over 200 bytes is cut and ends in "~" and 16 hex digits of its hash.
 std::string TemporaryName(std::string_view target, std::uint64_t processId, std::uint64_t serial);
 
 } // namespace common

@@ -22,14 +22,24 @@ constexpr std::size_t WriteBufferSize = 1 << 16;
 class FileSystemCategory : public std::error_category {
   public:
     const char* name() const noexcept override { return "files"; }
-    std::string message(int) const override { return "not a regular file"; }
+    std::string message(int code) const override {
+        return code == 2 ? "a symbolic link" : "not a regular file";
+    }
 };
+
+const std::error_category& Category() {
+    static const FileSystemCategory category;
+    return category;
+}
 
 } // namespace
 
 std::error_code NotRegularFile() {
-    static const FileSystemCategory category;
-    return std::error_code(1, category);
+    return std::error_code(1, Category());
+}
+
+std::error_code LinkRefused() {
+    return std::error_code(2, Category());
 }
 
 void FileSystem::KeepLink(const std::string&, const std::string&, std::error_code& error) {

@@ -19,6 +19,16 @@ enum class EntryKind { None, File, Folder, Other };
 // made again from its source (a drawing of an image) need not wait for the medium.
 enum class Durability { Durable, Derived };
 
+// Whether opening a name that is itself a symbolic link (on Windows a reparse point) reads
+// what it leads to, or is refused with LinkRefused().
+enum class Links { Follow, Refuse };
+
+// Held while one process replaces files of a folder; let go when destroyed.
+class FolderLock {
+  public:
+    virtual ~FolderLock() = default;
+};
+
 class ReadableFile {
   public:
     virtual ~ReadableFile() = default;
@@ -59,11 +69,22 @@ class FileSystem {
     // Opens without waiting (a FIFO without a writer would block the run) and takes only a
     // regular file, judged on what was opened: a folder is std::errc::is_a_directory,
     // anything else (a FIFO, a device) NotRegularFile().
-    virtual std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
-                                                   std::error_code& error) = 0;
-    // A file that must not exist yet: std::errc::file_exists when it does.
+    virtual std::unique_ptr<ReadableFile> OpenRead(const std::string& name, std::error_code& error,
+                                                   Links links = Links::Follow) = 0;
+    // A file that must not exist yet: std::errc::file_exists when it does. While it is open
+    // its writer holds it, so that RemoveAbandoned leaves it alone, whichever process (or
+    // PID namespace, or machine sharing the folder) asks.
     virtual std::unique_ptr<WritableFile> CreateNew(const std::string& name,
                                                     std::error_code& error) = 0;
+    // Removes the regular file `name` unless a writer holds it (above); true when it is gone.
+    // Links and anything else are left alone.
+    virtual bool RemoveAbandoned(const std::string& name) = 0;
+    // Waits until no other process holds the folder's lock and takes it; null when it cannot
+    // be had (a folder that cannot be opened, a file system without locks).
+    virtual std::unique_ptr<FolderLock> LockFolder(const std::string& folder) {
+        (void)folder;
+        return nullptr;
+    }
     // Replaces an existing `to` in one step.
     virtual void Rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
     virtual void Remove(const std::string& name, std::error_code& error) = 0;
@@ -83,10 +104,9 @@ class FileSystem {
     virtual void CopyPermissions(const std::string& from, const std::string& to,
                                  std::error_code& error) = 0;
 
-    // Temporaries are named after the process that writes them, so that a later run can
-    // tell an abandoned one from one still being written.
+    // Temporaries are named after the process that writes them, so that two processes
+    // never choose the same name.
     virtual std::uint64_t ProcessId() = 0;
-    virtual bool ProcessAlive(std::uint64_t id) = 0;
     // A temporary being written, which an interrupted console tool removes on its way out.
     virtual void WatchTemporary(const std::string& name, bool watched) {
         (void)name;
@@ -96,6 +116,8 @@ class FileSystem {
 
 // OpenRead's error for what is neither a regular file nor a folder.
 std::error_code NotRegularFile();
+// OpenRead's error for a name that is a symbolic link when links are refused.
+std::error_code LinkRefused();
 
 // The file system of the machine.
 FileSystem& DiskFileSystem();

@@ -1,8 +1,8 @@
 // The disk on POSIX systems.
 #include <cerrno>
-#include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +74,26 @@ class PosixWritableFile : public BufferedWritableFile {
     int fd_;
 };
 
+bool SameEntry(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The opened file is still the one the name gives: nobody removed or replaced it meanwhile.
+bool StillNamed(int fd, const std::string& name) {
+    struct stat opened, named;
+    return ::fstat(fd, &opened) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           SameEntry(opened, named);
+}
+
+class PosixFolderLock : public FolderLock {
+  public:
+    explicit PosixFolderLock(int fd) : fd_(fd) {}
+    ~PosixFolderLock() override { ::close(fd_); } // lets the lock go
+
+  private:
+    int fd_;
+};
+
 class PosixFileSystem : public FileSystem {
   public:
     EntryKind Kind(const std::string& name) override {
@@ -108,11 +128,14 @@ class PosixFileSystem : public FileSystem {
         return names;
     }
 
-    std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
-                                           std::error_code& error) override {
-        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    std::unique_ptr<ReadableFile> OpenRead(const std::string& name, std::error_code& error,
+                                           Links links) override {
+        const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY |
+                                                (links == Links::Refuse ? O_NOFOLLOW : 0));
         if (fd < 0) {
-            error = LastError();
+            // ELOOP may also come from links further up the path.
+            error = errno == ELOOP && links == Links::Refuse && IsLink(name) ? LinkRefused()
+                                                                             : LastError();
             return nullptr;
         }
         struct stat info;
@@ -140,7 +163,51 @@ class PosixFileSystem : public FileSystem {
             error = LastError();
             return nullptr;
         }
+        // The lock, not a process id, tells another run that the file is being written: ids
+        // mean nothing across PID namespaces. It comes just after the creation, so a run that
+        // took the file for abandoned in between holds it or has removed it: this name is
+        // then given up for another.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            if (!StillNamed(fd, name)) {
+                ::close(fd);
+                error = std::make_error_code(std::errc::file_exists);
+                return nullptr;
+            }
+        } else if (errno == EWOULDBLOCK) {
+            ::close(fd);
+            error = std::make_error_code(std::errc::file_exists);
+            return nullptr;
+        }
+        // Any other failure: a file system without locks, where no run can lock the file to
+        // remove it either.
         return std::make_unique<PosixWritableFile>(fd);
+    }
+
+    bool RemoveAbandoned(const std::string& name) override {
+        // Open for writing where it may be: NFS locks a file only so.
+        constexpr int Flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW;
+        int fd = ::open(name.c_str(), O_RDWR | Flags);
+        if (fd < 0 && errno == EACCES) fd = ::open(name.c_str(), O_RDONLY | Flags);
+        if (fd < 0) return errno == ENOENT;
+        struct stat info;
+        bool removed = false;
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(fd, name))
+            removed = ::unlink(name.c_str()) == 0;
+        ::close(fd);
+        return removed;
+    }
+
+    std::unique_ptr<FolderLock> LockFolder(const std::string& folder) override {
+        const int fd =
+            ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        while (::flock(fd, LOCK_EX) != 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return nullptr;
+        }
+        return std::make_unique<PosixFolderLock>(fd);
     }
 
     void Rename(const std::string& from, const std::string& to, std::error_code& error) override {
@@ -185,13 +252,6 @@ class PosixFileSystem : public FileSystem {
     }
 
     std::uint64_t ProcessId() override { return static_cast<std::uint64_t>(::getpid()); }
-
-    bool ProcessAlive(std::uint64_t id) override {
-        const auto pid = static_cast<pid_t>(id);
-        if (pid <= 0 || static_cast<std::uint64_t>(pid) != id) return false;
-        // A process of another user answers EPERM: it exists all the same.
-        return ::kill(pid, 0) == 0 || errno == EPERM;
-    }
 
     void WatchTemporary(const std::string& name, bool watched) override {
         WatchTemporaryPath(name, watched);

@@ -138,6 +138,14 @@ class Win32WritableFile : public BufferedWritableFile {
     Handle handle_;
 };
 
+class Win32FolderLock : public FolderLock {
+  public:
+    explicit Win32FolderLock(HANDLE handle) : handle_(handle) {}
+
+  private:
+    Handle handle_; // closing it deletes the lock file and lets the lock go
+};
+
 bool Attributes(const std::string& name, WIN32_FILE_ATTRIBUTE_DATA& data) {
     return GetFileAttributesExW(Widen(name).c_str(), GetFileExInfoStandard, &data) != 0;
 }
@@ -183,11 +191,14 @@ class Win32FileSystem : public FileSystem {
         return names;
     }
 
-    std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
-                                           std::error_code& error) override {
+    std::unique_ptr<ReadableFile> OpenRead(const std::string& name, std::error_code& error,
+                                           Links links) override {
+        // A reparse point opened as itself is told by its attributes below.
+        const DWORD flags =
+            FILE_ATTRIBUTE_NORMAL | (links == Links::Refuse ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
         const HANDLE handle = CreateFileW(Widen(name).c_str(), GENERIC_READ,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                          nullptr, OPEN_EXISTING, flags, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             error = LastError();
             return nullptr;
@@ -199,6 +210,8 @@ class Win32FileSystem : public FileSystem {
             error = NotRegularFile();
         else if (!GetFileInformationByHandle(handle, &info) || !GetFileSizeEx(handle, &size))
             error = LastError();
+        else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT && links == Links::Refuse)
+            error = LinkRefused();
         else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             error = std::make_error_code(std::errc::is_a_directory);
         else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
@@ -212,7 +225,9 @@ class Win32FileSystem : public FileSystem {
 
     std::unique_ptr<WritableFile> CreateNew(const std::string& name,
                                             std::error_code& error) override {
-        // Shared for deleting: the console event handler removes it while it is open.
+        // Shared for deleting: the console event handler removes it while it is open. Not
+        // shared for writing: that the handle is open is what holds the file, and
+        // RemoveAbandoned's exclusive opening fails while it is.
         const HANDLE handle =
             CreateFileW(Widen(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -221,6 +236,41 @@ class Win32FileSystem : public FileSystem {
             return nullptr;
         }
         return std::make_unique<Win32WritableFile>(handle);
+    }
+
+    bool RemoveAbandoned(const std::string& name) override {
+        const std::wstring wide = Widen(name);
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        if (attributes &
+            (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+            return false;
+        // Opened by nobody else, or not at all; closing it deletes it.
+        const HANDLE handle =
+            CreateFileW(wide.c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_DELETE_ON_CLOSE | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+        CloseHandle(handle);
+        return true;
+    }
+
+    // A folder cannot be locked itself: a file in it, open to nobody else and deleted when
+    // closed, is the lock.
+    std::unique_ptr<FolderLock> LockFolder(const std::string& folder) override {
+        const std::wstring name =
+            Widen(folder.empty() ? std::string(".") : folder) + L"\\.outputs.lock";
+        for (int denied = 0;;) {
+            const HANDLE handle = CreateFileW(
+                name.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, OPEN_ALWAYS,
+                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) return std::make_unique<Win32FolderLock>(handle);
+            // Held by another run, or being deleted as that run lets it go; a folder that
+            // cannot be written denies access for good.
+            const DWORD code = GetLastError();
+            if (code != ERROR_SHARING_VIOLATION && (code != ERROR_ACCESS_DENIED || ++denied > 200))
+                return nullptr;
+            Sleep(5);
+        }
     }
 
     // An existing target is replaced by ReplaceFileW, which keeps its access rights and
@@ -264,17 +314,6 @@ class Win32FileSystem : public FileSystem {
     void CopyPermissions(const std::string&, const std::string&, std::error_code&) override {}
 
     std::uint64_t ProcessId() override { return GetCurrentProcessId(); }
-
-    bool ProcessAlive(std::uint64_t id) override {
-        if (id == 0 || id > MAXDWORD) return false;
-        const HANDLE process =
-            OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
-        if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
-        DWORD code = 0;
-        const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
-        CloseHandle(process);
-        return running;
-    }
 
     void WatchTemporary(const std::string& name, bool watched) override {
         WatchTemporaryPath(name, watched);

@@ -62,7 +62,10 @@ class MemoryReadableFile : public ReadableFile {
 
 class MemoryWritableFile : public WritableFile {
   public:
-    explicit MemoryWritableFile(std::shared_ptr<MemoryFile> file) : file_(std::move(file)) {}
+    explicit MemoryWritableFile(std::shared_ptr<MemoryFile> file) : file_(std::move(file)) {
+        file_->SetWriting(true);
+    }
+    ~MemoryWritableFile() override { file_->SetWriting(false); }
 
     void Write(const void* data, std::size_t count, std::error_code&) override {
         file_->Append(static_cast<const std::uint8_t*>(data), count);
@@ -70,6 +73,7 @@ class MemoryWritableFile : public WritableFile {
     void WriteZeros(std::uint64_t count, std::error_code&) override { file_->AppendZeros(count); }
     void Close(Durability durability, std::error_code&) override {
         if (durability == Durability::Durable) file_->MarkSynced();
+        file_->SetWriting(false);
     }
 
   private:
@@ -187,7 +191,7 @@ std::vector<std::string> MemoryFileSystem::List(const std::string& folder) {
 }
 
 std::unique_ptr<ReadableFile> MemoryFileSystem::OpenRead(const std::string& name,
-                                                         std::error_code& error) {
+                                                         std::error_code& error, Links) {
     const std::string normal = Normal(name);
     const auto found = files_.find(normal);
     if (found != files_.end()) return std::make_unique<MemoryReadableFile>(found->second);
@@ -253,8 +257,12 @@ bool MemoryFileSystem::Synced(const std::string& name) const {
     return found != files_.end() && found->second->Synced();
 }
 
-bool MemoryFileSystem::ProcessAlive(std::uint64_t id) {
-    return id == ProcessId() || otherProcesses.count(id);
+bool MemoryFileSystem::RemoveAbandoned(const std::string& name) {
+    const auto found = files_.find(Normal(name));
+    if (found == files_.end()) return true;
+    if (found->second->Writing()) return false;
+    files_.erase(found);
+    return true;
 }
 
 } // namespace common

@@ -32,6 +32,9 @@ class MemoryFile {
     // Closed as a durable file, whose bytes the disk would have been made to keep.
     bool Synced() const { return synced_; }
     void MarkSynced() { synced_ = true; }
+    // A writer has it open: it is held.
+    bool Writing() const { return writing_; }
+    void SetWriting(bool writing) { writing_ = writing; }
 
   private:
     // Bytes from `from` in bytes_ are the file's from `at` on, up to the next run's start.
@@ -45,6 +48,7 @@ class MemoryFile {
     std::vector<Run> runs_;
     std::uint64_t size_ = 0;
     bool synced_ = false;
+    bool writing_ = false;
 };
 
 class MemoryFileSystem : public FileSystem {
@@ -59,8 +63,6 @@ class MemoryFileSystem : public FileSystem {
     void RemoveFiles() { files_.clear(); }
     // Removes the folder with all it holds.
     void RemoveTree(const std::string& folder);
-    // Processes that count as running besides this one (id 1).
-    std::set<std::uint64_t> otherProcesses;
     // The file was written and closed as durable (files put in place whole never are), so
     // that tests can tell which outputs would wait for the medium.
     bool Synced(const std::string& name) const;
@@ -69,17 +71,18 @@ class MemoryFileSystem : public FileSystem {
     std::int64_t Size(const std::string& name) override;
     bool SameFile(const std::string& a, const std::string& b) override;
     std::vector<std::string> List(const std::string& folder) override;
-    std::unique_ptr<ReadableFile> OpenRead(const std::string& name,
-                                           std::error_code& error) override;
+    // Holds no links: `links` changes nothing.
+    std::unique_ptr<ReadableFile> OpenRead(const std::string& name, std::error_code& error,
+                                           Links links) override;
     std::unique_ptr<WritableFile> CreateNew(const std::string& name,
                                             std::error_code& error) override;
+    bool RemoveAbandoned(const std::string& name) override;
     void Rename(const std::string& from, const std::string& to, std::error_code& error) override;
     void Remove(const std::string& name, std::error_code& error) override;
     void CreateFolder(const std::string& name, std::error_code& error) override;
     void CopyPermissions(const std::string& from, const std::string& to,
                          std::error_code& error) override;
     std::uint64_t ProcessId() override { return 1; }
-    bool ProcessAlive(std::uint64_t id) override;
 
   private:
     using Bytes = std::shared_ptr<MemoryFile>;

@@ -45,8 +45,8 @@ template <class Take> void ForEachLine(std::string_view text, Take&& take) {
     if (start != end) take(start, end);
 }
 
-std::string ReadText(const std::string& fileName) {
-    InFile in(fileName);
+std::string ReadText(const std::string& fileName, Links links = Links::Follow) {
+    InFile in(fileName, links);
     std::string text(static_cast<std::size_t>(in.Size()), '\0');
     text.resize(in.Read(text.data(), text.size()));
     return text;
@@ -218,7 +218,7 @@ std::vector<std::string> LoadLines(const std::string& fileName) {
 }
 
 LogText LoadLog(const std::string& fileName) {
-    return LogText(ReadText(fileName));
+    return LogText(ReadText(fileName, Links::Refuse));
 }
 
 std::optional<std::string> FirstLineOf(const std::string& name) {

@@ -230,6 +230,7 @@ void SaveLines(const std::string& fileName, const ReportBuffer& lines,
 void SaveLines(const std::string& fileName, const std::vector<std::string>& lines,
                const std::vector<std::string>& protect = {});
 std::vector<std::string> LoadLines(const std::string& fileName);
+// A saved report to rebuild from: a name that is a symbolic link is refused (FileError).
 LogText LoadLog(const std::string& fileName);
 
 // A log about to be saved may take the place of one that was made from another file: each

@@ -85,16 +85,7 @@ std::u16string Elided(std::u16string_view text, std::size_t kept) {
     return out;
 }
 
-} // namespace
-
-std::u16string ViewText(std::string_view bytes) {
-    std::u16string text;
-    text.reserve(bytes.size());
-    AppendViewText(bytes, text);
-    return text;
-}
-
-void AppendViewText(std::string_view bytes, std::u16string& text) {
+void AppendDecoded(std::string_view bytes, std::u16string& text) {
     const std::size_t from = text.size();
     // Plain ASCII, nearly every report line, is widened in one go.
     if (std::all_of(bytes.begin(), bytes.end(),
@@ -105,6 +96,27 @@ void AppendViewText(std::string_view bytes, std::u16string& text) {
         text.resize(from);
         for (const char byte : bytes) text.push_back(CodePage866(static_cast<unsigned char>(byte)));
     }
+}
+
+} // namespace
+
+std::u16string ViewText(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    AppendViewText(bytes, text);
+    return text;
+}
+
+std::u16string DecodedText(std::string_view bytes) {
+    std::u16string text;
+    text.reserve(bytes.size());
+    AppendDecoded(bytes, text);
+    return text;
+}
+
+void AppendViewText(std::string_view bytes, std::u16string& text) {
+    const std::size_t from = text.size();
+    AppendDecoded(bytes, text);
     ShowControls(text, from);
 }
 

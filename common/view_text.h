@@ -17,6 +17,8 @@ class ReportBuffer;
 // Control characters become their visible pictures (a stray CR or LF must not split the line);
 // characters that some views take as line or block breaks become U+FFFD.
 std::u16string ViewText(std::string_view bytes);
+// The line decoded as ViewText decodes it, every character kept as it is.
+std::u16string DecodedText(std::string_view bytes);
 // The same, after what `text` holds: a view of many lines keeps them in one block.
 void AppendViewText(std::string_view bytes, std::u16string& text);
 

@@ -89,7 +89,11 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
     context.Result.Outcome = DropOutcome::Handled;
     try {
         {
-            auto dropped = common::OpenDropped(name, MinimumImageSize, "an image");
+            // A saved report is rebuilt into an image that anyone may read: read through a
+            // link, it could carry another user's file there.
+            auto dropped = common::OpenDropped(name, MinimumImageSize, "an image",
+                                               IsSavedReport(name) ? common::Links::Refuse
+                                                                   : common::Links::Follow);
             if (!dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
             // The report's bound follows the file's size, known once it is open.
             context.Lines.SetLimit(OutputLimit(dropped.File->Size()));

@@ -34,6 +34,8 @@ enum class DropOutcome {
 struct Warning {
     std::string Text;
     std::uint64_t Times = 1;
+    // It says that an output asked for was not written: never left out of a shortened list.
+    bool OutputNotWritten = false;
 };
 
 // Where a rebuild found its log unusable: the line (counted from 1, as an

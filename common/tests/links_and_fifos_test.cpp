@@ -2,8 +2,13 @@
 // and are replaced themselves, and a FIFO or device is never read, nor waited for.
 #ifndef _WIN32
 
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "common/file_layer.h"
@@ -40,6 +45,28 @@ void Fifo(const std::string& name) {
 
 void Link(const std::string& text, const std::string& name) {
     ASSERT_EQ(symlink(text.c_str(), name.c_str()), 0) << name;
+}
+
+// A character device of the test's own, numbered as the system's null device; false where
+// this user may not make devices.
+bool NullDevice(const std::string& name) {
+    return mknod(name.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// A child process killed however the test ends.
+struct EndedWithTheTest {
+    pid_t pid;
+    ~EndedWithTheTest() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+// The kind of the entry itself, links not followed.
+mode_t EntryType(const std::string& name) {
+    struct stat info {};
+    if (lstat(name.c_str(), &info) != 0) return 0;
+    return info.st_mode & S_IFMT;
 }
 
 } // namespace
@@ -147,6 +174,149 @@ TEST(LinkTargets, AnOutputReplacesTheLinkNotTheFileItLeadsTo) {
     EXPECT_EQ(ReadBytes(target), "DUMP");
     EXPECT_EQ(Mode(target), NewFileMode());
     EXPECT_EQ(ReadBytes(secret), "SECRET");
+}
+
+// A device, a FIFO or a folder at an output's name, or reached by a link there, is refused
+// with its name and stays as it is: a page written over a null device made it a plain file.
+TEST(OutputTargets, ThatAreNotRegularFilesAreRefusedAndLeftAsTheyAre) {
+    DiskFolder folder;
+    const bool devices = NullDevice(folder.File("null"));
+    Fifo(folder.File("fifo"));
+    ASSERT_EQ(mkdir(folder.File("sub").c_str(), 0755), 0);
+    Link("fifo", folder.File("to-fifo"));
+    Link("null", folder.File("to-null"));
+    Link("sub", folder.File("to-sub"));
+    const struct {
+        const char* name;
+        mode_t type;
+        const char* reason;
+    } cases[] = {
+        {"fifo", S_IFIFO, "cannot replace: it is not a regular file"},
+        {"null", S_IFCHR, "cannot replace: it is not a regular file"},
+        {"sub", S_IFDIR, "cannot create: it is a folder"},
+        {"to-fifo", S_IFLNK, "cannot replace: it is a link to something not a regular file"},
+        {"to-null", S_IFLNK, "cannot replace: it is a link to something not a regular file"},
+        {"to-sub", S_IFLNK, "cannot replace: it is a link to a folder"},
+    };
+    const auto entries = folder.Entries();
+    for (const auto& c : cases) {
+        if (!devices && std::string(c.name).ends_with("null")) continue;
+        for (const auto& [durability, kind] : {std::pair{Durability::Durable, "durable"},
+                                               std::pair{Durability::Derived, "derived"}}) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind);
+            const auto target = folder.File(c.name);
+            try {
+                SafeOutFile out(target, {}, durability);
+                ADD_FAILURE() << "opened as an output";
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.FileName(), target);
+                EXPECT_EQ(error.Reason(), c.reason);
+            }
+            EXPECT_EQ(EntryType(target), c.type);
+        }
+    }
+    EXPECT_EQ(folder.Entries(), entries);
+    if (!devices) GTEST_SKIP() << "devices not tried: this user may not make one (mknod)";
+}
+
+// A FIFO put at the name while the output was written: the commit refuses it too.
+TEST(OutputTargets, ANodeThatTakesTheNameBeforeTheCommitIsNotReplaced) {
+    DiskFolder folder;
+    const auto target = folder.File("x.log");
+    for (const bool backup : {false, true}) {
+        SCOPED_TRACE(backup ? "with a backup" : "without a backup");
+        {
+            SafeOutFile out(target);
+            out.Write("report");
+            Fifo(target);
+            EXPECT_THROW(backup ? out.CommitKeepingBackup() : (out.Commit(), false), FileError);
+        }
+        EXPECT_EQ(EntryType(target), static_cast<mode_t>(S_IFIFO));
+        EXPECT_EQ(folder.Entries(), std::vector<std::string>{"x.log"});
+        std::remove(target.c_str());
+    }
+}
+
+// Where links are refused (what a rebuild reads), a name that is one is an error that names
+// it, even when it leads to a regular file or nowhere; links further up the path count not.
+TEST(LinkInputs, AreRefusedWithTheirNameWhereLinksAreRefused) {
+    DiskFolder folder;
+    WriteBytes(folder.File("data"), std::string(40, 'd'));
+    Link("data", folder.File("to-data"));
+    Link("missing", folder.File("dangling"));
+    Link(".", folder.File("here"));
+    for (const char* name : {"to-data", "dangling"}) {
+        SCOPED_TRACE(name);
+        const auto path = folder.File(name);
+        for (const auto& open :
+             {std::function<void()>([&] { InFile in(path, Links::Refuse); }),
+              std::function<void()>([&] { OpenDropped(path, 34, "an image", Links::Refuse); })}) {
+            try {
+                open();
+                ADD_FAILURE() << "read through the link";
+            } catch (const FileError& error) {
+                EXPECT_EQ(error.FileName(), path);
+                EXPECT_EQ(error.Reason(), "cannot open: it is a symbolic link");
+            }
+        }
+    }
+    EXPECT_EQ(InFile(folder.File("data"), Links::Refuse).Size(), 40);
+    EXPECT_EQ(InFile(folder.File("here/data"), Links::Refuse).Size(), 40);
+    EXPECT_NE(OpenDropped(folder.File("here/data"), 34, "an image", Links::Refuse).File, nullptr);
+    // Followed where links are taken.
+    EXPECT_EQ(InFile(folder.File("to-data")).Size(), 40);
+}
+
+// The target swapped between a file and a link to another user's file while backups are
+// taken: what is compared and copied is what was opened, without following the link, so the
+// backup is the file's bytes or the link itself, never the file it leads to.
+TEST(LinkTargets, ATargetSwappedWithALinkNeverLeaksThroughTheBackup) {
+    DiskFolder folder;
+    DiskFolder elsewhere;
+    const auto secret = elsewhere.File("secret");
+    WriteBytes(secret, "SECRET");
+    const auto target = folder.File("x.fdi");
+    const auto backup = BackupName(target);
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        const auto file = folder.File("swap-file");
+        const auto link = folder.File("swap-link");
+        // Each made while the other stands at the name: both stand there about as long.
+        if (symlink(secret.c_str(), link.c_str()) != 0) _exit(3);
+        for (;;) {
+            if (std::FILE* out = std::fopen(file.c_str(), "wb")) {
+                std::fputs("PLAIN", out);
+                std::fclose(out);
+            }
+            std::rename(link.c_str(), target.c_str());
+            if (symlink(secret.c_str(), link.c_str()) != 0) _exit(3);
+            std::rename(file.c_str(), target.c_str());
+        }
+    }
+    ASSERT_GT(swapper, 0);
+    const EndedWithTheTest ended{swapper};
+    int links = 0, files = 0;
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        try {
+            SafeOutFile out(target);
+            out.Write("NEW");
+            out.CommitKeepingBackup();
+        } catch (const FileError&) {
+            // Swapped within a step (a link read as it became a file): nothing kept.
+        }
+        if (EntryType(backup) == S_IFLNK) {
+            ++links;
+            EXPECT_EQ(LinkText(backup), secret);
+        } else if (EntryType(backup) == S_IFREG) {
+            ++files;
+            const auto kept = ReadBytes(backup);
+            ASSERT_NE(kept, "SECRET") << "the linked file was read into the backup";
+            EXPECT_EQ(kept, "PLAIN");
+        }
+    }
+    EXPECT_EQ(ReadBytes(secret), "SECRET");
+    RecordProperty("backups_as_links", links);
+    RecordProperty("backups_as_files", files);
 }
 
 #endif

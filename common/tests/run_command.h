@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <signal.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -92,6 +93,45 @@ inline int RunWithReaderGone(const std::string& program, const std::vector<std::
     int status = 0;
     waitpid(child, &status, 0);
     return status;
+}
+
+// The tool runs in `folder` with its standard output opened on `output` (a file, a device
+// made by the test), whose size is bounded to `sizeLimit` bytes when that is not 0: a write
+// past it fails (EFBIG) as one on a full disk does. Standard error, a pipe that no bound
+// touches, is kept in `err`. Returns the exit status, -1 when the tool did not exit.
+inline int RunWithOutputTo(const std::string& program, const std::vector<std::string>& arguments,
+                           const std::string& folder, const std::string& output, long sizeLimit,
+                           std::string& err) {
+    int errPipe[2];
+    if (pipe(errPipe) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(errPipe[0]);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, STDOUT_FILENO) < 0 || dup2(errPipe[1], STDERR_FILENO) < 0 ||
+            chdir(folder.c_str()) != 0)
+            _exit(127);
+        if (sizeLimit > 0) {
+            // The signal, ignored, stays ignored in the program: the write fails instead.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit = {static_cast<rlim_t>(sizeLimit), static_cast<rlim_t>(sizeLimit)};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+        }
+        std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+        for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    close(errPipe[1]);
+    err.clear();
+    char buffer[4096];
+    for (ssize_t got; (got = read(errPipe[0], buffer, sizeof buffer)) > 0;)
+        err.append(buffer, static_cast<std::size_t>(got));
+    close(errPipe[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 inline bool ProgramAvailable(const std::string& name) {

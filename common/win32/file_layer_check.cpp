@@ -1,15 +1,16 @@
 // The file layer on real Win32: wide-character names, reads in blocks, the atomic
-// replace, backups, and temporaries of processes that are gone or still running.
+// replace, backups, and temporaries that their writers hold or nobody holds.
 // Run in an empty folder; prints each failed check and exits 1 when there was one.
 //
-//   file_layer_check            the checks
-//   file_layer_check exit|wait  a child process: ends at once, or waits to be ended
+//   file_layer_check       the checks
+//   file_layer_check hold  a child process: writes a temporary and waits to be ended
 #include <windows.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "common/file_layer.h"
 
@@ -101,39 +102,58 @@ void Plant(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary) << text;
 }
 
-// In a folder of its own: each folder is looked through once, at its first output.
-void RemovesTemporariesOfGoneProcessesOnly() {
+std::vector<std::string> TemporariesIn(const std::string& folder) {
+    auto names = DiskFileSystem().List(folder);
+    std::erase_if(names, [](const std::string& name) { return !name.ends_with(".tmp"); });
+    return names;
+}
+
+// In a folder of its own: each folder is looked through once, at its first output. A
+// temporary is held by its writer's open handle; its name's process id tells nothing.
+void RemovesTemporariesNobodyHolds() {
     CreateDirectoryW(L"stale", nullptr);
     const std::string target = "stale/disk.xdi";
-    const auto ended = StartChild(L"exit");
-    WaitForSingleObject(ended.hProcess, 10'000);
-    CloseHandle(ended.hThread);
-    CloseHandle(ended.hProcess);
-    const auto running = StartChild(L"wait");
-    const auto gone = TemporaryName(target, ended.dwProcessId, 1);
-    const auto live = TemporaryName(target, running.dwProcessId, 1);
-    Plant(gone, "left behind");
-    Plant(live, "being written");
+    const auto writer = StartChild(L"hold");
+    std::vector<std::string> held;
+    for (int tries = 0; tries < 1000 && held.empty(); ++tries) {
+        Sleep(10);
+        held = TemporariesIn("stale");
+    }
+    Check(held.size() == 1, "the writer's temporary is there");
+    const auto abandoned = TemporaryName(target, writer.dwProcessId, 0x77);
+    Plant(abandoned, "left behind");
     WriteText(target, "dump");
-    Check(!FileExists(gone), "temporary of a gone process removed");
-    Check(FileExists(live), "temporary of a running process kept");
-    TerminateProcess(running.hProcess, 0);
-    WaitForSingleObject(running.hProcess, 10'000);
-    CloseHandle(running.hThread);
-    CloseHandle(running.hProcess);
+    Check(!FileExists(abandoned), "a temporary nobody holds is removed, its id a live process's");
+    Check(TemporariesIn("stale") == held, "the temporary its writer holds is kept");
+    TerminateProcess(writer.hProcess, 0);
+    WaitForSingleObject(writer.hProcess, 10'000);
+    CloseHandle(writer.hThread);
+    CloseHandle(writer.hProcess);
+    WriteText(target, "dump again");
+    Check(TemporariesIn("stale").empty(), "held no more once its writer is gone");
+    const auto names = DiskFileSystem().List("stale");
+    Check(std::find(names.begin(), names.end(), ".outputs.lock") == names.end(),
+          "the folder's lock goes with its last holder");
+}
+
+// A child that writes the target in the folder "stale" and waits to be ended.
+void HoldTemporary() {
+    auto* out = new SafeOutFile("stale/disk.xdi");
+    out->Write("being written");
+    Sleep(60'000);
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) {
-        if (std::string(argv[1]) == "wait") Sleep(60'000);
+        if (std::string(argv[1]) == "hold") HoldTemporary();
         return 0;
     }
     try {
         ReadsAndWritesWideNames();
         ReplacesAndKeepsBackups();
-        RemovesTemporariesOfGoneProcessesOnly();
+        RemovesTemporariesNobodyHolds();
     } catch (const std::exception& error) {
         std::printf("FAIL: %s\n", error.what());
         ++failures;

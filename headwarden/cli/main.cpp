@@ -57,13 +57,13 @@ int PrintDiskdef(headwarden::ConsoleWindow& window, const headwarden::DiskParams
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     common::RemoveTemporariesOnInterrupt();
-    const common::ConsoleOutput console;
+    common::ConsoleOutput console;
     const auto arguments = common::ProgramArguments(argc, argv);
     // No short form for --diskdef, --json and --files: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(
         arguments, {{'l', "log"}, {'\0', "diskdef"}, {'\0', "json"}, {'\0', "files"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
-        return status;
+        return console.Finish(status, Program);
 
     const bool logWanted = parsed.optionSet[0];
     const bool diskdefWanted = parsed.optionSet[1];
@@ -128,5 +128,5 @@ int main(int argc, char** argv) {
         }
         std::cout.flush();
     }
-    return status;
+    return console.Finish(status, Program);
 }

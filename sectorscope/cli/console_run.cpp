@@ -1,5 +1,6 @@
 #include "console_run.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -15,6 +16,8 @@
 #include "image_files.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
+#include "sectorscope/map/map_file.h"
+#include "sectorscope/report/analysis_frame.h"
 
 namespace sectorscope::cli {
 
@@ -37,6 +40,87 @@ DropResult Handle(ConsoleWindow& window, const FileToHandle& file) {
                                 result.BrokenLog->Expected);
     window.EndDrop(result.Outcome != DropOutcome::Ignored);
     return result;
+}
+
+bool SameLeaf(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    // Windows volumes take names in any letter case.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [&](char x, char y) { return lower(x) == lower(y); });
+#else
+    return a == b;
+#endif
+}
+
+// Both names lead to one place: one existing file, or one name in one folder for a file
+// that is yet to be written.
+bool SamePlace(const std::string& a, const std::string& b) {
+    if (a == b || common::SameFile(a, b)) return true;
+    const auto pathA = common::ToPath(a), pathB = common::ToPath(b);
+    if (!SameLeaf(common::FromPath(pathA.filename()), common::FromPath(pathB.filename())))
+        return false;
+    const auto folderOf = [](const std::filesystem::path& path) {
+        return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    };
+    std::error_code error;
+    const auto folderA = std::filesystem::absolute(folderOf(pathA), error).lexically_normal();
+    const auto folderB = std::filesystem::absolute(folderOf(pathB), error).lexically_normal();
+    return folderA == folderB ||
+           common::SameFile(common::FromPath(folderOf(pathA)), common::FromPath(folderOf(pathB)));
+}
+
+// What the run may write for `file`, each with what it is.
+std::vector<std::pair<std::string, std::string_view>> OutputsOf(const std::string& file,
+                                                                const RunOptions& options) {
+    std::vector<std::pair<std::string, std::string_view>> outputs;
+    if (IsSavedReport(file)) {
+        // Which image a log rebuilds is known only once it is read; its data file is read.
+        for (const auto& image : {FdiFileName(file), DskFileName(file)}) {
+            outputs.emplace_back(image, "the image rebuilt from");
+            outputs.emplace_back(common::BackupName(image), "the backup of the image rebuilt from");
+        }
+        outputs.emplace_back(DumpFileName(file), "the data file read with");
+        if (options.Map) outputs.emplace_back(MapFileName(file), "the map drawn for");
+        return outputs;
+    }
+    if (options.Log) outputs.emplace_back(LogFileName(file), "the log of");
+    if (options.Dump) outputs.emplace_back(DumpFileName(file), "the dump of");
+    if (options.Map) outputs.emplace_back(MapFileName(file), "the map of");
+    return outputs;
+}
+
+// Why the page cannot be written at `page`, judged before anything is read; empty when it
+// can. A page this tool wrote that a walk meets is passed over, as its other outputs are.
+std::string PageRefusal(const std::string& page, FilesFound& found, const RunOptions& options) {
+    const std::size_t before = found.Files.size();
+    for (auto file = found.Files.begin(); file != found.Files.end();) {
+        if (!SamePlace(file->Name, page)) {
+            ++file;
+        } else if (file->Walked && IsOwnPage(page)) {
+            file = found.Files.erase(file);
+        } else {
+            return "it is one of the files to handle";
+        }
+    }
+    found.OutputsPassedOver += before - found.Files.size();
+    for (const auto& file : found.Files)
+        for (const auto& [output, what] : OutputsOf(file.Name, options))
+            if (SamePlace(output, page))
+                return "it is " + std::string(what) + " " + common::ShownName(file.Name);
+    auto& files = common::Files();
+    if (files.IsLink(page)) return "it is a symbolic link";
+    switch (files.Kind(page)) {
+    case common::EntryKind::None:
+        return {};
+    case common::EntryKind::Folder:
+        return "it is a folder";
+    case common::EntryKind::Other:
+        return "it is not a regular file";
+    case common::EntryKind::File:
+        break;
+    }
+    return IsOwnPage(page) ? std::string() : "it is a file that is not a page of this tool";
 }
 
 void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
@@ -72,19 +156,18 @@ void PrintFilesBlock(std::ostream& out, const std::string& file, const ImageFile
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
         std::ostream& err) {
     FilesFound found = FilesToHandle(names, options.Recursive);
-    // A page written into a folder walked is met by the next run: passed over as the
-    // tool's other outputs are.
-    if (!options.Page.empty() && common::FileExists(options.Page)) {
-        const auto before = found.Files.size();
-        std::erase_if(found.Files, [&](const FileToHandle& file) {
-            return common::SameFile(file.Name, options.Page);
-        });
-        found.OutputsPassedOver += before - found.Files.size();
+    if (!options.Page.empty()) {
+        if (const auto refusal = PageRefusal(options.Page, found, options); !refusal.empty()) {
+            err << Program << ": " << common::ShownName(options.Page)
+                << ": cannot write the page there: " << refusal << '\n';
+            return common::ExitFileError;
+        }
     }
     if (options.Files && !options.ExtractFolder.empty()) {
         const auto before = found.Files.size();
+        // Named ones are handled as asked.
         std::erase_if(found.Files, [&](const FileToHandle& file) {
-            return InsideFolder(file.Name, options.ExtractFolder);
+            return file.Walked && InsideFolder(file.Name, options.ExtractFolder);
         });
         found.OutputsPassedOver += before - found.Files.size();
     }
@@ -164,9 +247,13 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             }
         }
         if (options.Shown == Output::Json) {
-            auto json = JsonOf(files[i].Name, result, options.Sectors);
-            if (options.Files) json["files"] = catalogue ? catalogue->Json() : nullptr;
-            common::PrintJsonLine(out, json);
+            std::optional<nlohmann::ordered_json> filesJson;
+            if (options.Files) filesJson = catalogue ? catalogue->Json() : nullptr;
+            // Bounded as every output made from the file is.
+            const auto cut = PrintJson(out, files[i].Name, result, options.Sectors,
+                                       OutputLimit(common::FileSize(files[i].Name)),
+                                       filesJson ? &*filesJson : nullptr);
+            if (!cut.empty()) window.Diagnose("", cut);
         }
         out.flush();
     }

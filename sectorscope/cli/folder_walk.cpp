@@ -3,6 +3,16 @@
 #include <algorithm>
 #include <filesystem>
 
+#ifndef _WIN32
+#include <cerrno>
+#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+#endif
+
 #include "common/file_layer.h"
 #include "html_page.h"
 
@@ -17,11 +27,104 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-void Walk(const std::string& folder, FilesFound& found) {
-    struct Entry {
-        std::string Name;
-        bool Folder;
-    };
+struct Entry {
+    std::string Name;
+    bool Folder;
+};
+
+void SortEntries(std::vector<Entry>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+}
+
+// A file of the walk, or one of the tool's outputs passed over.
+void Take(const std::string& path, const Entry& entry, FilesFound& found) {
+    if (IsToolOutput(entry.Name) || IsOwnPage(path)) {
+        ++found.OutputsPassedOver;
+        return;
+    }
+    FileToHandle file{path, {}, {}};
+    file.Walked = true;
+#ifndef _WIN32
+    // Found by the folders' handles, it cannot be opened by its name.
+    if (path.size() >= PATH_MAX)
+        file.FolderError = "cannot be reached: its path is longer than the system allows (" +
+                           std::to_string(path.size()) + " bytes)";
+#endif
+    found.Files.push_back(std::move(file));
+}
+
+#ifndef _WIN32
+
+std::string Reason(int error) {
+    return std::generic_category().message(error);
+}
+
+// Walks the folder open as `fd` (which it closes) by handles: a tree deeper than the
+// system's path limit is followed all the way down, and what lies past the limit is named.
+void Walk(int fd, const std::string& folder, FilesFound& found) {
+    std::vector<Entry> entries;
+    const int listed = ::dup(fd);
+    DIR* dir = listed < 0 ? nullptr : ::fdopendir(listed);
+    if (!dir) {
+        found.Files.push_back({folder, "cannot read the folder (" + Reason(errno) + ")", {}});
+        if (listed >= 0) ::close(listed);
+        ::close(fd);
+        return;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            if (errno != 0)
+                found.Files.push_back(
+                    {folder, "cannot read the folder (" + Reason(errno) + ")", {}});
+            break;
+        }
+        const std::string name = item->d_name;
+        if (name.starts_with('.')) continue;
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat info;
+            if (::fstatat(fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                found.Files.push_back(
+                    {Join(folder, name), "cannot be examined (" + Reason(errno) + ")", {}});
+                continue;
+            }
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR || type == DT_REG) entries.push_back({name, type == DT_DIR});
+    }
+    ::closedir(dir);
+    SortEntries(entries);
+    for (const auto& entry : entries) {
+        const std::string path = Join(folder, entry.Name);
+        if (!entry.Folder) {
+            Take(path, entry, found);
+            continue;
+        }
+        const int sub =
+            ::openat(fd, entry.Name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0)
+            found.Files.push_back({path, "cannot read the folder (" + Reason(errno) + ")", {}});
+        else
+            Walk(sub, path, found);
+    }
+    ::close(fd);
+}
+
+void WalkNamed(const std::string& folder, FilesFound& found) {
+    // A name given that is a link to a folder is followed.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        found.Files.push_back({folder, "cannot read the folder (" + Reason(errno) + ")", {}});
+    else
+        Walk(fd, folder, found);
+}
+
+#else
+
+void WalkNamed(const std::string& folder, FilesFound& found) {
     std::vector<Entry> entries;
     std::error_code error;
     for (fs::directory_iterator it(common::ToPath(folder), error), end; !error && it != end;
@@ -30,23 +133,26 @@ void Walk(const std::string& folder, FilesFound& found) {
         if (name.starts_with('.')) continue;
         std::error_code typeError;
         const fs::file_type type = it->symlink_status(typeError).type();
-        if (type == fs::file_type::directory || type == fs::file_type::regular)
+        // What cannot be examined is named, never left out in silence.
+        if (typeError)
+            found.Files.push_back(
+                {Join(folder, name), "cannot be examined (" + typeError.message() + ")", {}});
+        else if (type == fs::file_type::directory || type == fs::file_type::regular)
             entries.push_back({name, type == fs::file_type::directory});
     }
     if (error)
         found.Files.push_back({folder, "cannot read the folder (" + error.message() + ")", {}});
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.Name < b.Name; });
+    SortEntries(entries);
     for (const auto& entry : entries) {
         const std::string path = Join(folder, entry.Name);
         if (entry.Folder)
-            Walk(path, found);
-        else if (IsToolOutput(entry.Name) || IsOwnPage(path))
-            ++found.OutputsPassedOver;
+            WalkNamed(path, found);
         else
-            found.Files.push_back({path, {}, {}});
+            Take(path, entry, found);
     }
 }
+
+#endif
 
 } // namespace
 
@@ -69,7 +175,7 @@ FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive) 
         } else {
             const std::size_t files = found.Files.size();
             const std::size_t outputs = found.OutputsPassedOver;
-            Walk(name, found);
+            WalkNamed(name, found);
             if (found.Files.size() == files)
                 found.EmptyWalks.push_back({name, found.OutputsPassedOver - outputs});
         }

@@ -14,6 +14,8 @@ struct FileToHandle {
     std::string FolderError;
     // Not empty: why the name is passed over without a drop.
     std::string Ignored;
+    // Found by a walk, not named.
+    bool Walked = false;
 };
 
 // A folder named whose walk found nothing to handle.
@@ -42,7 +44,9 @@ bool IsToolOutput(const std::string& name);
 // a regular file, and the tool's outputs and pages. A name given that is a link to a
 // folder is walked. Without `recursive` a folder named is passed over with a
 // hint. The whole list is made before any file is handled, so the files a run
-// writes are never met by it.
+// writes are never met by it. Folders are walked by their handles, to any
+// depth: a file whose path is too long to be opened, a folder that cannot be
+// read and an entry that cannot be examined are named with a FolderError.
 FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive);
 
 } // namespace sectorscope::cli

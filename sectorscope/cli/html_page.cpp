@@ -117,7 +117,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
     for (const auto& warning : result.Warnings) {
-        if (warnings.size() < WarningsKept) warnings.push_back({warning.Text, warning.Times});
+        if (warnings.size() < WarningsKept || warning.OutputNotWritten)
+            warnings.push_back({warning.Text, warning.Times});
         warningCount += warning.Times;
     }
     std::array<std::uint64_t, SectorKinds + 1> kinds{};
@@ -255,7 +256,7 @@ bool IsOwnPage(const std::string& name) {
         return page.find(PageMarker) + PageMarker.size();
     }();
     try {
-        const common::DroppedFile dropped = common::OpenDropped(name, 0, "a page");
+        const common::DroppedFile dropped = common::OpenDropped(name, 0, "a page", common::Links::Refuse);
         if (!dropped.File) return false;
         std::string bytes(head, '\0');
         bytes.resize(dropped.File->Read(bytes.data(), bytes.size()));

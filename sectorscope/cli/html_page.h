@@ -64,8 +64,8 @@ std::string_view PageTemplate();
 // The line near its top by which a page this tool wrote is known, whatever its name.
 inline constexpr std::string_view PageMarker =
     "<meta name=\"generator\" content=\"sectorscope-cli page\">";
-// The file begins as a page of this tool does. Read without waiting; a file that cannot be
-// read is none.
+// `name` is a regular file (not a link) that begins as a page of this tool does. Read without
+// waiting; a file that cannot be read is none.
 bool IsOwnPage(const std::string& name);
 
 } // namespace sectorscope::cli

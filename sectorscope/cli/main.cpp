@@ -4,6 +4,7 @@
 
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
+#include "common/options.h"
 #include "common/program_arguments.h"
 #include "common/wildcards.h"
 #include "console_run.h"
@@ -46,7 +47,7 @@ void PrintUsage(std::ostream& out) {
 }
 
 // "--WORD VALUE" or "--WORD=VALUE" taken out of the arguments, before "--"; false when
-// VALUE is missing.
+// VALUE is missing, or is an option (a forgotten name would take the next option's place).
 bool TakeValueOption(std::vector<std::string>& arguments, const std::string& word,
                      std::string& value) {
     const std::string option = "--" + word;
@@ -56,7 +57,8 @@ bool TakeValueOption(std::vector<std::string>& arguments, const std::string& wor
             if (value.empty()) return false;
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i));
         } else if (arguments[i] == option) {
-            if (i + 1 >= arguments.size()) return false;
+            if (i + 1 >= arguments.size() || common::IsOptionArgument(arguments[i + 1]))
+                return false;
             value = arguments[i + 1];
             arguments.erase(arguments.begin() + static_cast<std::ptrdiff_t>(i),
                             arguments.begin() + static_cast<std::ptrdiff_t>(i + 2));
@@ -72,7 +74,7 @@ bool TakeValueOption(std::vector<std::string>& arguments, const std::string& wor
 int main(int argc, char** argv) {
     std::ios::sync_with_stdio(false);
     common::RemoveTemporariesOnInterrupt();
-    const common::ConsoleOutput console;
+    common::ConsoleOutput console;
     auto arguments = common::ProgramArguments(argc, argv);
     std::string page, extract, diskdef, diskdefs;
     for (const auto& [word, value, what] :
@@ -94,7 +96,7 @@ int main(int argc, char** argv) {
                                                                   {'\0', "sectors"},
                                                                   {'\0', "files"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
-        return status;
+        return console.Finish(status, Program);
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
         return common::UsageError(Program, "--summary and --json cannot be combined");
     }
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
     options.Page = page;
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
-    return sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout,
-                                 std::cerr);
+    const int status =
+        sectorscope::cli::Run(options, common::ExpandWildcards(parsed.files), std::cout, std::cerr);
+    return console.Finish(status, Program);
 }

@@ -1,6 +1,7 @@
 #include "result_lines.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -93,8 +94,18 @@ std::string SummaryNote(const std::string& file, const DropResult& result) {
         return result.Backup.empty()
                    ? "previous image replaced, no backup"
                    : "previous image kept as " + common::ExtractFileName(result.Backup);
-    std::string note = StatesNote(result.Disk);
-    if (!result.Warnings.empty()) note += (note.empty() ? "" : "; ") + result.Warnings.front().Text;
+    // An output asked for and not written comes before what the image's own states and
+    // warnings say.
+    std::string note;
+    for (const auto& warning : result.Warnings)
+        if (warning.OutputNotWritten) {
+            note = warning.Text;
+            break;
+        }
+    const std::string states = StatesNote(result.Disk);
+    if (!states.empty()) note += (note.empty() ? "" : "; ") + states;
+    if (!result.Warnings.empty() && !result.Warnings.front().OutputNotWritten)
+        note += (note.empty() ? "" : "; ") + result.Warnings.front().Text;
     return note;
 }
 
@@ -183,27 +194,52 @@ int ExitStatusOf(const DropResult& result) {
 
 constexpr std::size_t WarningsListed = 1000;
 
-ordered_json TracksJson(const DiskModel& disk) {
-    ordered_json tracks = ordered_json::array();
-    for (const auto& track : disk.Tracks()) {
-        ordered_json sectors = ordered_json::array();
-        for (const auto& sector : disk.SectorsOf(track)) {
-            ordered_json states = ordered_json::array();
-            for (const auto name : map::StateNames(sector)) states.push_back(name);
-            sectors.push_back({{"c", sector.C},
-                               {"h", sector.H},
-                               {"r", sector.R},
-                               {"n", sector.N},
-                               {"stored", sector.Stored},
-                               {"states", std::move(states)}});
-        }
-        tracks.push_back({{"cylinder", track.Cylinder},
-                          {"head", track.Head},
-                          {"position", track.Position},
-                          {"sectors", std::move(sectors)}});
-    }
-    return tracks;
+namespace {
+
+void AppendNumber(std::string& out, std::uint64_t value) {
+    char digits[20];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, end);
 }
+
+// A track with its sectors as JSON, as a compact dump of the same object would give it; written
+// by hand, since a million sectors as JSON objects took gigabytes.
+void AppendTrackJson(std::string& out, const DiskModel& disk, const DiskTrack& track) {
+    out += "{\"cylinder\":";
+    AppendNumber(out, track.Cylinder);
+    out += ",\"head\":";
+    AppendNumber(out, track.Head);
+    out += ",\"position\":";
+    AppendNumber(out, track.Position);
+    out += ",\"sectors\":[";
+    bool first = true;
+    for (const auto& sector : disk.SectorsOf(track)) {
+        out += first ? "{\"c\":" : ",{\"c\":";
+        first = false;
+        AppendNumber(out, sector.C);
+        out += ",\"h\":";
+        AppendNumber(out, sector.H);
+        out += ",\"r\":";
+        AppendNumber(out, sector.R);
+        out += ",\"n\":";
+        AppendNumber(out, sector.N);
+        out += ",\"stored\":";
+        AppendNumber(out, sector.Stored);
+        out += ",\"states\":[";
+        bool firstState = true;
+        // Plain ASCII names: nothing to escape.
+        for (const auto name : map::StateNames(sector)) {
+            out += firstState ? "\"" : ",\"";
+            firstState = false;
+            out += name;
+            out += '"';
+        }
+        out += "]}";
+    }
+    out += "]}";
+}
+
+} // namespace
 
 ordered_json StatesJson(const DiskModel& disk) {
     if (!disk.Begun()) return nullptr;
@@ -220,13 +256,16 @@ ordered_json StatesJson(const DiskModel& disk) {
     return states;
 }
 
-ordered_json JsonOf(const std::string& file, const DropResult& result, bool sectors) {
+ordered_json JsonOf(const std::string& file, const DropResult& result) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
-    // at WarningsListed and warning_count keeps the whole number.
+    // at WarningsListed (but for an output not written) and warning_count keeps the whole
+    // number.
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
     for (const auto& warning : result.Warnings) {
-        for (std::uint64_t i = 0; i < warning.Times && warnings.size() < WarningsListed; ++i)
+        for (std::uint64_t i = 0; i < warning.Times && (warnings.size() < WarningsListed ||
+                                                        (warning.OutputNotWritten && i == 0));
+             ++i)
             warnings.push_back(warning.Text);
         warningCount += warning.Times;
     }
@@ -254,9 +293,43 @@ ordered_json JsonOf(const std::string& file, const DropResult& result, bool sect
         {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
         {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
-    // "tracks" already counts the header's tracks: the list goes under its own name.
-    if (sectors) json["disk"] = {{"tracks", TracksJson(result.Disk)}};
     return json;
+}
+
+std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
+                      bool sectors, std::uint64_t limit, const ordered_json* files) {
+    ordered_json json = JsonOf(file, result);
+    if (files) json["files"] = *files;
+    std::string text = json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+    if (!sectors) {
+        out << text << '\n';
+        return {};
+    }
+    // "tracks" already counts the header's tracks: the list goes under its own name.
+    text.pop_back();
+    text += ",\"disk\":{\"tracks\":[";
+    out << text;
+    std::uint64_t size = text.size();
+    // What ends the line, a cut note included, fits in this.
+    constexpr std::uint64_t Ending = 128;
+    const auto& tracks = result.Disk.Tracks();
+    std::size_t listed = 0;
+    for (; listed < tracks.size(); ++listed) {
+        text.clear();
+        if (listed > 0) text += ',';
+        AppendTrackJson(text, result.Disk, tracks[listed]);
+        if (size + text.size() + Ending > limit) break;
+        out << text;
+        size += text.size();
+    }
+    if (listed == tracks.size()) {
+        out << "]}}\n";
+        return {};
+    }
+    const std::string cut = "sector list too large: " + std::to_string(listed) + " of " +
+                            std::to_string(tracks.size()) + " tracks listed";
+    out << "],\"cut\":\"" << cut << "\"}}\n";
+    return cut;
 }
 
 void SummaryTable::Heading() {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -30,11 +31,15 @@ std::string SummaryNote(const std::string& file, const DropResult& result);
 // names the log's line and what it expected there before its stop line.
 std::string ReasonNote(const DropResult& result);
 
-// `sectors`: with a last field "disk" whose "tracks" list the disk model, every sector in it.
-nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result,
-                              bool sectors = false);
-// Each track of the model in image order with its sectors.
-nlohmann::ordered_json TracksJson(const DiskModel& disk);
+nlohmann::ordered_json JsonOf(const std::string& file, const DropResult& result);
+// JsonOf as one line. `sectors`: with a last field "disk" whose "tracks" list the disk
+// model, every sector in it, written as they are made: where the line would pass `limit`
+// bytes the list ends, and "disk" gets "cut", which says how many tracks it lists; that
+// text is returned, empty when nothing was cut. `files`: the object "files" comes before
+// "disk" (with --files: the catalogue, or null).
+std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
+                      bool sectors, std::uint64_t limit,
+                      const nlohmann::ordered_json* files = nullptr);
 // Sectors per state, by the states' words (none for a good disk); null without a disk.
 nlohmann::ordered_json StatesJson(const DiskModel& disk);
 

@@ -251,8 +251,7 @@ void AnalyzeImage(DropContext& context) {
     if (context.DumpWanted &&
         (DumpSize(context) > OutputLimit(SourceStream.Size()) ||
          InventedZeros(context, SourceStream.Size(), trackSizes) > InventedZerosLimit)) {
-        window.AddLine("");
-        window.AddLine(DumpTooLarge);
+        SayOutputNotWritten(context, DumpTooLarge);
         dumpAllowed = false;
     }
     FinishAnalysis(context, dumpAllowed, [&](common::SafeOutFile& TargetStream) {

@@ -342,7 +342,8 @@ void RebuildImage(DropContext& context) {
 
     ImageCanvas image;
     {
-        common::InFile SourceStream(dumpName);
+        // Never through a link, whose file would land in the image.
+        common::InFile SourceStream(dumpName, common::Links::Refuse);
         common::SafeOutFile TargetStream(DskFileName(context.FileName),
                                          {context.FileName, dumpName});
         const auto diskInfo = EncodeDiskInfo(*disk);

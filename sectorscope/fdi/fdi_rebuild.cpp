@@ -386,8 +386,9 @@ void RebuildImage(DropContext& context) {
     if (!RebuiltImageFits(context, dataName, static_cast<std::uint64_t>(log->ImageSize()))) return;
 
     window.AddLine(SavingHeaderLine);
-    // Opened before the image exists, so a missing data file leaves no trace.
-    common::InFile SourceStream(dataName);
+    // Opened before the image exists, so a missing data file leaves no trace; never through
+    // a link, whose file would land in the image.
+    common::InFile SourceStream(dataName, common::Links::Refuse);
     window.AddLine(SavingTracksLine);
     window.AddLine(SavingCommentLine);
 

@@ -294,6 +294,21 @@ std::string StatesText(const DiskSector& sector) {
     return text.empty() ? "good" : text;
 }
 
+namespace {
+
+// The name without its folder. A backslash is a folder's end on Windows only: elsewhere a
+// name may hold one.
+std::string BareName(std::string_view name) {
+#ifdef _WIN32
+    return common::ExtractFileName(name);
+#else
+    const auto slash = name.rfind('/');
+    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+#endif
+}
+
+} // namespace
+
 std::string TitleText(const DiskModel& disk) {
     int cylinders = 0;
     std::set<int> heads;
@@ -305,7 +320,7 @@ std::string TitleText(const DiskModel& disk) {
         fewest = std::min<std::size_t>(fewest, track.SectorCount);
         most = std::max<std::size_t>(most, track.SectorCount);
     }
-    std::string title = common::ExtractFileName(disk.ImageName()) + " - " +
+    std::string title = BareName(disk.ImageName()) + " - " +
                         std::string(FormatTitle(disk.Format())) + " - " +
                         Counted(static_cast<std::uint64_t>(cylinders), "cylinder") + ", " +
                         Counted(heads.size(), "side");
@@ -334,15 +349,22 @@ std::string CountsText(const DiskModel& disk) {
 }
 
 std::string XmlText(std::string_view bytes) {
-    const std::u16string text = common::ViewText(bytes);
+    // Decoded as the windows decode it; what XML takes stays as it is (line and paragraph
+    // separators too), what it does not becomes a picture or U+FFFD.
+    const std::u16string text = common::DecodedText(bytes);
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) {
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] < 0xE000) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        } else if (c >= 0xD800 && c < 0xE000) {
+        } else if ((c >= 0xD800 && c < 0xE000) || c == 0xFFFE || c == 0xFFFF) {
             c = 0xFFFD;
+        } else if (c < 0x20 && c != '\t') {
+            c = 0x2400 + c;
+        } else if (c == 0x7F) {
+            c = 0x2421;
         }
         switch (c) {
         case '&':

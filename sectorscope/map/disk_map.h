@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -73,6 +74,10 @@ std::string CountsText(const DiskModel& disk);
 
 // An SVG 1.1 document; the same model gives the same bytes.
 std::string RenderSvg(const DiskModel& disk);
+// The same document handed to `put` piece by piece as it is made, as long as it stays within
+// `limit` bytes: false, and what was handed on is not the whole, once it would pass them.
+bool WriteSvg(const DiskModel& disk, const std::function<void(std::string_view)>& put,
+              std::uint64_t limit);
 
 // Text as XML character data: valid UTF-8 decoded, other bytes taken as
 // Latin-1, control characters shown as their pictures, markup escaped.

@@ -2,6 +2,7 @@
 // the same model always gives the same bytes.
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -124,12 +125,23 @@ void Cell(std::string& out, const DiskSector& sector, std::size_t index, const R
 
 } // namespace
 
-std::string RenderSvg(const DiskModel& disk) {
+bool WriteSvg(const DiskModel& disk, const std::function<void(std::string_view)>& put,
+              std::uint64_t limit) {
     const MapLayout layout = LayOut(disk);
     const std::string title = XmlText(TitleText(disk));
     const std::string counts = XmlText(CountsText(disk));
+    // Handed on in pieces, each counted against the limit before it goes.
+    constexpr std::size_t PieceSize = std::size_t{1} << 16;
     std::string out;
-    out.reserve(4096 + disk.Sectors().size() * 80);
+    out.reserve(2 * PieceSize);
+    std::uint64_t total = 0;
+    const auto handOn = [&] {
+        total += out.size();
+        if (total > limit) return false;
+        put(out);
+        out.clear();
+        return true;
+    };
     Header(out, layout, title + " - " + counts);
     for (const auto& line : layout.TitleLines)
         out += "<text x=\"" + Int(line.X) + "\" y=\"" + Int(line.Y) +
@@ -144,10 +156,19 @@ std::string RenderSvg(const DiskModel& disk) {
     std::string fills[SectorKinds];
     for (std::size_t k = 0; k < SectorKinds; ++k) fills[k] = Fill(static_cast<SectorKind>(k));
     const auto& sectors = disk.Sectors();
-    for (std::size_t s = 0; s < sectors.size(); ++s)
+    for (std::size_t s = 0; s < sectors.size(); ++s) {
         Cell(out, sectors[s], s, layout.SectorCells[s], fills);
+        if (out.size() >= PieceSize && !handOn()) return false;
+    }
     out += "</svg>\n";
-    return out;
+    return handOn();
+}
+
+std::string RenderSvg(const DiskModel& disk) {
+    std::string svg;
+    WriteSvg(
+        disk, [&](std::string_view piece) { svg += piece; }, UINT64_MAX);
+    return svg;
 }
 
 } // namespace sectorscope::map

@@ -214,6 +214,12 @@ void Warn(DropContext& context, std::string_view text) {
         warnings.push_back({std::string(text)});
 }
 
+void SayOutputNotWritten(DropContext& context, std::string_view text) {
+    context.Window.AddLine("");
+    context.Window.AddLine(text);
+    context.Result.Warnings.push_back({std::string(text), 1, true});
+}
+
 void CountTrack(DropContext& context, std::int64_t sectors) {
     DropResult& result = context.Result;
     result.TrackSectors = std::max(result.TrackSectors.value_or(0), sectors);

@@ -47,6 +47,9 @@ bool BeginKnownImage(DropContext& context, std::int64_t minimumSize, std::string
 
 // A message that does not stop the analysis; the drop's result keeps it.
 void Warn(DropContext& context, std::string_view text);
+// The report line `text` that says an output asked for is not written, with an empty line
+// before it; the drop's result keeps it among its warnings, marked as such.
+void SayOutputNotWritten(DropContext& context, std::string_view text);
 
 // One more track reported with `sectors` sectors.
 void CountTrack(DropContext& context, std::int64_t sectors);

@@ -441,8 +441,7 @@ void AnalyzeImage(DropContext& context) {
     AddSizesVerdict(context, sizes.Expected, sizes.Real, equal);
     bool dumpAllowed = equal && sizes.ExactExpected == sectors.Length();
     if (dumpAllowed && context.DumpWanted && sectors.Length() > sizes.DumpLimit) {
-        window.AddLine("");
-        window.AddLine(DumpTooLarge);
+        SayOutputNotWritten(context, DumpTooLarge);
         dumpAllowed = false;
     }
     FinishAnalysis(context, dumpAllowed, [&](common::SafeOutFile& TargetStream) {

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "common/file_layer.h"
+#include "common/tests/run_command.h"
 #include "common/tests/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
@@ -115,6 +118,69 @@ TEST_P(RebuildBackup, AnImageThatIsALinkIsKeptAsThatLinkUnread) {
     EXPECT_FALSE(std::filesystem::is_symlink(common::ToPath(image)));
     EXPECT_EQ(ReadBytes(image), rebuilt);
     EXPECT_EQ(ReadBytes(linked), "LINKED FILE");
+}
+#endif
+
+#ifndef _WIN32
+// What a rebuild reads is never read through a link, which could carry another user's file
+// into an image anyone may read: the log, the dump and an FDI's raw data file are refused
+// with their names, and the image stays as it was.
+TEST_P(RebuildBackup, ALogOrDataFileThatIsALinkIsRefused) {
+    common::testing::DiskFolder elsewhere;
+    WriteBytes(image, "OLD IMAGE");
+    const auto expectRefused = [&](const std::string& name) {
+        SCOPED_TRACE(name);
+        const auto drop = DropFile(log, false);
+        EXPECT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Failed);
+        EXPECT_EQ(drop.result.Detail, name + ": cannot open: it is a symbolic link");
+        EXPECT_EQ(ReadBytes(image), "OLD IMAGE");
+        EXPECT_FALSE(common::FileExists(backup));
+    };
+    if (std::string(GetParam().extension) == ".fdi") {
+        // A raw data file beside the log is read in place of the dump.
+        const auto raw = common::ChangeFileExt(log, ".dsk");
+        WriteBytes(elsewhere.File("x.dsk"), std::string(16, 'S'));
+        std::filesystem::create_symlink(common::ToPath(elsewhere.File("x.dsk")),
+                                        common::ToPath(raw));
+        expectRefused(raw);
+        std::filesystem::remove(common::ToPath(raw));
+    }
+    for (const auto& name : {common::ChangeFileExt(log, ".xdi"), log}) {
+        const auto moved = elsewhere.File(common::ExtractFileName(name));
+        std::filesystem::rename(common::ToPath(name), common::ToPath(moved));
+        std::filesystem::create_symlink(common::ToPath(moved), common::ToPath(name));
+        expectRefused(name);
+        // Back as a file, so that only the next one stops the rebuild.
+        std::filesystem::remove(common::ToPath(name));
+        std::filesystem::rename(common::ToPath(moved), common::ToPath(name));
+    }
+    ASSERT_EQ(DropFile(log, false).result.Outcome, sectorscope::DropOutcome::Handled);
+    EXPECT_EQ(ReadBytes(image), rebuilt);
+}
+
+// Two rebuilds of one log at the same time (two terminals, two cron jobs): the image
+// replaced is kept, once, and never overwritten by the other run's rebuilt image.
+TEST_P(RebuildBackup, TwoRebuildsAtOnceKeepTheReplacedImage) {
+    using common::testing::ShellQuote;
+    const auto run = [&](const char* out) {
+        return ShellQuote(SECTORSCOPE_CLI) + " --json " + ShellQuote(log) + " >" +
+               ShellQuote(folder.File(out));
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        WriteBytes(image, "OLD IMAGE");
+        std::filesystem::remove(common::ToPath(backup));
+        ASSERT_EQ(std::system((run("a.json") + " & " + run("b.json") + " & wait").c_str()), 0);
+        int backups = 0;
+        for (const char* out : {"a.json", "b.json"}) {
+            const auto record = nlohmann::json::parse(ReadBytes(folder.File(out)));
+            EXPECT_EQ(record.at("outcome"), "ok");
+            backups += record.at("backup").is_null() ? 0 : 1;
+        }
+        EXPECT_EQ(backups, 1);
+        EXPECT_EQ(ReadBytes(backup), "OLD IMAGE");
+        EXPECT_EQ(ReadBytes(image), rebuilt);
+    }
 }
 #endif
 

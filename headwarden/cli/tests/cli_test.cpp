@@ -81,6 +81,25 @@ TEST(HeadwardenCli, AClosedPipeCostsNoLog) {
     EXPECT_EQ(ReadBytes(folder.File("b.log")), b);
 }
 
+// Any other failed write to standard output (a full disk, here a file past its size limit)
+// is said on standard error and gives status 2, whatever the form printed.
+TEST(HeadwardenCli, AFailedWriteToStandardOutputGivesStatus2) {
+    TempFolder folder;
+    WriteBytes(folder.File("a.img"), KorvetImage());
+    for (const auto& form :
+         {std::vector<std::string>{}, {"--json"}, {"--diskdef"}, {"--version"}}) {
+        SCOPED_TRACE(form.empty() ? "report" : form[0]);
+        std::vector<std::string> arguments = form;
+        arguments.push_back("a.img");
+        std::string err;
+        EXPECT_EQ(common::testing::RunWithOutputTo(HEADWARDEN_CLI, arguments, folder.Path(),
+                                                   folder.File("out"), 10, err),
+                  2);
+        EXPECT_EQ(err, "headwarden-cli: standard output: write failed (File too large); what is "
+                       "printed is incomplete\n");
+    }
+}
+
 TEST(HeadwardenCli, PrintsTheReportAndSavesTheLog) {
     TempFolder folder;
     const std::string image = folder.File("disk.img");

@@ -336,3 +336,26 @@ TEST(DiskMap, AMapPastTheBoundOfTheOutputsIsNotWritten) {
                   over ? 1 : 0);
     }
 }
+
+// The title keeps a name as the file system holds it: outside Windows a backslash is part of
+// a name, and line and paragraph separators are text that XML takes; what XML does not take
+// becomes U+FFFD.
+TEST(DiskMap, TheTitleKeepsWhatANameMayHold) {
+    const struct {
+        const char* name;
+        const char* title;
+    } cases[] = {
+#ifndef _WIN32
+        {"folder/a\\b.fdi", "a\\b.fdi - FDI"},
+#endif
+        {"x\xE2\x80\xA8y\xE2\x80\xA9z.fdi", "x\xE2\x80\xA8y\xE2\x80\xA9z.fdi - FDI"},
+        {"n\xEF\xBF\xBE\xEF\xBF\xBF.fdi", "n\xEF\xBF\xBD\xEF\xBF\xBD.fdi - FDI"},
+        {"tab\tcr\r.fdi", "tab\tcr\xE2\x90\x8D.fdi - FDI"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiskModel disk = Regular(1, 1, 1);
+        disk.Begin(c.name, "fdi");
+        EXPECT_NE(map::RenderSvg(disk).find(std::string("<title>") + c.title), std::string::npos);
+    }
+}

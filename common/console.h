@@ -136,10 +136,32 @@ class StreamedReport {
     std::optional<FileError> logError_;
 };
 
-// Exit statuses of the console tools, combined as the worst one met.
-enum ExitStatus : int { ExitOk = 0, ExitStopped = 1, ExitFileError = 2, ExitUsage = 64 };
+// Exit statuses of the console tools, combined as the worst one met. A conversion that
+// lost something came to its end: any file stopped or failed is worse, though its number
+// is lower.
+enum ExitStatus : int {
+    ExitOk = 0,
+    ExitStopped = 1,
+    ExitFileError = 2,
+    ExitLost = 3,
+    ExitUsage = 64
+};
+inline int ExitRank(int status) {
+    switch (status) {
+    case ExitOk:
+        return 0;
+    case ExitLost:
+        return 1;
+    case ExitStopped:
+        return 2;
+    case ExitFileError:
+        return 3;
+    default:
+        return 4 + status;
+    }
+}
 inline int WorseExit(int a, int b) {
-    return a > b ? a : b;
+    return ExitRank(a) >= ExitRank(b) ? a : b;
 }
 
 } // namespace common

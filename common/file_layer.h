@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "file_system.h"
+#include "little_endian.h"
 
 namespace common {
 
@@ -81,12 +82,12 @@ class InFile {
     std::uint16_t ReadU16() {
         std::uint8_t b[2];
         ReadExact(b, 2);
-        return static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return LeU16(b);
     }
     std::uint32_t ReadU32() {
         std::uint8_t b[4];
         ReadExact(b, 4);
-        return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        return LeU32(b);
     }
     void Seek(std::int64_t position);
     std::int64_t Position() const { return position_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iostream>
 
+#include "console.h"
+
 #ifndef _WIN32
 #include <cerrno>
 #include <csignal>
@@ -135,7 +137,7 @@ int ConsoleOutput::Finish(int status, std::string_view program) {
     if (buffer_->Failure().empty()) return status;
     std::cerr << program << ": standard output: write failed (" << buffer_->Failure()
               << "); what is printed is incomplete\n";
-    return std::max(status, 2);
+    return WorseExit(status, ExitFileError);
 }
 
 #ifdef _WIN32

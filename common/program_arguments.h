@@ -26,8 +26,8 @@ class ConsoleOutput {
     ConsoleOutput& operator=(const ConsoleOutput&) = delete;
 
     // Writes out what standard output holds. When a write to it failed other than for a
-    // reader gone, says so on standard error as `program` and returns at least status 2;
-    // otherwise `status`.
+    // reader gone, says so on standard error as `program` and returns the worse of `status`
+    // and 2 (WorseExit); otherwise `status`.
     int Finish(int status, std::string_view program);
 
   private:

@@ -92,6 +92,7 @@ class Window : public sectorscope::WindowWithoutBars {
   public:
     bool dumpWanted = false;
     bool logWanted = false;
+    bool sectorDataWanted = false;
     int updateDepth = 0;
 
     const ReportText& Report() const { return report_; }
@@ -119,6 +120,7 @@ class Window : public sectorscope::WindowWithoutBars {
     bool IsLogWanted() const override { return logWanted; }
     void SetDumpWanted(bool wanted) override { dumpWanted = wanted; }
     void SetLogWanted(bool wanted) override { logWanted = wanted; }
+    bool IsSectorDataWanted() const override { return sectorDataWanted; }
 
   private:
     ReportText report_;

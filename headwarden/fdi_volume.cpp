@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "common/little_endian.h"
+
 namespace headwarden {
 
 namespace {
 
 std::uint32_t U16(std::span<const std::uint8_t> bytes, std::size_t at) {
-    return bytes[at] | std::uint32_t{bytes[at + 1]} << 8;
+    return common::LeU16(bytes.data() + at);
 }
 
 constexpr std::uint8_t DeletedFlag = 0x80;

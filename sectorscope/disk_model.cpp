@@ -71,6 +71,11 @@ void DiskModel::KeepFileData(std::vector<std::uint8_t> file) {
     dataKept_ = true;
 }
 
+void DiskModel::StartAppendedData(std::uint64_t expected) {
+    dataKept_ = dataLimit_ != 0;
+    if (dataKept_) data_.reserve(static_cast<std::size_t>(std::min(expected, dataLimit_)));
+}
+
 void DiskModel::AppendLastData(const std::uint8_t* bytes, std::size_t count) {
     if (!dataKept_ || full_ || sectors_.empty() || dataInFile_) return;
     if (data_.size() + count > dataLimit_) {
@@ -112,7 +117,7 @@ std::span<const DiskSector> DiskModel::SectorsOf(const DiskTrack& track) const {
 }
 
 std::size_t DiskModel::MemoryBytes() const {
-    return sizeof *this + imageName_.capacity() + format_.capacity() +
+    return sizeof *this + imageName_.capacity() + format_.capacity() + comment_.capacity() +
            tracks_.capacity() * sizeof(DiskTrack) + sectors_.capacity() * sizeof(DiskSector) +
            data_.capacity() + dataAt_.capacity() * sizeof(std::uint64_t);
 }

@@ -86,6 +86,11 @@ class DiskModel {
     // Teledisk "td": positions are in the unpacked data area, not in the file.
     bool PositionsUnpacked = false;
 
+    // The disk's comment as the image stores it, lines ending in CR LF (FDI: up to its zero
+    // byte; Teledisk: its text, in its own code page); empty where there is none.
+    void SetComment(std::string bytes) { comment_ = std::move(bytes); }
+    const std::string& Comment() const { return comment_; }
+
     // A track and the sectors that follow it. The model marks repeated ids,
     // ids of another track or side and large sizes itself.
     void AddTrack(std::uint16_t cylinder, std::uint16_t head, std::uint64_t position,
@@ -110,9 +115,9 @@ class DiskModel {
     bool DataWanted() const { return dataLimit_ != 0; }
     // FDI and DSK: the whole file, each sector's bytes found at its Offset.
     void KeepFileData(std::vector<std::uint8_t> file);
-    // Teledisk: called before the first track; then the bytes of the last sector added,
-    // appended as they are expanded.
-    void StartAppendedData() { dataKept_ = dataLimit_ != 0; }
+    // Teledisk: called before the first track, with room for `expected` bytes (within the
+    // limit); then the bytes of the last sector added, appended as they are expanded.
+    void StartAppendedData(std::uint64_t expected = 0);
     void AppendLastData(const std::uint8_t* bytes, std::size_t count);
     // Every sector's bytes are at hand (wanted, within the limit).
     bool HasData() const { return dataKept_; }
@@ -128,6 +133,7 @@ class DiskModel {
   private:
     std::string imageName_;
     std::string format_;
+    std::string comment_;
     std::vector<DiskTrack> tracks_;
     std::vector<DiskSector> sectors_;
     bool complete_ = true;

@@ -1,5 +1,7 @@
 #include "dispatch.h"
 
+#include <utility>
+
 #include "common/file_layer.h"
 #include "common/report_text.h"
 #include "common/shown_name.h"
@@ -115,7 +117,7 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
         context.Result.Detail = error.what();
         context.Result.Disk.MarkIncomplete();
     }
-    // Moved, not copied: the disk model may hold every sector's bytes.
+    // The context ends here: its disk and the sector data it may hold move, not copy.
     return std::move(context.Result);
 }
 

@@ -7,7 +7,9 @@ FormWindow::FormWindow(common::ReportView& view, std::string helpText, const Ana
 
 DropResult FormWindow::FormCreate(const std::vector<std::string>& arguments) {
     common::ReportFeed::Operation operation(feed_);
-    return events_.FormCreate(arguments);
+    DropResult result = events_.FormCreate(arguments);
+    KeepSavable(result, result.Disk.ImageName());
+    return result;
 }
 
 void FormWindow::Label2Click() {
@@ -16,7 +18,27 @@ void FormWindow::Label2Click() {
 
 DropResult FormWindow::FormDropFiles(const std::vector<std::string>& FileNames) {
     common::ReportFeed::Operation operation(feed_);
-    return events_.FormDropFiles(FileNames);
+    DropResult result = events_.FormDropFiles(FileNames);
+    KeepSavable(result, FileNames.empty() ? std::string() : FileNames.front());
+    return result;
+}
+
+// An ignored drop leaves the report, and so what it can save, as they were.
+void FormWindow::KeepSavable(const DropResult& result, const std::string& name) {
+    if (result.Outcome == DropOutcome::Ignored) return;
+    savable_ = convert::Savable(result) ? name : std::string();
+}
+
+convert::SaveAsOutcome FormWindow::SaveAs(convert::Target target, const std::string& targetName) {
+    convert::SaveAsOutcome outcome = convert::SaveAs(savable_, target, targetName);
+    SetStatusText(outcome.Status);
+    SetStatusHint(outcome.Status);
+    RedrawStatusBar();
+    if (!outcome.Error.empty())
+        ShowError(outcome.Error);
+    else if (!outcome.Message.empty())
+        ShowMessage(outcome.Message);
+    return outcome;
 }
 
 void FormWindow::ClearReport() {

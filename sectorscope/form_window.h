@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/report_feed.h"
+#include "convert/save_as.h"
 #include "form_events.h"
 #include "window_ops.h"
 
@@ -26,6 +27,13 @@ class FormWindow : public WindowOps {
     // The report as the core wrote it: the saved log comes from here, not from the view.
     const common::ReportBuffer& Report() const { return feed_.Report(); }
 
+    // The image whose analysis the window shows, when it ran to its end: what "Save as..."
+    // writes in another format. Empty otherwise.
+    const std::string& SavableImage() const { return savable_; }
+    // Writes it as `targetName`; the status bar says what was written and lost, a message
+    // box lists the losses (or why nothing was written), an error box a file error.
+    convert::SaveAsOutcome SaveAs(convert::Target target, const std::string& targetName);
+
     void ClearReport() override;
     void AddLine(std::string_view text) override;
     void TakeBackLines(std::size_t count) override;
@@ -39,8 +47,11 @@ class FormWindow : public WindowOps {
     void ShowReportNow() { feed_.Sync(); }
 
   private:
+    void KeepSavable(const DropResult& result, const std::string& name);
+
     common::ReportFeed feed_;
     FormEvents events_;
+    std::string savable_;
 };
 
 } // namespace sectorscope

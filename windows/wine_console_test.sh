@@ -102,6 +102,9 @@ run_case "JSON lines, logged" sectorscope 1 --json -l fdi-sample.fdi "Диск.f
 run_case "unknown option: usage" sectorscope 64 -x fdi-sample.fdi
 run_case "no file: usage" sectorscope 64 -l
 run_case "version" sectorscope 0 --version
+run_case "converted, a walk mirrored under --out" sectorscope 3 --convert img -r sub --out out
+run_case "converted beside, a Cyrillic name; a loss and an ignored file" sectorscope 1 \
+    --convert edsk --json "Диск.fdi" small.fdi
 run_cmd_case "wildcards in cmd: byte order, a folder part, no match" sectorscope 1 \
     --summary '*.fdi' 'sub/td-?????.td0' '*.zzz' -- \
     --summary blocked.fdi fdi-sample.fdi small.fdi "Диск.fdi" sub/td-plain.td0 '*.zzz'

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 
+#include "common/little_endian.h"
+
 namespace common::files::korvet {
 
 namespace {
 
 std::uint16_t Word(const HeaderBytes& header, std::size_t offset) {
-    return static_cast<std::uint16_t>(header[offset] | header[offset + 1] << 8);
+    return LeU16(header.data() + offset);
 }
 
 std::string Number(std::uint64_t value) {

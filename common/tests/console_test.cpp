@@ -77,3 +77,23 @@ TEST(FitColumns, CutsByCharactersNotBytes) {
     EXPECT_EQ(FitColumns("\xD1\x84\xD1\x84\xD1\x84\xD1\x84\xD1\x84", 4), "\xD1\x84...");
     EXPECT_EQ(FitColumns("folder/deep/name.td0", 12, true), ".../name.td0");
 }
+
+// A loss is the mildest trouble though its number is the highest but usage's: any stop or
+// error outranks it, whichever order the files come in.
+TEST(WorseExit, RanksALossBelowEveryFailure) {
+    using namespace common;
+    const struct {
+        int A, B, Worse;
+    } cases[] = {
+        {ExitOk, ExitLost, ExitLost},
+        {ExitLost, ExitStopped, ExitStopped},
+        {ExitLost, ExitFileError, ExitFileError},
+        {ExitStopped, ExitFileError, ExitFileError},
+        {ExitFileError, ExitUsage, ExitUsage},
+        {ExitOk, ExitOk, ExitOk},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(WorseExit(c.A, c.B), c.Worse) << c.A << " " << c.B;
+        EXPECT_EQ(WorseExit(c.B, c.A), c.Worse) << c.B << " " << c.A;
+    }
+}

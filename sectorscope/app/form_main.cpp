@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -11,6 +12,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QStatusBar>
@@ -123,6 +125,11 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     boxes->addWidget(CheckBox2, 0, 0);
     boxes->addWidget(CheckBox1, 1, 0);
     boxes->addWidget(CheckBox3, 0, 1, Qt::AlignRight);
+    Button1 = new QPushButton(Text(convert::SaveAsCaption), client);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setEnabled(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    boxes->addWidget(Button1, 1, 1, Qt::AlignRight);
     column->addLayout(boxes);
 
     Memo1 = new ReportPane(client);
@@ -165,6 +172,10 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     StatusBar1->installEventFilter(this);
 
     messageSink_ = [this](MessageKind kind, const QString& text) { ShowBox(kind, text); };
+    saveDialog_ = [this](const QString& proposed, const QString& filters, QString& filter) {
+        return QFileDialog::getSaveFileName(this, Text(convert::SaveAsCaption), proposed, filters,
+                                            &filter);
+    };
     resize(ClientWidth, ClientHeight);
     SetMinimumClientSize();
     PlaceProgressBar();
@@ -202,6 +213,7 @@ bool TFormMain::IsMapShown() const {
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     ShowMap(FormWindow::FormCreate(arguments));
+    EnableSaveAs();
 }
 
 void TFormMain::ClearReport() {
@@ -211,6 +223,29 @@ void TFormMain::ClearReport() {
 
 void TFormMain::DropFiles(const std::vector<std::string>& names) {
     ShowMap(FormDropFiles(names));
+    EnableSaveAs();
+}
+
+void TFormMain::EnableSaveAs() {
+    Button1->setEnabled(!SavableImage().empty());
+}
+
+void TFormMain::Button1Click() {
+    if (SavableImage().empty()) return;
+    QStringList filters;
+    for (const auto& filter : convert::SaveAsFilters()) filters << Text(filter.Title);
+    QString chosen = filters.front();
+    const QString proposed =
+        QString::fromStdString(convert::ProposedName(SavableImage(), convert::Target::Edsk));
+    const QString name = saveDialog_(proposed, filters.join(QStringLiteral(";;")), chosen);
+    if (name.isEmpty()) return;
+    const auto& filter =
+        convert::SaveAsFilters()[std::size_t(std::max<qsizetype>(filters.indexOf(chosen), 0))];
+    std::string target = name.toStdString();
+    // A name without an extension gets the format's.
+    if (common::ExtractFileExt(target).empty())
+        target += std::string(convert::InfoOf(filter.Kind).Extension);
+    SaveAs(filter.Kind, target);
 }
 
 // An ignored drop leaves the report, and so its map, as they were.

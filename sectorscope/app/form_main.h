@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QMimeData;
+class QPushButton;
 class QProgressBar;
 class QStatusBar;
 
@@ -37,6 +38,10 @@ class ClickableLabel : public QLabel {
 enum class MessageKind { Message, Error };
 // Shows a modal box by default; tests put a sink here that never waits.
 using MessageSink = std::function<void(MessageKind kind, const QString& text)>;
+// Asks where to save and in which format: the name proposed and the filters in, the name
+// chosen (empty: cancelled) and its filter out. A file dialog by default; tests answer here.
+using SaveDialog =
+    std::function<QString(const QString& proposed, const QString& filters, QString& filter)>;
 
 class TFormMain : public QMainWindow, private common::ReportView, public FormWindow {
     Q_OBJECT
@@ -44,6 +49,9 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
 
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
+    void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
+    // "Save as...": the image of the last complete analysis in the format the dialog chooses.
+    void Button1Click();
 
     void SetStatusText(std::string_view text) override;
     void SetStatusHint(std::string_view text) override;
@@ -77,6 +85,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     QCheckBox* CheckBox2;
     QCheckBox* CheckBox1;
     QCheckBox* CheckBox3;
+    QPushButton* Button1;
     ReportPane* Memo1;
     MapPane* MapPane1;
     QStatusBar* StatusBar1;
@@ -98,6 +107,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     void PlaceCaret(std::int64_t index) override;
 
     void ShowMap(DropResult result);
+    void EnableSaveAs();
     void PlaceProgressBar();
     void ShowElidedStatus();
     void SetMinimumClientSize();
@@ -106,6 +116,7 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     void ShowBox(MessageKind kind, const QString& text);
 
     MessageSink messageSink_;
+    SaveDialog saveDialog_;
     QString statusText_; // panel 0 shows it elided in the middle
     bool shownOnce_ = false;
     // What showing the map added to the window's size, taken back when it hides.

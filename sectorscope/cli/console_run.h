@@ -1,9 +1,12 @@
 // One run of sectorscope-cli over its files, after the options are read.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "sectorscope/convert/targets.h"
 
 namespace sectorscope::cli {
 
@@ -24,6 +27,10 @@ struct RunOptions {
     bool Sectors = false;
     // Not empty: the page over every file is written there too.
     std::string Page;
+    // Each image's disk written in this format too; the conversion is told, not the report.
+    std::optional<convert::Target> Convert;
+    // With Convert: the folder the targets go to, a walk's tree mirrored in it.
+    std::string OutFolder;
     Output Shown = Output::Reports;
     // Each image's catalogue in place of its report, and in the JSON, summary and page.
     bool Files = false;

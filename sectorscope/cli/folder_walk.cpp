@@ -44,7 +44,6 @@ void Take(const std::string& path, const Entry& entry, FilesFound& found) {
         return;
     }
     FileToHandle file{path, {}, {}};
-    file.Walked = true;
 #ifndef _WIN32
     // Found by the folders' handles, it cannot be opened by its name.
     if (path.size() >= PATH_MAX)
@@ -176,6 +175,9 @@ FilesFound FilesToHandle(const std::vector<std::string>& names, bool recursive) 
             const std::size_t files = found.Files.size();
             const std::size_t outputs = found.OutputsPassedOver;
             WalkNamed(name, found);
+            for (auto file = found.Files.begin() + static_cast<std::ptrdiff_t>(files);
+                 file != found.Files.end(); ++file)
+                file->Walked = name;
             if (found.Files.size() == files)
                 found.EmptyWalks.push_back({name, found.OutputsPassedOver - outputs});
         }

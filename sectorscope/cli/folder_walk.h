@@ -14,8 +14,8 @@ struct FileToHandle {
     std::string FolderError;
     // Not empty: why the name is passed over without a drop.
     std::string Ignored;
-    // Found by a walk, not named.
-    bool Walked = false;
+    // The folder named whose walk found it; empty for a name given as it is.
+    std::string Walked = {};
 };
 
 // A folder named whose walk found nothing to handle.

@@ -9,6 +9,7 @@
 #include "common/wildcards.h"
 #include "console_run.h"
 #include "image_files.h"
+#include "sectorscope/convert/targets.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using sectorscope::cli::Program;
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--map] "
         << "[--summary|--json [--sectors]] [--html PAGE]\n"
-        << "       [--files] [--extract DIR] [--diskdef NAME [--diskdefs FILE]] FILE...\n"
+        << "       [--files] [--extract DIR] [--diskdef NAME [--diskdefs FILE]]\n"
+        << "       [--convert edsk|fdi|img [--out DIR]] FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
         << "  -l, --log        save the report beside each file as FILE.log\n"
@@ -39,18 +41,23 @@ void PrintUsage(std::ostream& out) {
         << "      --diskdef NAME  read CP/M by this cpmtools diskdef\n"
         << "      --diskdefs FILE the diskdefs file holding it (default: ./diskdefs, then\n"
         << "                   cpmtools' own /etc/cpmtools/diskdefs)\n"
+        << "      --convert F  write each image as Extended DSK (edsk, NAME.dsk), FDI (fdi,\n"
+        << "                   NAME.fdi) or a raw sector image (img, NAME.img) beside it,\n"
+        << "                   and tell what the format could not carry instead of the report\n"
+        << "      --out DIR    with --convert: write there (-r mirrors the folders walked)\n"
         << "  -h, --help       show this help\n"
         << "      --version    show the version\n"
         << "Short options combine: -ld is -l -d.\n\n"
-        << "Exit status: the worst over all files: 0 all handled to the end, 1 a file\n"
-        << "was stopped or ignored, 2 a file error; 64 a usage error.\n";
+        << "Exit status: the worst over all files: 0 all handled to the end, 3 a\n"
+        << "conversion lost something, 1 a file was stopped, ignored or not converted,\n"
+        << "2 a file error; 64 a usage error.\n";
 }
 
 // "--WORD VALUE" or "--WORD=VALUE" taken out of the arguments, before "--"; false when
-// VALUE is missing, or is an option (a forgotten name would take the next option's place).
-bool TakeValueOption(std::vector<std::string>& arguments, const std::string& word,
+// VALUE is missing, or is an option (a forgotten value would take the next option's place).
+bool TakeValueOption(std::vector<std::string>& arguments, std::string_view word,
                      std::string& value) {
-    const std::string option = "--" + word;
+    const std::string option = "--" + std::string(word);
     for (std::size_t i = 0; i < arguments.size() && arguments[i] != "--";) {
         if (arguments[i].rfind(option + "=", 0) == 0) {
             value = arguments[i].substr(option.size() + 1);
@@ -86,6 +93,16 @@ int main(int argc, char** argv) {
             return common::UsageError(Program,
                                       "--" + std::string(word) + " needs the name of " + what);
     }
+    std::string convertWord, outFolder;
+    if (!TakeValueOption(arguments, "convert", convertWord))
+        return common::UsageError(Program, "--convert needs a format: edsk, fdi or img");
+    if (!TakeValueOption(arguments, "out", outFolder))
+        return common::UsageError(Program, "--out needs the folder to write into");
+    const auto target = sectorscope::convert::TargetOfWord(convertWord);
+    if (!convertWord.empty() && !target)
+        return common::UsageError(Program, "--convert takes edsk, fdi or img, not " + convertWord);
+    if (!outFolder.empty() && !target)
+        return common::UsageError(Program, "--out goes with --convert");
     // No short forms for --summary and --json: no argument can spell a NUL letter.
     const auto parsed = common::ParseConsoleArguments(arguments, {{'l', "log"},
                                                                   {'d', "dump"},
@@ -126,6 +143,8 @@ int main(int argc, char** argv) {
     options.Map = parsed.optionSet[5];
     options.Sectors = parsed.optionSet[6];
     options.Page = page;
+    options.Convert = target;
+    options.OutFolder = outFolder;
     if (parsed.optionSet[3]) options.Shown = sectorscope::cli::Output::Summary;
     if (parsed.optionSet[4]) options.Shown = sectorscope::cli::Output::Json;
     const int status =

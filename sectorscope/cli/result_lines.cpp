@@ -7,6 +7,7 @@
 
 #include "common/console.h"
 #include "common/shown_name.h"
+#include "convert_run.h"
 #include "image_files.h"
 #include "sectorscope/map/disk_map.h"
 
@@ -129,23 +130,28 @@ constexpr std::array<Column, 8> Columns = {{
 // With --files, before the note.
 constexpr std::array<Column, 2> FileColumns = {{{"files", 6, true}, {"damaged", 7, true}}};
 
-// The columns in their widths, then the file name; `fileCells` go before the note.
-void PrintRow(std::ostream& out, const std::array<std::string, 8>& cells, std::string_view file,
-              const std::vector<std::string>& fileCells = {}) {
+// A conversion's column, before the note.
+constexpr Column LostColumn = {"lost", 8, false};
+
+// The columns in their widths, then the file name.
+void PrintRow(std::ostream& out, const std::vector<Column>& columns,
+              const std::vector<std::string>& cells, std::string_view file) {
     std::string row;
-    const auto put = [&](const std::string& text, const Column& column) {
-        const std::string cell = common::FitColumns(text, column.Width);
-        const std::string pad(column.Width - common::Columns(cell), ' ');
-        row += column.Right ? pad + cell : cell + pad;
-        row += "  ";
-    };
     for (std::size_t i = 0; i < cells.size(); ++i) {
-        if (i + 1 == cells.size())
-            for (std::size_t f = 0; f < fileCells.size(); ++f) put(fileCells[f], FileColumns[f]);
-        put(cells[i], Columns[i]);
+        const std::string cell = common::FitColumns(cells[i], columns[i].Width);
+        const std::string pad(columns[i].Width - common::Columns(cell), ' ');
+        row += columns[i].Right ? pad + cell : cell + pad;
+        row += "  ";
     }
     row += file;
     out << row << '\n';
+}
+
+std::vector<Column> ColumnsShown(bool converting, bool files) {
+    std::vector<Column> columns(Columns.begin(), Columns.end());
+    if (files) columns.insert(columns.end() - 1, FileColumns.begin(), FileColumns.end());
+    if (converting) columns.insert(columns.end() - 1, LostColumn);
+    return columns;
 }
 
 } // namespace
@@ -256,7 +262,8 @@ ordered_json StatesJson(const DiskModel& disk) {
     return states;
 }
 
-ordered_json JsonOf(const std::string& file, const DropResult& result) {
+ordered_json JsonOf(const std::string& file, const DropResult& result,
+                    const convert::ConversionResult* conversion) {
     // Every message in order; a damaged image can raise one per sector, so the list stops
     // at WarningsListed (but for an output not written) and warning_count keeps the whole
     // number.
@@ -293,12 +300,17 @@ ordered_json JsonOf(const std::string& file, const DropResult& result) {
         {"backup", result.Backup.empty() ? ordered_json(nullptr) : ordered_json(result.Backup)},
         {"map", result.Map.empty() ? ordered_json(nullptr) : ordered_json(result.Map)},
     };
+    if (conversion) {
+        json["status"] = common::WorseExit(ExitStatusOf(result), ConversionStatus(*conversion));
+        AddConversionJson(json, *conversion);
+    }
     return json;
 }
 
 std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
-                      bool sectors, std::uint64_t limit, const ordered_json* files) {
-    ordered_json json = JsonOf(file, result);
+                      bool sectors, std::uint64_t limit,
+                      const convert::ConversionResult* conversion, const ordered_json* files) {
+    ordered_json json = JsonOf(file, result, conversion);
     if (files) json["files"] = *files;
     std::string text = json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     if (!sectors) {
@@ -332,17 +344,19 @@ std::string PrintJson(std::ostream& out, const std::string& file, const DropResu
     return cut;
 }
 
+void SummaryTable::Print(std::vector<std::string> cells, std::string_view file) {
+    PrintRow(out_, ColumnsShown(converting_, withFiles_), cells, file);
+}
+
 void SummaryTable::Heading() {
-    std::array<std::string, 8> titles;
-    for (std::size_t i = 0; i < titles.size(); ++i) titles[i] = Columns[i].Title;
-    std::vector<std::string> fileTitles;
-    if (withFiles_)
-        for (const auto& column : FileColumns) fileTitles.emplace_back(column.Title);
-    PrintRow(out_, titles, "file", fileTitles);
+    std::vector<std::string> titles;
+    for (const auto& column : ColumnsShown(converting_, withFiles_))
+        titles.emplace_back(column.Title);
+    Print(std::move(titles), "file");
 }
 
 void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first,
-                       const ImageFiles* files) {
+                       const convert::ConversionResult* conversion, const ImageFiles* files) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
@@ -351,23 +365,45 @@ void SummaryTable::Row(const std::string& file, const DropResult& result, std::s
     std::string sizes = "-";
     if (result.SizesAgree) sizes = *result.SizesAgree ? "equal" : "differ";
     std::string note = SummaryNote(file, result);
+    std::string lost = "-";
+    if (converting_ && conversion) {
+        lost = LostCell(*conversion);
+        // What the conversion says takes the place of the analysis' own note.
+        if (!conversion->Error.empty())
+            note = conversion->Error;
+        else if (!conversion->Refused.empty())
+            note = conversion->Refused;
+        else if (!conversion->Shown.empty())
+            note = conversion->Shown.front().Line;
+        if (conversion->Written.empty()) {
+            ++notConverted_;
+        } else {
+            ++converted_;
+            if (conversion->SomethingLost()) ++withLosses_;
+        }
+    }
     if (!first.empty()) note = std::string(first) + (note.empty() ? "" : "; ") + note;
-    std::vector<std::string> fileCells;
+    std::vector<std::string> cells = {std::string(SummaryWord(result)),
+                                      result.Format.empty() ? "-" : result.Format,
+                                      shape,
+                                      Text(result.TrackSectors),
+                                      Text(result.SizeByHeaders),
+                                      Text(result.SizeByData),
+                                      sizes,
+                                      common::ShownName(note)};
     if (withFiles_) {
-        fileCells = {"-", "-"};
+        std::string catalogued = "-", damaged = "-";
         if (files && files->Catalogue.Recognised()) {
             const auto totals = files->Totals();
             catalogued_ += totals.Files;
             damaged_ += totals.Damaged + totals.Incomplete;
-            fileCells = {std::to_string(totals.Files),
-                         std::to_string(totals.Damaged + totals.Incomplete)};
+            catalogued = std::to_string(totals.Files);
+            damaged = std::to_string(totals.Damaged + totals.Incomplete);
         }
+        cells.insert(cells.end() - 1, {catalogued, damaged});
     }
-    PrintRow(out_,
-             {std::string(SummaryWord(result)), result.Format.empty() ? "-" : result.Format, shape,
-              Text(result.TrackSectors), Text(result.SizeByHeaders), Text(result.SizeByData), sizes,
-              common::ShownName(note)},
-             common::ShownName(file), fileCells);
+    if (converting_) cells.insert(cells.end() - 1, lost);
+    Print(std::move(cells), common::ShownName(file));
 }
 
 void SummaryTable::Totals(std::size_t outputsPassedOver) {
@@ -379,6 +415,9 @@ void SummaryTable::Totals(std::size_t outputsPassedOver) {
         line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
     if (withFiles_)
         line += "; files " + std::to_string(catalogued_) + ", damaged " + std::to_string(damaged_);
+    if (converting_)
+        line += "; converted " + std::to_string(converted_) + " (with losses " +
+                std::to_string(withLosses_) + "), not converted " + std::to_string(notConverted_);
     if (outputsPassedOver > 0) line += "; outputs passed over " + std::to_string(outputsPassedOver);
     out_ << line << '\n';
 }

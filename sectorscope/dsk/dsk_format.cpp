@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/little_endian.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::dsk {
@@ -34,8 +35,7 @@ std::vector<std::uint8_t> EncodeDiskInfo(const TDSKDisk& disk) {
             for (const auto& track : sides)
                 block[at++] = static_cast<std::uint8_t>(track.TrackSize >> 8);
     } else {
-        block[TrackSizeOffset] = static_cast<std::uint8_t>(disk.TrackSize);
-        block[TrackSizeOffset + 1] = static_cast<std::uint8_t>(disk.TrackSize >> 8);
+        common::PutLeU16(block.data() + TrackSizeOffset, disk.TrackSize);
     }
     return block;
 }
@@ -58,27 +58,14 @@ std::vector<std::uint8_t> EncodeTrackInfo(const TDSKTrack& track, bool extended)
 }
 
 TDSKSector DecodeSectorEntry(const std::uint8_t (&bytes)[SectorEntrySize]) {
-    return {bytes[0],
-            bytes[1],
-            bytes[2],
-            bytes[3],
-            bytes[4],
-            bytes[5],
-            static_cast<std::uint16_t>(bytes[6] | bytes[7] << 8)};
+    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], common::LeU16(bytes + 6)};
 }
 
 void EncodeSectorEntry(const TDSKSector& sector, bool extended,
                        std::uint8_t (&bytes)[SectorEntrySize]) {
-    const std::uint16_t realLen = extended ? sector.RealLen : 0;
-    const std::uint8_t entry[SectorEntrySize] = {sector.C,
-                                                 sector.H,
-                                                 sector.R,
-                                                 sector.N,
-                                                 sector.ST1,
-                                                 sector.ST2,
-                                                 static_cast<std::uint8_t>(realLen),
-                                                 static_cast<std::uint8_t>(realLen >> 8)};
-    std::memcpy(bytes, entry, sizeof entry);
+    const std::uint8_t fields[] = {sector.C, sector.H, sector.R, sector.N, sector.ST1, sector.ST2};
+    std::memcpy(bytes, fields, sizeof fields);
+    common::PutLeU16(bytes + sizeof fields, extended ? sector.RealLen : 0);
 }
 
 std::uint8_t SizeCodeOf(std::int32_t size) {

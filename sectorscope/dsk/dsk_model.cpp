@@ -8,15 +8,19 @@ namespace sectorscope::dsk {
 namespace {
 
 // The controller's data error bits, in ST1 and in ST2, and the control mark
-// that a deleted data address mark sets in ST2.
+// that a deleted data address mark sets in ST2. A missing address mark in ST1
+// alone is the ID field's; with ST2's it is the data field's.
 constexpr std::uint8_t St1DataError = 0x20;
 constexpr std::uint8_t St2DataError = 0x20;
 constexpr std::uint8_t St2ControlMark = 0x40;
+constexpr std::uint8_t St1MissingMark = 0x01;
+constexpr std::uint8_t St2MissingDataMark = 0x01;
 
 std::uint16_t StatusStates(const TDSKSector& sector) {
     std::uint16_t states = 0;
     if ((sector.ST1 & St1DataError) || (sector.ST2 & St2DataError)) states |= CrcError;
     if (sector.ST2 & St2ControlMark) states |= DeletedData;
+    if ((sector.ST1 & St1MissingMark) && !(sector.ST2 & St2MissingDataMark)) states |= NoIdField;
     return states;
 }
 

@@ -1,5 +1,6 @@
 #include "fdi_analysis.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
@@ -31,6 +32,16 @@ void WriteDump(DropContext& context, common::InFile& SourceStream, std::uint16_t
         TargetStream);
 }
 
+// The disk keeps the whole comment, which ends at its zero byte or where the data begin.
+void KeepComment(DropContext& context, common::InFile& SourceStream, const FDIHeader& header) {
+    if (header.CommentOffset >= header.DataOffset) return;
+    std::vector<std::uint8_t> area(header.DataOffset - header.CommentOffset);
+    SourceStream.Seek(header.CommentOffset);
+    area.resize(SourceStream.Read(area.data(), area.size()));
+    const auto end = std::find(area.begin(), area.end(), std::uint8_t{0});
+    context.Result.Disk.SetComment(std::string(area.begin(), end));
+}
+
 // Signature, header values and comment; none when the signature is wrong.
 std::optional<FDIHeader> ReadHeader(DropContext& context, common::InFile& SourceStream) {
     WindowOps& window = context.Window;
@@ -57,6 +68,7 @@ std::optional<FDIHeader> ReadHeader(DropContext& context, common::InFile& Source
     std::uint8_t comment[CommentLimit];
     const std::size_t got = SourceStream.Read(comment, CommentLimit);
     window.AddLine(std::string(CommentLabel) + TextUpToZero(std::span(comment, got)));
+    KeepComment(context, SourceStream, header);
     return header;
 }
 
@@ -80,6 +92,7 @@ DataSizes WalkTracks(DropContext& context, common::InFile& SourceStream, const F
             // A header may promise billions of tracks; only the file holds them.
             if (SourceStream.AtEnd()) {
                 window.AddLine(CutOffLine);
+                context.Result.Disk.MarkIncomplete();
                 return sizes;
             }
             window.SetProgressPosition(ProgressValue(std::int64_t{cylinder} * heads + head));

@@ -1,30 +1,9 @@
 #include "fdi_format.h"
 
+#include "common/little_endian.h"
 #include "sectorscope/report/number_text.h"
 
 namespace sectorscope::fdi {
-
-namespace {
-
-std::uint16_t U16(const std::uint8_t* at) {
-    return static_cast<std::uint16_t>(at[0] | (at[1] << 8));
-}
-
-std::uint32_t U32(const std::uint8_t* at) {
-    return U16(at) | (static_cast<std::uint32_t>(U16(at + 2)) << 16);
-}
-
-void PutU16(std::uint8_t* at, std::uint16_t value) {
-    at[0] = static_cast<std::uint8_t>(value);
-    at[1] = static_cast<std::uint8_t>(value >> 8);
-}
-
-void PutU32(std::uint8_t* at, std::uint32_t value) {
-    PutU16(at, static_cast<std::uint16_t>(value));
-    PutU16(at + 2, static_cast<std::uint16_t>(value >> 16));
-}
-
-} // namespace
 
 bool Recognise(std::span<const std::uint8_t> bytes) {
     return SignatureMatches(bytes, Signature);
@@ -33,11 +12,11 @@ bool Recognise(std::span<const std::uint8_t> bytes) {
 FDIHeader DecodeHeader(const std::uint8_t (&bytes)[FixedHeaderSize]) {
     FDIHeader header;
     header.WriteProtect = bytes[3];
-    header.Cylinders = U16(bytes + 4);
-    header.Heads = U16(bytes + 6);
-    header.CommentOffset = U16(bytes + 8);
-    header.DataOffset = U16(bytes + 10);
-    header.ExtraInfoLength = U16(bytes + 12);
+    header.Cylinders = common::LeU16(bytes + 4);
+    header.Heads = common::LeU16(bytes + 6);
+    header.CommentOffset = common::LeU16(bytes + 8);
+    header.DataOffset = common::LeU16(bytes + 10);
+    header.ExtraInfoLength = common::LeU16(bytes + 12);
     return header;
 }
 
@@ -45,25 +24,25 @@ void EncodeHeader(const FDIHeader& header, std::uint8_t (&bytes)[FixedHeaderSize
     for (std::size_t i = 0; i < Signature.size(); ++i)
         bytes[i] = static_cast<std::uint8_t>(Signature[i]);
     bytes[3] = header.WriteProtect;
-    PutU16(bytes + 4, header.Cylinders);
-    PutU16(bytes + 6, header.Heads);
-    PutU16(bytes + 8, header.CommentOffset);
-    PutU16(bytes + 10, header.DataOffset);
-    PutU16(bytes + 12, header.ExtraInfoLength);
+    common::PutLeU16(bytes + 4, header.Cylinders);
+    common::PutLeU16(bytes + 6, header.Heads);
+    common::PutLeU16(bytes + 8, header.CommentOffset);
+    common::PutLeU16(bytes + 10, header.DataOffset);
+    common::PutLeU16(bytes + 12, header.ExtraInfoLength);
 }
 
 TFDITrack DecodeTrack(const std::uint8_t (&bytes)[TrackHeaderSize]) {
-    return {U32(bytes), U16(bytes + 4), bytes[6]};
+    return {common::LeU32(bytes), common::LeU16(bytes + 4), bytes[6]};
 }
 
 void EncodeTrack(const TFDITrack& track, std::uint8_t (&bytes)[TrackHeaderSize]) {
-    PutU32(bytes, track.TrkOffset);
-    PutU16(bytes + 4, track.Reserved);
+    common::PutLeU32(bytes, track.TrkOffset);
+    common::PutLeU16(bytes + 4, track.Reserved);
     bytes[6] = track.SecCount;
 }
 
 TFDISector DecodeSector(const std::uint8_t (&bytes)[SectorHeaderSize]) {
-    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], U16(bytes + 5)};
+    return {bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], common::LeU16(bytes + 5)};
 }
 
 void EncodeSector(const TFDISector& sector, std::uint8_t (&bytes)[SectorHeaderSize]) {
@@ -72,7 +51,7 @@ void EncodeSector(const TFDISector& sector, std::uint8_t (&bytes)[SectorHeaderSi
     bytes[2] = sector.R;
     bytes[3] = sector.N;
     bytes[4] = sector.Flags;
-    PutU16(bytes + 5, sector.SecOffset);
+    common::PutLeU16(bytes + 5, sector.SecOffset);
 }
 
 std::int32_t SectorLength(std::uint8_t N) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/files/disk_name.h"
+#include "common/little_endian.h"
 
 namespace sectorscope::files {
 
@@ -39,11 +40,11 @@ constexpr std::uint8_t DeletedMark = 0xE5;
 constexpr std::uint8_t KanjiMark = 0x05;
 
 std::uint32_t Word(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0] | at[1] << 8);
+    return common::LeU16(at);
 }
 
 std::uint32_t Long(const std::uint8_t* at) {
-    return Word(at) | Word(at + 2) << 16;
+    return common::LeU32(at);
 }
 
 std::string Hex(std::uint32_t value) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/files/disk_name.h"
+#include "common/little_endian.h"
 
 namespace sectorscope::files {
 
@@ -61,7 +62,7 @@ std::optional<DiskType> DiskTypeOf(std::uint8_t code) {
 }
 
 std::uint32_t Word(const std::uint8_t* at) {
-    return static_cast<std::uint32_t>(at[0] | at[1] << 8);
+    return common::LeU16(at);
 }
 
 std::string TrackSector(std::uint32_t linear) {

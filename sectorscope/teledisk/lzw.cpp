@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "common/little_endian.h"
+
 namespace sectorscope {
 
 namespace {
@@ -83,7 +85,7 @@ LzwEnd LzwDecode(std::span<const std::uint8_t> Packed, std::vector<std::uint8_t>
     std::size_t position = 0;
     while (position < Packed.size()) {
         if (Packed.size() - position < 2) return LzwEnd::CutBlock;
-        const unsigned units = Packed[position] | Packed[position + 1] << 8u;
+        const unsigned units = common::LeU16(Packed.data() + position);
         position += 2;
         if (units % lzw::UnitsPerCode != 0) return LzwEnd::BadLength;
         const std::size_t bytes = (units + 1) / 2;

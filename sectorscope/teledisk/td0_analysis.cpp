@@ -276,6 +276,10 @@ void AddComment(DropContext& context, MemoryStream& BodyStream) {
         else
             text += static_cast<char>(byte);
     }
+    // The disk keeps the image's own bytes, without the break a last zero byte makes.
+    std::string kept = text;
+    while (kept.ends_with("\r\n")) kept.resize(kept.size() - 2);
+    context.Result.Disk.SetComment(std::move(kept));
     DosCyrillicToUtf8(text);
     context.Window.AddLine(text);
     context.Window.AddLine("");
@@ -427,7 +431,8 @@ void AnalyzeImage(DropContext& context) {
 
     window.AddLine(TracksLine);
     BeginModel(context, *header);
-    context.Result.Disk.StartAppendedData();
+    // Most disks' data take about as many bytes as the data area that holds them.
+    context.Result.Disk.StartAppendedData(BodyStream.Size() - BodyStream.Position());
     SectorStream sectors(BodyStream, context.DumpWanted);
     DataSizes sizes;
     sizes.DumpLimit = OutputLimit(common::FileSize(context.FileName));

@@ -35,8 +35,8 @@ bool TTD0Header::Packed() const {
 
 TTD0CommentHeader TTD0CommentHeader::From(const std::uint8_t* bytes) {
     TTD0CommentHeader header;
-    header.Crc = static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-    header.Length = static_cast<std::uint16_t>(bytes[2] | bytes[3] << 8);
+    header.Crc = common::LeU16(bytes);
+    header.Length = common::LeU16(bytes + 2);
     header.Year = bytes[4];
     header.Month = bytes[5];
     header.Day = bytes[6];

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/little_endian.h"
 
 namespace sectorscope::teledisk {
 
@@ -66,7 +67,7 @@ struct TTD0Header {
     std::uint8_t Flags() const { return Bytes[7]; }
     std::uint8_t DosMode() const { return Bytes[8]; }
     std::uint8_t Heads() const { return Bytes[9]; }
-    std::uint16_t Crc() const { return static_cast<std::uint16_t>(Bytes[10] | Bytes[11] << 8); }
+    std::uint16_t Crc() const { return common::LeU16(Bytes.data() + 10); }
 
     bool Plain() const;
     bool Packed() const;
@@ -187,7 +188,7 @@ ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
     ExpandResult result;
     std::uint8_t head[3];
     if (!Area.TryRead(head, 3)) return {0, true};
-    std::int32_t L = head[0] | head[1] << 8;
+    std::int32_t L = common::LeU16(head);
     switch (head[2]) {
     case 0: {
         std::int32_t n = L - 1;
@@ -200,7 +201,7 @@ ExpandResult ExpandDataBlock(MemoryStream& Area, std::int32_t S, Sink&& sink,
     case 1: {
         std::uint8_t repeat[4];
         if (!Area.TryRead(repeat, 4)) return {0, true};
-        const std::int32_t W = repeat[0] | repeat[1] << 8;
+        const std::int32_t W = common::LeU16(repeat);
         if (S != 2 * W) onMismatch();
         SinkRepeated(sink, repeat + 2, 2, W);
         result.Produced = 2 * W;

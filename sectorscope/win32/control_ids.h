@@ -15,6 +15,7 @@ enum ControlId : int {
     IdProgressBar1,
     IdMapShown,
     IdMapPane,
+    IdButton1,
 };
 
 } // namespace sectorscope::win32

@@ -1,9 +1,13 @@
 #include "form_main.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 #include <shellapi.h>
 
 #include <algorithm>
+#include <filesystem>
+
+#include "common/file_layer.h"
 
 #include "control_ids.h"
 #include "sectorscope/form_layout.h"
@@ -61,6 +65,30 @@ void SetWindowWidth(HWND window, int width) {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The system's save dialog over the three formats.
+std::string AskTargetName(HWND owner, const std::string& proposed, std::size_t& filter) {
+    std::wstring filters;
+    for (const auto& row : convert::SaveAsFilters()) {
+        filters += ShownText(row.Title) + L'\0';
+        filters += ShownText(row.Pattern) + L'\0';
+    }
+    std::wstring name = common::ToPath(proposed).wstring();
+    name.resize(std::max<std::size_t>(name.size() + 1, 32768), L'\0');
+    const std::wstring title = ShownText(convert::SaveAsCaption);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = owner;
+    dialog.lpstrFilter = filters.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = name.data();
+    dialog.nMaxFile = static_cast<DWORD>(name.size());
+    dialog.lpstrTitle = title.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+    if (!GetSaveFileNameW(&dialog)) return {};
+    filter = dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0;
+    return common::FromPath(std::filesystem::path(name.c_str()));
+}
+
 } // namespace
 
 TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
@@ -82,6 +110,11 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
                            WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdMapShown);
     SendMessageW(MapShown, BM_SETCHECK, mapShown ? BST_CHECKED : BST_UNCHECKED, 0);
     MapView = map_.Create(window, IdMapPane);
+    Button1 = MakeControl(window, L"BUTTON", ShownText(convert::SaveAsCaption).c_str(),
+                          WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, IdButton1);
+    SaveDialog = [this](const std::string& proposed, std::size_t& filter) {
+        return AskTargetName(Handle(), proposed, filter);
+    };
     ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
     memo_.CaretLineChanged = [this](std::size_t line) { HighlightLine(line); };
     map_.SectorClicked = [this](std::size_t sector) {
@@ -108,7 +141,7 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, StatusBar1});
+    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, Button1, StatusBar1});
     const int parts[] = {Scale(Panel0Width), Scale(Panel0Width + Panel1Width)};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     Layout();
@@ -129,6 +162,9 @@ void TFormMain::Layout() {
     Place(CheckBox1, gap, box1Top, box1.cx, box1.cy);
     const SIZE shownBox = CheckBoxSize(MapShown, Dpi());
     Place(MapShown, width - gap - shownBox.cx, box1Top, shownBox.cx, shownBox.cy);
+    // The button keeps to the first row of boxes, over the map's.
+    const int buttonWidth = TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
+    Place(Button1, width - gap - buttonWidth, box2Top, buttonWidth, box2.cy + Scale(1));
 
     const int statusHeight = Scale(StatusBarHeight);
     Place(StatusBar1, 0, height - statusHeight, width, statusHeight);
@@ -154,9 +190,11 @@ SIZE TFormMain::MinimumClientSize() const {
     RECT box1{};
     GetWindowRect(CheckBox1, &box1);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box1), 2);
-    const int labels = std::max<int>(TopLabelsWidth(Label1, Label2, gap),
-                                     CheckBoxSize(CheckBox1, Dpi()).cx +
-                                         CheckBoxSize(MapShown, Dpi()).cx + 3 * gap);
+    const int button = TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
+    const int labels =
+        std::max<int>(TopLabelsWidth(Label1, Label2, gap),
+                      CheckBoxSize(CheckBox1, Dpi()).cx +
+                          std::max<int>(CheckBoxSize(MapShown, Dpi()).cx, button) + 3 * gap);
     const int progress = Scale(ProgressLeft + ProgressRightGap + 50) + 2 * gap;
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
     return {std::max(labels, progress), box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
@@ -168,10 +206,30 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     DiskModel before = map_.Disk();
     map_.Clear();
     ShowMap(FormDropFiles(names), std::move(before));
+    EnableSaveAs();
 }
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     ShowMap(FormWindow::FormCreate(arguments), {});
+    EnableSaveAs();
+}
+
+void TFormMain::EnableSaveAs() {
+    EnableWindow(Button1, SavableImage().empty() ? FALSE : TRUE);
+}
+
+void TFormMain::Button1Click() {
+    if (SavableImage().empty()) return;
+    std::size_t filter = 0;
+    const std::string proposed = convert::ProposedName(SavableImage(), convert::Target::Edsk);
+    std::string name = SaveDialog(proposed, filter);
+    if (name.empty()) return;
+    const auto& row =
+        convert::SaveAsFilters()[std::min(filter, convert::SaveAsFilters().size() - 1)];
+    // A name without an extension gets the format's.
+    if (common::ExtractFileExt(name).empty())
+        name += std::string(convert::InfoOf(row.Kind).Extension);
+    SaveAs(row.Kind, name);
 }
 
 void TFormMain::ShowMap(DropResult result, DiskModel before) {
@@ -187,6 +245,7 @@ void TFormMain::HelpClicked() {
 
 void TFormMain::Command(WPARAM wParam) {
     if (LOWORD(wParam) == IdMapShown && HIWORD(wParam) == BN_CLICKED) MapShownClicked();
+    if (LOWORD(wParam) == IdButton1 && HIWORD(wParam) == BN_CLICKED) Button1Click();
 }
 
 bool TFormMain::MapWanted() const {

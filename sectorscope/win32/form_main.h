@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
 
     // As the core's, and the command line's file gets its map as a drop does.
     void FormCreate(const std::vector<std::string>& arguments);
+    // "Save as...": the image of the last complete analysis in the format the dialog chooses.
+    void Button1Click();
+
+    // Asks where to save: the name proposed in, the name chosen (empty: cancelled) out, with the
+    // filter chosen as its index into SaveAsFilters(). A save dialog; tests answer here.
+    std::function<std::string(const std::string& proposed, std::size_t& filter)> SaveDialog;
 
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
@@ -49,6 +56,7 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     HWND HelpHint = nullptr;   // the hint of "( ? )"
     HWND MapShown = nullptr;   // the check box that shows the map
     HWND MapView = nullptr;
+    HWND Button1 = nullptr; // "Save as..."
 
     const MapPane& Map() const { return map_; }
     const common::win32::ReportViewControl& ReportView() const { return memo_; }
@@ -65,6 +73,7 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     void ShowMap(DropResult result, DiskModel before);
     void Command(WPARAM wParam) override;
     void MapShownClicked();
+    void EnableSaveAs();
     bool MapWanted() const;
     bool PaneShown() const;
     // The map's sector on the report's line, framed.

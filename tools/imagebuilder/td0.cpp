@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "common/little_endian.h"
+
 #include "lzhuf_encoder.h"
 #include "lzw_encoder.h"
 
@@ -44,10 +46,7 @@ Bytes RunBlock(const std::vector<Run>& runs, std::optional<std::uint16_t> L) {
     ByteWriter payload;
     for (const auto& run : runs) payload.U8(run.T).U8(run.K).Append(run.bytes);
     Bytes block = BlockWithEncoding(2, payload.Data());
-    if (L) {
-        block[0] = static_cast<std::uint8_t>(*L);
-        block[1] = static_cast<std::uint8_t>(*L >> 8);
-    }
+    if (L) common::PutLeU16(block.data(), *L);
     return block;
 }
 

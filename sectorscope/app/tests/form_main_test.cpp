@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -201,6 +202,7 @@ class FormMainTest : public QObject {
     void MapGoesWithItsReport();
     void StartedWithTheMapTheReportKeepsItsFirstColumn();
     void MapPaneStateIsKeptBetweenRuns();
+    void SaveAsWritesTheChosenFormatAndTellsWhatWasLost();
 };
 
 void FormMainTest::initTestCase() {
@@ -901,6 +903,51 @@ void FormMainTest::MapPaneStateIsKeptBetweenRuns() {
     auto form = MakeForm(messages);
     QVERIFY(!form->CheckBox3->isChecked());
     QVERIFY(!form->IsMapShown());
+}
+
+// Offered after a complete analysis only; the status says what was written and lost, a box
+// lists the losses, and the report stays as it was.
+void FormMainTest::SaveAsWritesTheChosenFormatAndTellsWhatWasLost() {
+    TempFolder folder;
+    const std::string image = folder.File("disk.td0");
+    imagebuilder::WriteFile(image, imagebuilder::FindGenerator("td0")->build(imagebuilder::Params(
+                                       {{"cylinders", "2"}, {"comment", "Games"}})));
+    const auto unknown = WriteRaw(folder, "unknown.bin", "NOT AN IMAGE", 34);
+    Messages messages;
+    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    form->FormCreate({});
+    QVERIFY(!form->Button1->isEnabled());
+    QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
+    QVERIFY(form->Button1->isEnabled());
+    const auto report = ReportLines(*form);
+
+    QString proposed, offered, chosen = QStringLiteral("Extended DSK (*.dsk)");
+    form->SetSaveDialog([&](const QString& name, const QString& filters, QString& filter) {
+        proposed = name;
+        offered = filters;
+        filter = chosen;
+        return QString::fromStdString(folder.File("copy"));
+    });
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QCOMPARE(proposed, QString::fromStdString(folder.File("disk.dsk")));
+    QCOMPARE(offered,
+             QStringLiteral("Extended DSK (*.dsk);;FDI (*.fdi);;Raw sector image (*.img)"));
+    QVERIFY(common::FileExists(folder.File("copy.dsk")));
+    QCOMPARE(form->StatusBar1->toolTip(), QStringLiteral("Saved as EDSK: copy.dsk - 1 kind lost"));
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.shown.front().endsWith(
+        QStringLiteral("comment dropped (EDSK has no place for 5 bytes)")));
+    QCOMPARE(ReportLines(*form), report);
+
+    chosen = QStringLiteral("FDI (*.fdi)");
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    QVERIFY(common::FileExists(folder.File("copy.fdi")));
+    QCOMPARE(form->StatusBar1->toolTip(), QStringLiteral("Saved as FDI: copy.fdi - nothing lost"));
+    QCOMPARE(messages.shown.size(), 1);
+    QVERIFY(messages.errors.isEmpty());
+
+    QVERIFY(DropFiles(form->Memo1->viewport(), {unknown}));
+    QVERIFY(!form->Button1->isEnabled());
 }
 
 QTEST_MAIN(FormMainTest)

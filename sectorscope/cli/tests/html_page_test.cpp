@@ -295,6 +295,7 @@ TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
     EXPECT_EQ(seen.at("detail-open"), "true");
     EXPECT_EQ(seen.at("detail-name"), "true");
     EXPECT_NE(seen.at("detail-cells"), "0");
+    EXPECT_EQ(seen.at("detail-stacked"), "0");
     EXPECT_NE(seen.at("detail-lines"), "0");
     // Each cell tells its states: a CRC error where the model has one.
     const auto& opened = files.results.at(Unescaped(seen.at("detail-of"))).Disk.Sectors();
@@ -352,6 +353,46 @@ TEST(HtmlPageInBrowser, FilesColumnsFilterAndDetail) {
         << files;
     EXPECT_EQ(seen.at("detail-markup"), "0");
     EXPECT_EQ(seen.at("scripts"), "4");
+}
+
+// A track the image holds twice (read again, or a protection) is drawn in a column of its
+// own, as the map draws it: no cell hides another.
+TEST(HtmlPageInBrowser, ATrackHeldTwiceGetsAColumnOfItsOwn) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> places;
+    } cases[] = {
+        {"every track once", {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {"a track read twice", {{0, 0}, {1, 0}, {1, 0}, {2, 0}}},
+        {"one side's track three times", {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropResult result(DropOutcome::Handled, "");
+        result.Format = "fdi";
+        std::uint32_t line = 0;
+        for (const auto& [cyl, head] : c.places) {
+            result.Disk.AddTrack(static_cast<std::uint16_t>(cyl), static_cast<std::uint16_t>(head),
+                                 0, line++);
+            for (std::uint8_t r = 1; r <= 3; ++r)
+                result.Disk.AddSector({static_cast<std::uint8_t>(cyl),
+                                       static_cast<std::uint8_t>(head), r, 2, 0, 0, 512, line++,
+                                       0});
+        }
+        common::testing::DiskFolder folder;
+        const std::string page = folder.File("page.html");
+        {
+            cli::HtmlPage writer(page, {});
+            writer.Add(folder.File("disk.fdi"), result, {});
+            writer.Finish({}, 0);
+        }
+        const auto seen = CheckInChromium(folder, page);
+        ASSERT_EQ(seen.count("end"), 1u);
+        EXPECT_EQ(seen.at("detail-open"), "true");
+        EXPECT_EQ(seen.at("detail-drawn"), std::to_string(3 * c.places.size()));
+        EXPECT_EQ(seen.at("detail-stacked"), "0");
+    }
 }
 
 // A walk that found nothing still gives a whole page, and says so.

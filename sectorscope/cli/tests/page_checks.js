@@ -101,6 +101,15 @@
     put("detail-crc-cells", Array.prototype.filter.call(document.querySelectorAll("#dmap svg rect title"), function (t) {
       return t.textContent.indexOf("CRC error") >= 0;
     }).length);
+    // Two cells drawn at one place hide one of them (a track the image holds twice).
+    var at = {}, stacked = 0;
+    Array.prototype.forEach.call(document.querySelectorAll("#dmap svg > rect"), function (r) {
+      var key = r.getAttribute("x") + "," + r.getAttribute("y");
+      if (at[key]) ++stacked;
+      at[key] = true;
+    });
+    put("detail-stacked", stacked);
+    put("detail-drawn", document.querySelectorAll("#dmap svg > rect").length);
     document.getElementById("back").click();
     setTimeout(function () {
       put("back-to-list", document.getElementById("detail").hidden && !document.getElementById("list").hidden);

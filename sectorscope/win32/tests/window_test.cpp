@@ -775,6 +775,54 @@ void MapShownIsKeptBetweenRuns() {
     }
 }
 
+// Offered after a complete analysis only: the dialog's choice is written, the status says what
+// was lost, a box lists it, and the report stays.
+void SaveAsWritesTheChosenFormat() {
+    currentCase = "save as";
+    const std::string image = File("save.td0");
+    imagebuilder::WriteFile(image, imagebuilder::FindGenerator("td0")->build(imagebuilder::Params(
+                                       {{"cylinders", "2"}, {"comment", "Games"}})));
+    const auto unknown = Sample("korvet-sample.img", "save.bin");
+    TFormMain form(sectorscope::helptext);
+    form.FormCreate({});
+    ShowWindow(form.Handle(), SW_SHOW);
+    CHECK(!IsWindowEnabled(form.Button1));
+    Drop(form.Handle(), {image});
+    CHECK(IsWindowEnabled(form.Button1));
+    const std::wstring report = Text(form.Memo1);
+    std::string proposed;
+    std::size_t chosen = 0;
+    form.SaveDialog = [&](const std::string& name, std::size_t& filter) {
+        proposed = name;
+        filter = chosen;
+        return File("copy");
+    };
+    {
+        BoxCloser boxes;
+        SendMessageW(form.Handle(), WM_COMMAND,
+                     MAKEWPARAM(sectorscope::win32::IdButton1, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(form.Button1));
+        CHECK(proposed == File("save.dsk"));
+        CHECK(common::FileExists(File("copy.dsk")));
+        CHECK(HintText(form.StatusHint, form.StatusBar1) ==
+              L"Saved as EDSK: copy.dsk - 1 kind lost");
+        CHECK_EQ(boxes.Seen().count, 1);
+        CHECK(Contains(boxes.Seen().text, L"comment dropped (EDSK has no place for 5 bytes)"));
+    }
+    CHECK(Text(form.Memo1) == report);
+    chosen = 1;
+    {
+        BoxCloser boxes;
+        form.Button1Click();
+        CHECK(common::FileExists(File("copy.fdi")));
+        CHECK(HintText(form.StatusHint, form.StatusBar1) ==
+              L"Saved as FDI: copy.fdi - nothing lost");
+        CHECK_EQ(boxes.Seen().count, 0);
+    }
+    Drop(form.Handle(), {unknown});
+    CHECK(!IsWindowEnabled(form.Button1));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -803,6 +851,7 @@ int main(int argc, char** argv) {
     LegendNamesKeepApart();
     MapFollowsTheDrops();
     MapShownIsKeptBetweenRuns();
+    SaveAsWritesTheChosenFormat();
     KeepMapShown(savedMapShown);
     return Finish();
 }

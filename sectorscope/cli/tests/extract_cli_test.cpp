@@ -239,6 +239,58 @@ TEST(ExtractCli, TheNextWalkPassesOverWhatWasExtracted) {
     EXPECT_NE(second.out.find("outputs passed over 10"), std::string::npos) << second.out;
 }
 
+// --files and --convert in one run: each file's block lists its files, then its conversion;
+// the JSON line, the summary and the exit status carry both; the next walk passes over the
+// files extracted and the image converted.
+TEST(ExtractCli, FilesAndConversionGoTogether) {
+    TempFolder root;
+    fs::create_directories(fs::path(root.File("tree")));
+    const auto fat = imagebuilder::BuildFat12(imagebuilder::SampleFat12());
+    imagebuilder::WriteFile(
+        root.File("tree/pc.fdi"),
+        imagebuilder::WrapFdi(fat, {{fat.SectorsOf("DOCS/NOTE.TXT")[0], Damage::Deleted}}));
+
+    const auto shown = RunCommand(
+        SECTORSCOPE_CLI, {"--extract", "x", "--convert", "img", "tree/pc.fdi"}, root.Path());
+    EXPECT_EQ(shown.status, 3) << shown.err; // the raw image loses the deleted data mark
+    const std::string listing = ReadBytes(root.File("x/pc/files.txt"));
+    const std::string catalogue = listing.substr(listing.find('\n') + 1);
+    ASSERT_EQ(shown.out.rfind(catalogue, 0), 0u) << shown.out;
+    const auto rest = shown.out.substr(catalogue.size());
+    EXPECT_EQ(rest.rfind("Extracted into", 0), 0u) << rest;
+    EXPECT_NE(rest.find("\nConverted to raw image: tree/pc.img\nLost: "), std::string::npos)
+        << rest;
+
+    const auto json = nlohmann::json::parse(
+        RunCommand(SECTORSCOPE_CLI, {"--json", "--files", "--convert", "img", "tree/pc.fdi"},
+                   root.Path())
+            .out);
+    EXPECT_EQ(json["status"], 3);
+    EXPECT_EQ(json["converted"]["target"], "img");
+    EXPECT_FALSE(json["lost"].empty());
+    EXPECT_EQ(json["files"]["system"], "FAT12");
+    EXPECT_FALSE(json["files"]["entries"].empty());
+
+    const auto table = OutputLines(
+        RunCommand(SECTORSCOPE_CLI, {"--summary", "--files", "--convert", "img", "tree/pc.fdi"},
+                   root.Path())
+            .out);
+    ASSERT_EQ(table.size(), 3u);
+    EXPECT_NE(table[0].find("  files  damaged  lost      note"), std::string::npos) << table[0];
+    EXPECT_NE(table[2].find("; files " + std::to_string(imagebuilder::SampleFat12().files.size()) +
+                            ", damaged 1; converted 1 (with losses 1)"),
+              std::string::npos)
+        << table[2];
+
+    const std::vector<std::string> walk = {"-r",        "--summary", "--extract", "tree/out",
+                                           "--convert", "img",       "tree"};
+    ASSERT_EQ(RunCommand(SECTORSCOPE_CLI, walk, root.Path()).status, 3);
+    const auto again = RunCommand(SECTORSCOPE_CLI, walk, root.Path());
+    EXPECT_EQ(again.status, 3) << again.err;
+    EXPECT_EQ(OutputLines(again.out).size(), 3u) << again.out;
+    EXPECT_NE(again.out.find("outputs passed over 11"), std::string::npos) << again.out;
+}
+
 // A path element Windows would refuse, turn into a device or change.
 bool UnsafeOnWindows(const std::string& element) {
     if (element.empty() || element.back() == '.' || element.back() == ' ') return true;

@@ -8,9 +8,7 @@
 #include <string>
 
 #include "catalogue.h"
-namespace common::files {
-struct Extraction {};
-} // namespace common::files
+#include "extract.h"
 
 namespace common::files {
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
@@ -12,6 +13,8 @@
 #include <QTest>
 #include <QToolTip>
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "common/file_layer.h"
@@ -104,6 +107,7 @@ class FilesPaneTest : public QObject {
     void CaretOnASectorsLineSelectsItsFile();
     void KeyboardWorksAsInAFileManager();
     void TipsNameTheTroubledSectors();
+    void SaveAllWritesWhatTheConsoleExtracts();
     void NoFileSystemAndDisksReadWhileHidden();
     void OnlyTheRowsInSightArePainted();
     void FilesShownIsKeptBetweenRuns();
@@ -219,6 +223,7 @@ void FilesPaneTest::KeyboardWorksAsInAFileManager() {
     auto form = MakeForm(answers);
     form->FormCreate({});
     form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     form->DropFiles({WriteDisk(folder, built)});
     auto* view = form->FilesPane1->View;
     view->setFocus();
@@ -256,6 +261,7 @@ void FilesPaneTest::KeyboardWorksAsInAFileManager() {
     QVERIFY(common::FileExists(answers.file));
 
     // Clicking a title sorts by it; the selected file stays in sight.
+    view->viewport()->repaint();
     QVERIFY(view->RowsPainted() > 0);
     const auto geometry = view->Geometry();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
@@ -310,6 +316,56 @@ void FilesPaneTest::TipsNameTheTroubledSectors() {
         std::any_of(files.begin(), files.end(), [](const auto& f) { return !f.Troubled.empty(); }));
     QVERIFY(list.RowCount() < list.RowsInSight());
     QVERIFY(tipAt(geometry.RowY(list.Top(), list.RowCount()) + geometry.RowHeight / 2).empty());
+}
+
+namespace {
+
+// Every file below `folder` by its path there, with its bytes.
+std::map<std::string, std::string> Tree(const std::string& folder) {
+    std::map<std::string, std::string> tree;
+    if (!std::filesystem::exists(folder)) return tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) {
+            const auto bytes = common::InFile(entry.path().string()).ReadAll();
+            tree[std::filesystem::relative(entry.path(), folder).generic_string()] =
+                std::string(bytes.begin(), bytes.end());
+        }
+    return tree;
+}
+
+} // namespace
+
+// "Save all files..." asks first on a damaged disk, then writes what sectorscope-cli --extract
+// writes: the same folders, names and bytes, files.txt and files.json included.
+void FilesPaneTest::SaveAllWritesWhatTheConsoleExtracts() {
+    const FileDisk built = sectorscope::testing::FileDisks().front();
+    // On the disk: the console tool reads the image and writes its own tree there.
+    common::testing::DiskFolder folder;
+    Answers answers;
+    auto form = MakeForm(answers);
+    form->FormCreate({});
+    const std::string image = folder.File(built.FileName);
+    imagebuilder::WriteFile(image, built.Bytes);
+    form->DropFiles({image});
+    answers.folder = folder.File("window");
+    answers.confirm = false;
+    form->FilesPane1->SaveAllButton->click();
+    QCOMPARE(answers.questions.size(), std::size_t(1));
+    QVERIFY(Tree(answers.folder).empty());
+    answers.confirm = true;
+    form->FilesPane1->SaveAllButton->click();
+
+    QProcess cli;
+    cli.start(QStringLiteral(SECTORSCOPE_CLI),
+              {QStringLiteral("--extract"), QString::fromStdString(folder.File("console")),
+               QString::fromStdString(image)});
+    QVERIFY(cli.waitForFinished(60000));
+    const auto saved = Tree(answers.folder);
+    QVERIFY2(saved.size() > 2, answers.told.empty() ? "nothing told" : answers.told.back().c_str());
+    QVERIFY(saved.count(built.FileName.substr(0, built.FileName.rfind('.')) + "/files.txt"));
+    QVERIFY(saved == Tree(folder.File("console")));
+    QVERIFY2(answers.told.back().find("saved into " + answers.folder) != std::string::npos,
+             answers.told.back().c_str());
 }
 
 void FilesPaneTest::NoFileSystemAndDisksReadWhileHidden() {

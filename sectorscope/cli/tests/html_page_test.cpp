@@ -13,7 +13,9 @@
 #include "common/tests/temp_folder.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
+#include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/fdi.h"
+#include "tools/imagebuilder/trdos_disk.h"
 
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
@@ -293,6 +295,7 @@ TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
     EXPECT_EQ(seen.at("detail-open"), "true");
     EXPECT_EQ(seen.at("detail-name"), "true");
     EXPECT_NE(seen.at("detail-cells"), "0");
+    EXPECT_EQ(seen.at("detail-stacked"), "0");
     EXPECT_NE(seen.at("detail-lines"), "0");
     // Each cell tells its states: a CRC error where the model has one.
     const auto& opened = files.results.at(Unescaped(seen.at("detail-of"))).Disk.Sectors();
@@ -301,6 +304,95 @@ TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
                                            [](const DiskSector& s) { return s.Has(CrcError); })));
     EXPECT_EQ(seen.at("back-to-list"), "true");
     EXPECT_EQ(seen.at("focus-on-row"), "true");
+    // Without --files the page has nothing of them.
+    EXPECT_EQ(seen.at("damaged-filter"), "hidden");
+    EXPECT_EQ(seen.at("heads").find("files"), std::string::npos);
+    EXPECT_EQ(seen.at("detail-files"), "hidden");
+}
+
+// With --files: the table counts each disk's files and damaged ones, the filter keeps the
+// disks with damaged files, the text box finds file names, the detail view lists the files
+// with their verdicts, and a name made of markup stays text.
+TEST(HtmlPageInBrowser, FilesColumnsFilterAndDetail) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    common::testing::DiskFolder folder;
+    const std::string images = folder.File("images");
+    RunCommand("/bin/mkdir", {images});
+    imagebuilder::WriteFile(
+        images + "/a.fdi",
+        imagebuilder::WrapFdi(imagebuilder::BuildTrdos(imagebuilder::SampleTrdos()), {}));
+    imagebuilder::WriteFile(
+        images + "/b.fdi",
+        imagebuilder::WrapFdi(imagebuilder::BuildFat12(imagebuilder::SampleFat12()), {}));
+    imagebuilder::TrdosDisk marked;
+    marked.files.emplace_back("<i>x</i>", 'C', 0, imagebuilder::Bytes(300, 'x'));
+    marked.files.emplace_back("game", 'C', 0, imagebuilder::Bytes(1000, 'g'));
+    const auto plain = imagebuilder::BuildTrdos(marked);
+    imagebuilder::WriteFile(
+        images + "/c.fdi",
+        imagebuilder::WrapFdi(plain, {{plain.SectorsOf("game.C")[0], imagebuilder::Damage::Crc}}));
+    WriteBytes(images + "/d.fdi", GoodFdi());
+    const std::string page = folder.File("page.html");
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"-r", "--files", "--html", page, images});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto seen = CheckInChromium(folder, page);
+    ASSERT_EQ(seen.count("end"), 1u);
+
+    EXPECT_NE(seen.at("heads").find("|warnings|files|damaged files|note|"), std::string::npos)
+        << seen.at("heads");
+    EXPECT_NE(seen.at("totals").find("files on the disks"), std::string::npos);
+    EXPECT_EQ(seen.at("damaged-filter"), "shown");
+    EXPECT_EQ(seen.at("damaged-only"), images + "/c.fdi");
+    EXPECT_EQ(seen.at("text-file-name"), "2"); // a.fdi and c.fdi hold game.C
+    EXPECT_EQ(seen.at("detail-of"), images + "/c.fdi");
+    EXPECT_EQ(seen.at("detail-file-system"), "File system: TR-DOS, 2 files, 1 damaged");
+    const std::string files = Unescaped(seen.at("detail-files"));
+    EXPECT_EQ(
+        files.rfind("<i>x<?i>.C;C;300;intact|game.C;C;1,000;damaged: 0/1/3 CRC error (line ", 0),
+        0u)
+        << files;
+    EXPECT_EQ(seen.at("detail-markup"), "0");
+    EXPECT_EQ(seen.at("scripts"), "4");
+}
+
+// A track the image holds twice (read again, or a protection) is drawn in a column of its
+// own, as the map draws it: no cell hides another.
+TEST(HtmlPageInBrowser, ATrackHeldTwiceGetsAColumnOfItsOwn) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    const struct {
+        const char* what;
+        std::vector<std::pair<int, int>> places;
+    } cases[] = {
+        {"every track once", {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {"a track read twice", {{0, 0}, {1, 0}, {1, 0}, {2, 0}}},
+        {"one side's track three times", {{0, 0}, {0, 1}, {0, 1}, {0, 1}, {1, 0}, {1, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DropResult result(DropOutcome::Handled, "");
+        result.Format = "fdi";
+        std::uint32_t line = 0;
+        for (const auto& [cyl, head] : c.places) {
+            result.Disk.AddTrack(static_cast<std::uint16_t>(cyl), static_cast<std::uint16_t>(head),
+                                 0, line++);
+            for (std::uint8_t r = 1; r <= 3; ++r)
+                result.Disk.AddSector({static_cast<std::uint8_t>(cyl),
+                                       static_cast<std::uint8_t>(head), r, 2, 0, 0, 512, line++,
+                                       0});
+        }
+        common::testing::DiskFolder folder;
+        const std::string page = folder.File("page.html");
+        {
+            cli::HtmlPage writer(page, {});
+            writer.Add(folder.File("disk.fdi"), result, {});
+            writer.Finish({}, 0);
+        }
+        const auto seen = CheckInChromium(folder, page);
+        ASSERT_EQ(seen.count("end"), 1u);
+        EXPECT_EQ(seen.at("detail-open"), "true");
+        EXPECT_EQ(seen.at("detail-drawn"), std::to_string(3 * c.places.size()));
+        EXPECT_EQ(seen.at("detail-stacked"), "0");
+    }
 }
 
 // A walk that found nothing still gives a whole page, and says so.

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "common/file_layer.h"
+#include "common/files/extract.h"
 #include "common/files/file_saving.h"
 #include "common/win32/testing/win32_test.h"
 #include "files_test.h"
@@ -253,6 +254,37 @@ void KeyboardWorksAsInAFileManager() {
           std::wstring::npos);
 }
 
+// "Save all files..." asks first on a damaged disk, then writes every file where the console's
+// extraction puts it, with its bytes, and files.txt beside them.
+void SaveAllWritesTheExtraction() {
+    currentCase = "files saved all";
+    const FileDisk built = sectorscope::testing::FileDisks().front();
+    Shown shown(WriteDisk(built));
+    TFormMain& form = shown.form;
+    Answers& answers = shown.answers;
+    answers.folder = File("all");
+    answers.confirm = false;
+    SendMessageW(form.Files().SaveAllButton, BM_CLICK, 0, 0);
+    Pump(form.Handle());
+    CHECK_EQ(answers.questions.size(), 1u);
+    CHECK(!common::FileExists(answers.folder));
+    answers.confirm = true;
+    SendMessageW(form.Files().SaveAllButton, BM_CLICK, 0, 0);
+    Pump(form.Handle());
+    const std::string saved =
+        answers.folder + "/" + built.FileName.substr(0, built.FileName.rfind('.'));
+    CHECK(common::FileExists(saved + "/files.txt"));
+    const auto& catalogue = form.Files().List().Files();
+    const auto paths = common::files::ExtractionPaths(catalogue);
+    for (std::size_t f = 0; f < catalogue.Files.size(); ++f) {
+        if (catalogue.Files[f].Folder) continue;
+        CHECK(common::FileExists(saved + "/" + paths[f]) &&
+              common::InFile(saved + "/" + paths[f]).ReadAll() ==
+                  common::files::FileBytes(form.Files().Volume(), catalogue.Files[f]));
+    }
+    CHECK(!answers.told.empty() && answers.told.back().find("saved into") != std::string::npos);
+}
+
 // A disk of a thousand files: a paint draws the rows in sight, not the whole list.
 void OnlyTheRowsInSightArePainted() {
     currentCase = "files rows in sight";
@@ -359,6 +391,7 @@ void FilesPaneChecks(const std::string& workFolder) {
     Keep(TFormMain::FilesShownValue, 1);
     ListMapAndReportLeadToEachOther();
     KeyboardWorksAsInAFileManager();
+    SaveAllWritesTheExtraction();
     OnlyTheRowsInSightArePainted();
     NoFileSystemAndDisksReadWhileHidden();
     Keep(TFormMain::MapShownValue, 0);

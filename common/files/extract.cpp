@@ -257,6 +257,19 @@ std::string ImageFolderNames::Take(std::string_view imageFile) {
     }
 }
 
+ExtractOptions ExtractOptionsFor(const Volume& volume, const std::string& image,
+                                 const std::string& folder, ImageFolderNames& names) {
+    ExtractOptions options;
+    options.Folder = folder;
+    options.ImageFolder = names.Take(image);
+    options.Image = ExtractFileName(image);
+    options.Limit = std::max<std::uint64_t>(
+        static_cast<std::uint64_t>(std::max<std::int64_t>(FileSize(image), 0)),
+        volume.NominalBytes());
+    options.Protect = {image};
+    return options;
+}
+
 Extraction ExtractFiles(const Volume& volume, const Catalogue& catalogue,
                         const ExtractOptions& options) {
     Extraction extraction;

@@ -51,6 +51,12 @@ struct ExtractOptions {
     std::vector<std::string> Protect;
 };
 
+// The options of extracting `image`'s volume into `folder`: its folder taken from `names`, the
+// image protected, and the bytes bounded by the larger of the image's size and the disk's,
+// since files proper never hold more than the disk.
+ExtractOptions ExtractOptionsFor(const Volume& volume, const std::string& image,
+                                 const std::string& folder, ImageFolderNames& names);
+
 struct Extraction {
     // DIR/IMAGE-NAME.
     std::string Folder;

@@ -71,17 +71,9 @@ ImageFiles ImageFilesReader::Read(const std::string& file, const DropResult& res
     try {
         found.Catalogue = files::ReadCatalogue(found.Volume, wanted_.Options);
         if (wanted_.ExtractFolder.empty() || !found.Catalogue.Recognised()) return found;
-        common::files::ExtractOptions options;
-        options.Folder = wanted_.ExtractFolder;
-        options.ImageFolder = folders_.Take(file);
-        options.Image = common::ExtractFileName(file);
-        // Files proper never hold more than the disk; what crafted directories claim
-        // beyond the image and its disk is not written.
-        options.Limit = std::max<std::uint64_t>(
-            static_cast<std::uint64_t>(std::max<std::int64_t>(common::FileSize(file), 0)),
-            found.Volume.NominalBytes());
-        options.Protect = {file};
-        found.Extraction = common::files::ExtractFiles(found.Volume, found.Catalogue, options);
+        found.Extraction = common::files::ExtractFiles(
+            found.Volume, found.Catalogue,
+            common::files::ExtractOptionsFor(found.Volume, file, wanted_.ExtractFolder, folders_));
         found.Extracted = true;
     } catch (const std::exception& error) {
         // A diskdefs file that cannot be read, a link in the way of the extraction.

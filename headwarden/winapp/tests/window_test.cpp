@@ -10,11 +10,13 @@
 #include <string>
 
 #include "common/file_layer.h"
+#include "common/files/file_saving.h"
 #include "common/view_text.h"
 #include "common/win32/testing/win32_test.h"
 #include "headwarden/tests/fixtures.h"
 #include "headwarden/texts.h"
 #include "headwarden/winapp/form_main.h"
+#include "tools/imagebuilder/cpm.h"
 
 using namespace win32test;
 using common::win32::HintText;
@@ -133,6 +135,115 @@ void WithTheCompanion() {
     CHECK(boxes.Seen().text == Wide(headwarden::message1));
 }
 
+void KeepFilesShown(bool shown) {
+    common::win32::KeepChoice(TFormMain::SettingsKey, TFormMain::FilesShownValue, shown);
+}
+
+// A Korvet disk in an FDI image: four files of users 0 and 1, a CRC error under GAME.COM and
+// a sector of DATA.DAT missing.
+constexpr const char* KorvetFiles = "README.TXT:3000,GAME.COM:20000,DATA.DAT:9000:1,NOTES.TXT:700";
+
+std::string WornKorvet() {
+    const std::string path = folder + "\\worn.fdi";
+    imagebuilder::WriteFile(path, imagebuilder::BuildCpm(imagebuilder::Params(
+                                      {{"format", "korvet"},
+                                       {"container", "fdi"},
+                                       {"files", KorvetFiles},
+                                       {"damage", "GAME.COM:crc:40,DATA.DAT:missing:3"}})));
+    return path;
+}
+
+// The disk's files below the values, as the builder wrote them, with their damage; Enter
+// saves the selected one, asking first for a damaged one.
+void FilesBelowTheValues() {
+    currentCase = "files below the values";
+    KeepFilesShown(true);
+    TFormMain form;
+    std::vector<std::string> questions;
+    std::string target = folder + "\\GAME.COM";
+    common::files::SaveDialogs dialogs;
+    dialogs.ChooseFile = [&](const std::string&) { return target; };
+    dialogs.ChooseFolder = [] { return std::string(); };
+    dialogs.Confirm = [&](const std::string& question) {
+        questions.push_back(question);
+        return true;
+    };
+    dialogs.Tell = [](bool, const std::string&) {};
+    form.Files().SetDialogs(dialogs);
+    form.FormCreate({WornKorvet()});
+    ShowWindow(form.Handle(), SW_SHOW);
+    SetForegroundWindow(form.Handle());
+    const auto& list = form.Files().List();
+    CHECK(form.Files().Visible());
+    CHECK(list.Files().System == "CP/M 2.2 (Korvet)");
+    const auto built = imagebuilder::ParseCpmFiles(KorvetFiles);
+    CHECK_EQ(list.RowCount(), built.size());
+    for (std::size_t row = 0; row < std::min(built.size(), list.RowCount()); ++row) {
+        using common::files::ListColumn;
+        const auto& file = built[row];
+        CHECK(list.Cell(row, ListColumn::Name) == file.name);
+        CHECK(list.Cell(row, ListColumn::Size) ==
+              std::to_string(imagebuilder::CpmFileRecords(file.name, file.size).size()));
+        const char* verdict = file.name == "GAME.COM"   ? "damaged"
+                              : file.name == "DATA.DAT" ? "incomplete"
+                                                        : "intact";
+        CHECK(list.Cell(row, ListColumn::Verdict) == verdict);
+    }
+    CHECK(ChildRect(form.Memo1).bottom < ChildRect(form.Files().ListView).top);
+
+    SetFocus(form.Files().ListView);
+    PostMessageW(form.Files().ListView, WM_CHAR, 'G', 1);
+    PostMessageW(form.Files().ListView, WM_KEYDOWN, VK_RETURN, 1);
+    Pump(form.Handle());
+    CHECK_EQ(questions.size(), 1u);
+    CHECK(!questions.empty() && questions[0].find("CRC error") != std::string::npos);
+    CHECK(common::InFile(target).ReadAll() == imagebuilder::CpmFileRecords("GAME.COM", 20000));
+
+    // A header whose checksum is wrong says why there are no files.
+    Drop(form.Handle(), {Put("wrong.img", headwarden::testing::KorvetImage(
+                                              {{"checksum", "wrong"}, {"size", "4096"}}))});
+    CHECK(!list.HasCatalogue());
+    CHECK(Utf8Text(form.Files().Head) == "No files read: the header's checksum is wrong.");
+    KeepFilesShown(false);
+}
+
+// Hidden, the window is the one people know; the choice outlives the window.
+void FilesShownIsKeptBetweenRuns() {
+    currentCase = "files shown kept between runs";
+    const auto client = [](const TFormMain& form) {
+        RECT rect{};
+        GetClientRect(form.Handle(), &rect);
+        return rect;
+    };
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue);
+    {
+        TFormMain form;
+        form.FormCreate({WornKorvet()});
+        ShowWindow(form.Handle(), SW_SHOW);
+        CHECK(!form.Files().Visible());
+        CHECK_EQ(client(form).bottom, 390);
+        SendMessageW(form.FilesShown, BM_CLICK, 0, 0);
+        Pump(form.Handle());
+        CHECK(form.Files().Visible());
+        CHECK(client(form).bottom > 390);
+        // Read now: the disk was dropped while the pane was hidden.
+        CHECK_EQ(form.Files().List().RowCount(), 4u);
+    }
+    {
+        TFormMain form;
+        form.FormCreate({});
+        CHECK(form.Files().Visible());
+        ShowWindow(form.Handle(), SW_SHOW);
+        SendMessageW(form.FilesShown, BM_CLICK, 0, 0);
+        Pump(form.Handle());
+        CHECK(!form.Files().Visible());
+        CHECK_EQ(client(form).right, 340);
+        CHECK_EQ(client(form).bottom, 390);
+    }
+    TFormMain form;
+    CHECK(!form.Files().Visible());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -143,12 +254,19 @@ int main(int argc, char** argv) {
     }
     folder = argv[1];
     common::win32::InitControls();
+    // The window as a new user first sees it; the choice is put back at the end.
+    const bool filesShown =
+        common::win32::ReadKeptChoice(TFormMain::SettingsKey, TFormMain::FilesShownValue);
+    KeepFilesShown(false);
     if (mode == "alone") {
         WithoutTheCompanion();
         ErrorBoxIsCentredBeforeTheWindowShows();
+        FilesBelowTheValues();
+        FilesShownIsKeptBetweenRuns();
         OptionBeforeTheFile();
     } else {
         WithTheCompanion();
     }
+    KeepFilesShown(filesShown);
     return Finish();
 }

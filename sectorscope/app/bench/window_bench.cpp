@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "common/file_layer.h"
+#include "common/qt/files_pane.h"
 #include "form_main.h"
 #include "map_pane.h"
+#include "sectorscope/files/files.h"
+#include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace {
@@ -129,6 +132,50 @@ void BM_MapShownAfterReport(benchmark::State& state) {
     std::filesystem::remove(image);
 }
 BENCHMARK(BM_MapShownAfterReport)->Unit(benchmark::kMillisecond);
+
+// A 1.44 MB FAT12 disk in an FDI image with a thousand files in ten folders.
+std::string WriteThousandFiles() {
+    imagebuilder::FatDisk fat;
+    fat.kilobytes = 1440;
+    for (int folder = 0; folder < 10; ++folder) fat.folders.push_back("D" + std::to_string(folder));
+    for (int i = 0; i < 1000; ++i)
+        fat.files.emplace_back("D" + std::to_string(i / 100) + "/F" + std::to_string(i) + ".TXT",
+                               imagebuilder::Bytes(1 + i % 7, 'x'));
+    const auto image = std::filesystem::temp_directory_path() / "sectorscope-bench-files.fdi";
+    imagebuilder::WriteFile(common::FromPath(image),
+                            imagebuilder::WrapFdi(imagebuilder::BuildFat12(fat), {}));
+    return common::FromPath(image);
+}
+
+// The list's first paint on that disk: the catalogue handed to the pane (1: read from the
+// disk's bytes first) and the pane painted. A disk of 1 000 files should show in under 50 ms.
+void BM_FilesListFirstPaint(benchmark::State& state) {
+    const std::string image = WriteThousandFiles();
+    sectorscope::app::TFormMain form;
+    form.SetFilesShown(true);
+    form.resize(1000, 700);
+    form.show();
+    form.DropFiles({image});
+    QApplication::processEvents();
+    const sectorscope::DiskModel& disk = form.MapPane1->Disk();
+    auto* pane = form.FilesPane1;
+    const auto volume = sectorscope::files::VolumeOf(disk);
+    const auto catalogue = sectorscope::files::ReadCatalogue(volume, {});
+    for (auto _ : state) {
+        if (state.range(0) != 0) {
+            auto read = sectorscope::files::VolumeOf(disk);
+            auto files = sectorscope::files::ReadCatalogue(read, {});
+            pane->Show(std::move(read), std::move(files), image);
+        } else {
+            pane->Show(volume, catalogue, image);
+        }
+        pane->repaint();
+    }
+    if (pane->List().RowCount() != 1010) state.SkipWithError("not listed");
+    state.counters["rows painted"] = double(pane->View->RowsPainted());
+    std::filesystem::remove(image);
+}
+BENCHMARK(BM_FilesListFirstPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -212,6 +212,8 @@ void FormMainTest::initTestCase() {
 
 void FormMainTest::init() {
     SetMapShownSetting(false);
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .setValue(QStringLiteral("window/filesShown"), false);
 }
 
 void FormMainTest::StartsWithHelpTextInItsLayout() {

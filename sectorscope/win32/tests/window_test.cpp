@@ -12,6 +12,7 @@
 #include "common/file_layer.h"
 #include "common/view_text.h"
 #include "common/win32/testing/win32_test.h"
+#include "files_test.h"
 #include "sectorscope/cli/console_window.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/testing/state_images.h"
@@ -322,6 +323,14 @@ void MinimumSizeKeepsTheLabelsApart() {
     const RECT memo = ChildRect(form.Memo1);
     CHECK(memo.bottom - memo.top >= 4 * common::win32::TextSize(form.Memo1, L"").cy);
     CHECK(ChildRect(form.ProgressBar1).right > ChildRect(form.ProgressBar1).left);
+    // The boxes that save, the boxes that show the panes and Save as... stay apart and in sight.
+    const HWND controls[] = {form.CheckBox2, form.CheckBox1, form.MapShown, form.FilesShown,
+                             form.Button1};
+    for (std::size_t i = 0; i < std::size(controls); ++i) {
+        CHECK(ChildRect(controls[i]).right <= client.right);
+        for (std::size_t j = i + 1; j < std::size(controls); ++j)
+            CHECK(Apart(controls[i], controls[j]));
+    }
     // One pixel narrower and the labels would meet.
     SetWindowPos(form.Handle(), nullptr, 0, 0, limits.ptMinTrackSize.x - 1, limits.ptMinTrackSize.y,
                  SWP_NOMOVE | SWP_NOZORDER);
@@ -835,6 +844,13 @@ int main(int argc, char** argv) {
     // The window as it always was, whatever this user chose; the choice is put back at the end.
     const auto savedMapShown = KeptMapShown();
     KeepMapShown(0);
+    DWORD filesShown = 0, size = sizeof filesShown;
+    const bool filesKept =
+        RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                     RRF_RT_REG_DWORD, nullptr, &filesShown, &size) == ERROR_SUCCESS;
+    const DWORD hidden = 0;
+    RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                    REG_DWORD, &hidden, sizeof hidden);
     StartsAsDescribed();
     DropHandlesTheFirstNameAndEndsInView();
     CyrillicNamesEndToEnd();
@@ -851,7 +867,13 @@ int main(int argc, char** argv) {
     LegendNamesKeepApart();
     MapFollowsTheDrops();
     MapShownIsKeptBetweenRuns();
+    FilesPaneChecks(folder);
     SaveAsWritesTheChosenFormat();
     KeepMapShown(savedMapShown);
+    if (filesKept)
+        RegSetKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue,
+                        REG_DWORD, &filesShown, sizeof filesShown);
+    else
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::FilesShownValue);
     return Finish();
 }

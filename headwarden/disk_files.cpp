@@ -42,4 +42,22 @@ DiskFiles::DiskFiles(const std::string& fileName, const DiskParams& params, bool
     catalogue_ = common::files::korvet::ReadDisk(volume_, params);
 }
 
+DropFiles ReadDropFiles(const std::string& fileName, const DropResult& result) {
+    DropFiles found;
+    if (result.Outcome == DropOutcome::Ignored) return found;
+    // A log that could not be saved afterwards leaves the header read.
+    if (result.Params) {
+        try {
+            found.Disk = std::make_unique<DiskFiles>(fileName, *result.Params, result.InsideFdi);
+        } catch (const common::FileError& error) {
+            found.Note = std::string("No files read: ") + error.what();
+        }
+    } else if (result.ChecksumRight == false) {
+        found.Note = "No files read: the header's checksum is wrong.";
+    } else {
+        found.Note = "No files read: " + result.Detail;
+    }
+    return found;
+}
+
 } // namespace headwarden

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "common/files/catalogue.h"
 #include "headwarden/disk_params.h"
+#include "headwarden/header_reader.h"
 
 namespace headwarden {
 
@@ -29,5 +31,13 @@ class DiskFiles {
     common::files::Volume volume_;
     common::files::Catalogue catalogue_;
 };
+
+// What a window's files pane shows after a drop: the disk's files when its header's checksum
+// was right, or why there are none. An ignored drop has neither.
+struct DropFiles {
+    std::unique_ptr<DiskFiles> Disk;
+    std::string Note;
+};
+DropFiles ReadDropFiles(const std::string& fileName, const DropResult& result);
 
 } // namespace headwarden

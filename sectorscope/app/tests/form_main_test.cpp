@@ -28,7 +28,7 @@
 #include "help_text.h"
 #include "map_pane.h"
 #include "report_pane.h"
-#include "sectorscope/map/map_pane_model.h"
+#include "sectorscope/shell/map_pane_model.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/state_images.h"
 #include "tools/imagebuilder/generators.h"

@@ -84,8 +84,8 @@ int ShownPercent(const QProgressBar* bar) {
 
 } // namespace
 
-TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
-    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), analyzers) {
+TFormMain::TFormMain(std::span<const FormatRow> formats, QWidget* parent)
+    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), formats) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sectorscope"));
     setAcceptDrops(true);
@@ -222,7 +222,7 @@ void TFormMain::ClearReport() {
 }
 
 void TFormMain::DropFiles(const std::vector<std::string>& names) {
-    ShowMap(FormDropFiles(names));
+    ShowMap(ShowDrop(names));
     EnableSaveAs();
 }
 

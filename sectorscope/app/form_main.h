@@ -46,7 +46,7 @@ using SaveDialog =
 class TFormMain : public QMainWindow, private common::ReportView, public FormWindow {
     Q_OBJECT
   public:
-    explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
+    explicit TFormMain(std::span<const FormatRow> formats = Formats(), QWidget* parent = nullptr);
 
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }

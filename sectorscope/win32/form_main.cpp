@@ -91,8 +91,8 @@ std::string AskTargetName(HWND owner, const std::string& proposed, std::size_t& 
 
 } // namespace
 
-TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
-    : FormWindow(memo_, std::move(helpText), analyzers) {
+TFormMain::TFormMain(std::string helpText, std::span<const FormatRow> formats)
+    : FormWindow(memo_, std::move(helpText), formats) {
     CreateMainWindow(WindowClass, L"Sectorscope");
     const HWND window = Handle();
     Label1 = MakeControl(
@@ -205,7 +205,7 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     // leaves the report, and so its map, as they were.
     DiskModel before = map_.Disk();
     map_.Clear();
-    ShowMap(FormDropFiles(names), std::move(before));
+    ShowMap(ShowDrop(names), std::move(before));
     EnableSaveAs();
 }
 

@@ -19,7 +19,7 @@ namespace sectorscope::win32 {
 class TFormMain : public common::win32::ShellWindow, public FormWindow {
   public:
     // Created hidden and centred on the screen; `helpText` in the user's language.
-    explicit TFormMain(std::string helpText, const Analyzers& analyzers = DefaultAnalyzers());
+    explicit TFormMain(std::string helpText, std::span<const FormatRow> formats = Formats());
 
     void SetStatusText(std::string_view text) override;
     void SetStatusHint(std::string_view text) override;

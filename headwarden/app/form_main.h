@@ -53,7 +53,7 @@ class TFormMain : public QWidget, public WindowOps {
 
     QLabel* Label1;
     TClickLabel* Label2;
-    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox1; // the log (in sectorscope CheckBox1 is the dump, CheckBox2 the log)
     QPushButton* ButtonCopy2Kalinor;
     QPlainTextEdit* Memo1;
     // The file's name under the report, as the analyser's window shows it.

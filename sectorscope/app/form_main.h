@@ -82,9 +82,9 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
 
     QLabel* Label1;
     ClickableLabel* Label2;
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox2; // the log (headwarden's log box is its CheckBox1)
+    QCheckBox* CheckBox1; // the dump
+    QCheckBox* CheckBox3; // the map shown
     QPushButton* Button1;
     ReportPane* Memo1;
     MapPane* MapPane1;

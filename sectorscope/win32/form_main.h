@@ -47,8 +47,8 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
 
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
-    HWND CheckBox2 = nullptr;
-    HWND CheckBox1 = nullptr;
+    HWND CheckBox2 = nullptr; // the log (headwarden's log box is its CheckBox1)
+    HWND CheckBox1 = nullptr; // the dump
     HWND Memo1 = nullptr;
     HWND StatusBar1 = nullptr;
     HWND ProgressBar1 = nullptr;

@@ -30,6 +30,7 @@
 #include "report_pane.h"
 #include "sectorscope/map/map_pane_model.h"
 #include "sectorscope/report/analysis_frame.h"
+#include "sectorscope/testing/stand_in_formats.h"
 #include "sectorscope/testing/state_images.h"
 #include "tools/imagebuilder/generators.h"
 
@@ -79,9 +80,10 @@ void FailingAnalysis(sectorscope::DropContext& context) {
     throw common::FileError(context.FileName, "read past the end");
 }
 
-const sectorscope::Analyzers& FakeAnalyzers() {
-    static const sectorscope::Analyzers analyzers{FakeAnalysis, FailingAnalysis, WarningAnalysis};
-    return analyzers;
+std::span<const sectorscope::FormatRow> FakeFormats() {
+    static const auto formats =
+        sectorscope::testing::StandInFormats(FakeAnalysis, FailingAnalysis, WarningAnalysis);
+    return formats;
 }
 
 // A generated file of the builder's "raw" kind: the text, then zeros.
@@ -153,9 +155,9 @@ struct Messages {
 };
 
 // A window whose message boxes are recorded instead of waiting for a click.
-std::unique_ptr<TFormMain> MakeForm(Messages& messages,
-                                    const sectorscope::Analyzers& analyzers = FakeAnalyzers()) {
-    auto form = std::make_unique<TFormMain>(analyzers);
+std::unique_ptr<TFormMain>
+MakeForm(Messages& messages, std::span<const sectorscope::FormatRow> formats = FakeFormats()) {
+    auto form = std::make_unique<TFormMain>(formats);
     form->SetMessageSink([&messages](MessageKind kind, const QString& text) {
         (kind == MessageKind::Error ? messages.errors : messages.shown) << text;
     });
@@ -312,7 +314,7 @@ void FormMainTest::DropOfUnknownFileWithRealAnalysers() {
     TempFolder folder;
     const auto file = WriteRaw(folder, "unknown.bin", "NOT AN IMAGE", 34);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     QVERIFY(DropFiles(form->Memo1->viewport(), {file}));
     QCOMPARE(ViewLines(*form), (QStringList{QString::fromStdString("Analyze file: " + file),
@@ -452,7 +454,7 @@ void FormMainTest::WarningDoesNotBlock() {
     TempFolder folder;
     const auto image = WriteRaw(folder, "disk.td0", "TD", 64);
     Messages messages;
-    auto form = std::make_unique<TFormMain>(FakeAnalyzers());
+    auto form = std::make_unique<TFormMain>(FakeFormats());
     QString viewDuringMessage;
     form->SetMessageSink([&](MessageKind kind, const QString& text) {
         (kind == MessageKind::Error ? messages.errors : messages.shown) << text;
@@ -603,7 +605,7 @@ void FormMainTest::HorizontalBarOnlyForAWiderLine() {
 void FormMainTest::ErrorBoxBeforeTheWindowShowsIsCentred() {
     TempFolder folder;
     const auto image = WriteRaw(folder, "disk.dsk", "MV - CPCEMU", 64);
-    auto form = std::make_unique<TFormMain>(FakeAnalyzers());
+    auto form = std::make_unique<TFormMain>(FakeFormats());
     QRect box;
     QString text;
     // The real box: looked at and closed once it is up.
@@ -727,7 +729,7 @@ void FormMainTest::MapClickSelectsTheSectorsLine() {
     TempFolder folder;
     const auto image = WriteStatesImage(folder);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -759,7 +761,7 @@ void FormMainTest::CaretOnALineMarksItsSectorOrTrack() {
     TempFolder folder;
     const auto image = WriteStatesImage(folder);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     form->show();
     QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
@@ -792,7 +794,7 @@ void FormMainTest::MapShowsSectorDetailsOnHover() {
     TempFolder folder;
     const auto image = WriteStatesImage(folder);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -821,7 +823,7 @@ void FormMainTest::MapGoesWithItsReport() {
     const auto unknown = WriteRaw(folder, "unknown.bin", "NOT AN IMAGE", 34);
     const auto tiny = WriteRaw(folder, "tiny.fdi", "FDI", 33);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     QVERIFY(!form->MapPane1->HasMap());
     QVERIFY(DropFiles(form->Memo1->viewport(), {image}));
@@ -836,7 +838,7 @@ void FormMainTest::MapGoesWithItsReport() {
     QVERIFY(!form->MapPane1->HasMap());
 
     // The command line's file is mapped as a dropped one is.
-    auto started = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto started = MakeForm(messages, sectorscope::Formats());
     started->FormCreate({image, "-l"});
     QVERIFY(started->MapPane1->HasMap());
     QVERIFY(started->CheckBox2->isChecked());
@@ -853,7 +855,7 @@ void FormMainTest::StartedWithTheMapTheReportKeepsItsFirstColumn() {
     imagebuilder::WriteFile(path, imagebuilder::FindGenerator("fdi")->build(
                                       imagebuilder::Params({{"cylinders", "2"}, {"flags", "4"}})));
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({"-l", path});
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
@@ -916,7 +918,7 @@ void FormMainTest::SaveAsWritesTheChosenFormatAndTellsWhatWasLost() {
                                        {{"cylinders", "2"}, {"comment", "Games"}})));
     const auto unknown = WriteRaw(folder, "unknown.bin", "NOT AN IMAGE", 34);
     Messages messages;
-    auto form = MakeForm(messages, sectorscope::DefaultAnalyzers());
+    auto form = MakeForm(messages, sectorscope::Formats());
     form->FormCreate({});
     QVERIFY(!form->Button1->isEnabled());
     QVERIFY(DropFiles(form->Memo1->viewport(), {image}));

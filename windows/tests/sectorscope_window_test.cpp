@@ -11,7 +11,8 @@
 
 #include "common/file_layer.h"
 #include "common/view_text.h"
-#include "common/win32/testing/win32_test.h"
+#include "common/testing/temp_folder.h"
+#include "common/testing/win32_test.h"
 #include "sectorscope/cli/console_window.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/testing/state_images.h"
@@ -20,6 +21,7 @@
 #include "tools/imagebuilder/generators.h"
 
 using namespace win32test;
+using common::testing::ReadBytes;
 using common::win32::HintText;
 using sectorscope::win32::TFormMain;
 
@@ -131,12 +133,6 @@ bool Contains(const std::wstring& text, const std::wstring& part) {
     return text.find(part) != std::wstring::npos;
 }
 
-std::string ReadAll(const std::string& name) {
-    common::InFile in(name);
-    const auto bytes = in.ReadAll();
-    return std::string(bytes.begin(), bytes.end());
-}
-
 void StartsAsDescribed() {
     currentCase = "starts as described";
     TFormMain form(sectorscope::helptext);
@@ -215,7 +211,7 @@ void CyrillicNamesEndToEnd() {
     currentCase = "Cyrillic names";
     const std::string name = "\xD0\x9E\xD0\xB1\xD1\x80\xD0\xB0\xD0\xB7"; // "Образ"
     const auto image = Sample("fdi-sample.fdi", name + ".fdi");
-    const std::string original = ReadAll(image);
+    const std::string original = ReadBytes(image);
     TFormMain form(sectorscope::helptext);
     form.FormCreate({});
     form.SetLogWanted(true);
@@ -229,12 +225,12 @@ void CyrillicNamesEndToEnd() {
     std::string saved;
     for (std::size_t i = 0; i < form.Report().Count(); ++i)
         saved += std::string(form.Report().Line(i)) + "\r\n";
-    CHECK(ReadAll(File(name + ".log")) == saved);
+    CHECK(ReadBytes(File(name + ".log")) == saved);
 
     // The log and its dump give the image back, replacing the file of that name.
     imagebuilder::WriteFile(image, imagebuilder::Bytes(64, 'x'));
     Drop(form.Handle(), {File(name + ".log")});
-    CHECK(ReadAll(image) == original);
+    CHECK(ReadBytes(image) == original);
     CHECK(Contains(Text(form.Memo1), Wide(File(name + ".xdi")) + L" - OK!"));
 }
 
@@ -390,7 +386,7 @@ void ReportTextAndBulkUpdates() {
     for (const auto& line : lines) form.AddLine(line);
     CHECK(Text(form.Memo1) == L"Диск\r\nДиск 866\r\na\u240Db\u2400c\r\n");
     form.SaveReport(File("bytes.log"));
-    CHECK(ReadAll(File("bytes.log")) ==
+    CHECK(ReadBytes(File("bytes.log")) ==
           lines[0] + "\r\n" + lines[1] + "\r\n" + lines[2] + "\r\n\r\n");
 
     const std::wstring before = Text(form.Memo1);

@@ -11,8 +11,8 @@
 
 #include "common/file_layer.h"
 #include "common/view_text.h"
-#include "common/win32/testing/win32_test.h"
-#include "headwarden/tests/fixtures.h"
+#include "common/testing/win32_test.h"
+#include "headwarden/testing/korvet_images.h"
 #include "headwarden/texts.h"
 #include "headwarden/winapp/form_main.h"
 

@@ -25,7 +25,7 @@ struct Direct {
         context.FileName = fileName;
         AnalyzeFDI(context);
     }
-    const Lines& lines() const { return window.Lines(); }
+    const Lines& Report() const { return window.Lines(); }
 };
 
 // The fixed header with no tracks, then `tail`.

@@ -81,9 +81,9 @@ struct Rebuilt {
         if (!existingImage.empty()) common::testing::WriteBytes(image, existingImage);
         drop = std::make_unique<Drop>(DropFile(log, false, false));
     }
-    const Lines& lines() const { return drop->lines(); }
+    const Lines& Report() const { return drop->Report(); }
     // The report after the dispatcher's seven lines.
-    Lines own() const { return Lines(lines().begin() + 8, lines().end()); }
+    Lines own() const { return Lines(Report().begin() + 8, Report().end()); }
 };
 
 Bytes Concat(std::initializer_list<Bytes> parts) {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 #endif
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/stand_in_formats.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/stand_in_formats.h"

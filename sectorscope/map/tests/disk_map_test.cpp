@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "common/file_layer.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/map/map_file.h"
 #include "sectorscope/report/analysis_frame.h"

@@ -7,7 +7,7 @@
 #include <streambuf>
 
 #include "common/files/listing.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/console_run.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/files/files.h"

@@ -61,8 +61,8 @@ class TFormMain : public QWidget, public WindowOps {
 
     QLabel* Label1;
     TClickLabel* Label2;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox1; // the log (in sectorscope CheckBox1 is the dump, CheckBox2 the log)
+    QCheckBox* CheckBox2; // the files pane shown
     QPushButton* ButtonCopy2Kalinor;
     QPlainTextEdit* Memo1;
     common::qt::FilesPane* FilesPane1;

@@ -48,7 +48,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
 
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
-    HWND CheckBox1 = nullptr;
+    HWND CheckBox1 = nullptr; // the log (in sectorscope CheckBox1 is the dump, CheckBox2 the log)
     HWND ButtonCopy2Kalinor = nullptr;
     HWND Memo1 = nullptr;
     HWND ButtonHint = nullptr; // the button's hint

@@ -89,8 +89,8 @@ int ShownPercent(const QProgressBar* bar) {
 
 } // namespace
 
-TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
-    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), analyzers) {
+TFormMain::TFormMain(std::span<const FormatRow> formats, QWidget* parent)
+    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), formats) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sectorscope"));
     setAcceptDrops(true);
@@ -279,7 +279,7 @@ void TFormMain::ClearReport() {
 }
 
 void TFormMain::DropFiles(const std::vector<std::string>& names) {
-    ShowMap(FormDropFiles(names));
+    ShowMap(ShowDrop(names));
     EnableSaveAs();
 }
 

@@ -51,7 +51,7 @@ using SaveDialog =
 class TFormMain : public QMainWindow, private common::ReportView, public FormWindow {
     Q_OBJECT
   public:
-    explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
+    explicit TFormMain(std::span<const FormatRow> formats = Formats(), QWidget* parent = nullptr);
 
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
@@ -92,10 +92,10 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
 
     QLabel* Label1;
     ClickableLabel* Label2;
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox3;
-    QCheckBox* CheckBox4;
+    QCheckBox* CheckBox2; // the log (headwarden's log box is its CheckBox1)
+    QCheckBox* CheckBox1; // the dump
+    QCheckBox* CheckBox3; // the map shown
+    QCheckBox* CheckBox4; // the files pane shown
     QPushButton* Button1;
     ReportPane* Memo1;
     MapPane* MapPane1;

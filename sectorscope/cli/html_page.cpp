@@ -165,6 +165,17 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         geometry = (result.Tracks ? std::to_string(*result.Tracks) : "-") + "x" +
                    (result.Sides ? std::to_string(*result.Sides) : "-");
     const bool handled = result.Outcome == DropOutcome::Handled;
+    // Short keys, as a page of thousands of files repeats them; the template's script reads
+    // them by the same names:
+    //   f file, o outcome, t type (format), g geometry "tracks x sides", s most sectors on a
+    //   track, n number of sectors, bh / bd data size by headers / by data, a sizes agree,
+    //   r reason it ended early, nt note, w warnings [text, times], wc warnings in all,
+    //   b backup kept, k count per sector kind then unformatted tracks, m each track's worst
+    //   kind as '0' + kind, i incomplete disk, hm highest head, d drawn tracks (DrawnTracks),
+    //   x [track, sector, C, H] of sectors with another track's ids, l [track, lines, more?]
+    //   of troubled tracks, lt troubled tracks in all. With the files (AddFiles): fy file
+    //   system, fc files, fd damaged or incomplete ones, fn why none were read, fl the files
+    //   kept [name, type, size, verdict word, verdict text, deleted], fe entries in all.
     ordered_json record = {
         {"f", file},
         {"o", SummaryWord(result)},

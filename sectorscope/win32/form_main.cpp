@@ -84,8 +84,8 @@ std::string AskTargetName(HWND owner, const std::string& proposed, std::size_t& 
 
 } // namespace
 
-TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
-    : FormWindow(memo_, std::move(helpText), analyzers) {
+TFormMain::TFormMain(std::string helpText, std::span<const FormatRow> formats)
+    : FormWindow(memo_, std::move(helpText), formats) {
     CreateMainWindow(WindowClass, L"Sectorscope");
     const HWND window = Handle();
     Label1 = MakeControl(
@@ -240,7 +240,7 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     // The list's volume points into the map's disk: it goes first.
     files_.Clear();
     map_.Clear();
-    ShowMap(FormDropFiles(names), std::move(before));
+    ShowMap(ShowDrop(names), std::move(before));
     EnableSaveAs();
 }
 

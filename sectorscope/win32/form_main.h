@@ -20,7 +20,7 @@ namespace sectorscope::win32 {
 class TFormMain : public common::win32::ShellWindow, public FormWindow {
   public:
     // Created hidden and centred on the screen; `helpText` in the user's language.
-    explicit TFormMain(std::string helpText, const Analyzers& analyzers = DefaultAnalyzers());
+    explicit TFormMain(std::string helpText, std::span<const FormatRow> formats = Formats());
 
     void SetStatusText(std::string_view text) override;
     void SetStatusHint(std::string_view text) override;
@@ -50,8 +50,8 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
 
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
-    HWND CheckBox2 = nullptr;
-    HWND CheckBox1 = nullptr;
+    HWND CheckBox2 = nullptr; // the log (headwarden's log box is its CheckBox1)
+    HWND CheckBox1 = nullptr; // the dump
     HWND Memo1 = nullptr;
     HWND StatusBar1 = nullptr;
     HWND ProgressBar1 = nullptr;

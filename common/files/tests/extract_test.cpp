@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "small_disk.h"
 
 namespace common::files {

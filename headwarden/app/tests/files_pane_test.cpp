@@ -8,7 +8,7 @@
 
 #include "common/files/file_saving.h"
 #include "common/qt/files_pane.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "headwarden/app/form_main.h"
 #include "headwarden/testing/recording_window.h"
 #include "tools/imagebuilder/cpm.h"

@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "headwarden/testing/recording_window.h"
-#include "headwarden/tests/fixtures.h"
+#include "headwarden/testing/korvet_images.h"
 
 namespace headwarden {
 namespace {

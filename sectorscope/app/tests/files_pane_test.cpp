@@ -20,7 +20,7 @@
 #include "common/file_layer.h"
 #include "common/files/file_saving.h"
 #include "common/qt/files_pane.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "form_main.h"
 #include "map_pane.h"
 #include "report_pane.h"

@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/cpm.h"
 #include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/trdos_disk.h"

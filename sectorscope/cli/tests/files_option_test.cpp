@@ -6,8 +6,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace sectorscope {

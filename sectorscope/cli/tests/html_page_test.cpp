@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
 #include "tools/imagebuilder/fat12_disk.h"

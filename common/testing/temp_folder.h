@@ -11,6 +11,7 @@
 
 #include "common/file_layer.h"
 #include "common/memory_file_system.h"
+#include "common/testing/as_text.h"
 
 namespace common::testing {
 
@@ -94,8 +95,7 @@ inline void WriteBytes(const std::string& name, const std::string& bytes) {
 
 inline std::string ReadBytes(const std::string& name) {
     InFile in(name);
-    const auto bytes = in.ReadAll();
-    return std::string(bytes.begin(), bytes.end());
+    return AsText(in.ReadAll());
 }
 
 // As std::filesystem::remove: false when there was no such file.

@@ -4,14 +4,13 @@
 #include <map>
 #include <string>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/as_text.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/korvet.h"
 
 namespace headwarden::testing {
 
-inline std::string AsText(const imagebuilder::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 // The default 800 KB Korvet header, as a 32-byte file unless size= says otherwise.
 inline std::string KorvetImage(std::map<std::string, std::string> params = {}) {

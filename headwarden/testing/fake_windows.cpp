@@ -1,4 +1,4 @@
-#include "fake_windows.h"
+#include "headwarden/testing/fake_windows.h"
 
 #include <algorithm>
 #include <cstring>

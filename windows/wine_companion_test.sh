@@ -6,7 +6,7 @@
 #   wine_companion_test.sh DEFAULT_BUILD WORK_DIR
 set -uo pipefail
 
-source "$(dirname "$0")/../../windows/wine-common.sh"
+source "$(dirname "$0")/wine-common.sh"
 wine_start "$1" "$2"
 
 expected_texts() { # $1: the field that refused, if any

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/as_text.h"
 #include "sectorscope/convert/convert.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/dsk/dsk_format.h"
@@ -29,9 +30,7 @@ inline DropResult Analyse(const std::string& name, bool dump = false) {
     return FormDropFiles(window, {name});
 }
 
-inline std::string Text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 inline Bytes BytesOf(const std::string& text) {
     return Bytes(text.begin(), text.end());

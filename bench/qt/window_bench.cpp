@@ -11,6 +11,7 @@
 #include "map_pane.h"
 #include "sectorscope/files/files.h"
 #include "tools/imagebuilder/fat12_disk.h"
+#include "sectorscope/testing/stand_in_formats.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace {
@@ -67,21 +68,20 @@ BENCHMARK(BM_ReportShownAndPainted)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 void BM_DropAddingLineByLine(benchmark::State& state) {
     static std::vector<std::string> lines;
     lines = ReportLines(static_cast<int>(state.range(0)));
-    static const sectorscope::Analyzers analyzers{[](sectorscope::DropContext& context) {
-                                                      context.Window.ClearReport();
-                                                      for (const auto& line : lines)
-                                                          context.Window.AddLine(line);
-                                                  },
-                                                  {},
-                                                  {}};
+    static const auto formats = sectorscope::testing::StandInFormats(
+        [](sectorscope::DropContext& context) {
+            context.Window.ClearReport();
+            for (const auto& line : lines) context.Window.AddLine(line);
+        },
+        {}, {});
     const auto image = std::filesystem::temp_directory_path() / "sectorscope-bench.fdi";
     {
         common::SafeOutFile out(common::FromPath(image));
         out.Write(std::string("FDI") + std::string(61, '\0'));
         out.Commit();
     }
-    sectorscope::app::TFormMain form(analyzers);
-    for (auto _ : state) form.FormDropFiles({common::FromPath(image)});
+    sectorscope::app::TFormMain form(formats);
+    for (auto _ : state) form.ShowDrop({common::FromPath(image)});
     std::filesystem::remove(image);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/file_layer.h"
-#include "common/tests/temp_folder.h"
-#include "sectorscope/dispatch.h"
-#include "sectorscope/testing/recording_window.h"
+#include "common/testing/as_text.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/drop.h"
 #include "tools/imagebuilder/bytes.h"
 #include "tools/imagebuilder/fdi.h"
 
@@ -18,9 +18,7 @@ namespace sectorscope::fdi::testing {
 using Lines = std::vector<std::string>;
 using imagebuilder::Bytes;
 
-inline std::string AsText(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 inline void Write(const std::string& name, const Bytes& bytes) {
     common::testing::WriteBytes(name, AsText(bytes));
@@ -30,30 +28,20 @@ inline Bytes Read(const std::string& name) {
     return common::InFile(name).ReadAll();
 }
 
-// Drops one file on a recording window with the two check boxes as given.
-struct Drop {
-    sectorscope::testing::RecordingWindow window;
-    DropResult result;
-
-    Drop(const std::string& fileName, bool dump, bool log) {
-        window.dumpWanted = dump;
-        window.logWanted = log;
-        result = FormDropFiles(window, {fileName});
-    }
-    const Lines& lines() const { return window.Lines(); }
-};
+using sectorscope::testing::Drop;
+using sectorscope::testing::DropFile;
 
 // Writes `bytes` as the image `name`, analyses it with dump and log (its data
 // sizes must agree, or there is no dump), removes it and rebuilds it from the log.
 inline Drop AnalyseAndRebuild(const std::string& name, const Bytes& bytes) {
     Write(name, bytes);
     {
-        const Drop analysis(name, true, true);
-        const auto& lines = analysis.lines();
+        const auto analysis = DropFile(name, true, true);
+        const auto& lines = analysis.Report();
         EXPECT_NE(std::find(lines.begin(), lines.end(), "Data Sizes are equal. OK."), lines.end());
     }
     common::testing::RemoveFile(name);
-    return Drop(common::ChangeFileExt(name, ".log"), false, false);
+    return DropFile(common::ChangeFileExt(name, ".log"), false, false);
 }
 
 // A plain geometry with every sector of size code n numbered from 1.

@@ -1,7 +1,7 @@
 // The image builder's FDI kind: the fixtures and the bundled sample rest on it.
 #include <gtest/gtest.h>
 
-#include "fdi_test_support.h"
+#include "sectorscope/testing/fdi_support.h"
 #include "tools/imagebuilder/generators.h"
 
 using namespace sectorscope;

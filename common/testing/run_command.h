@@ -13,7 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 namespace common::testing {
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "common/win32/shell_kit.h"
-#include "common/win32/testing/win32_test.h"
+#include "common/testing/win32_test.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/map/disk_map.h"
 #include "sectorscope/win32/form_main.h"

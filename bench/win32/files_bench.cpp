@@ -11,7 +11,7 @@
 #include <string>
 
 #include "common/win32/shell_kit.h"
-#include "common/win32/testing/win32_test.h"
+#include "common/testing/win32_test.h"
 #include "sectorscope/files/files.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/win32/form_main.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "common/tests/temp_folder.h"
-#include "sectorscope/dispatch.h"
-#include "sectorscope/testing/recording_window.h"
+#include "common/testing/as_text.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/drop.h"
 #include "tools/imagebuilder/dsk.h"
 
 namespace dsktest {
@@ -15,29 +15,15 @@ namespace dsktest {
 using Lines = std::vector<std::string>;
 using Keys = std::map<std::string, std::string>;
 
-inline std::string AsText(const imagebuilder::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 inline std::string Build(bool extended, const Keys& keys) {
     const imagebuilder::Params params(keys);
     return AsText(extended ? imagebuilder::BuildEdsk(params) : imagebuilder::BuildDsk(params));
 }
 
-struct Drop {
-    sectorscope::testing::RecordingWindow window;
-    sectorscope::DropResult result;
-    const dsktest::Lines& Report() const { return window.Lines(); }
-};
-
-// Drops `name` with the dump and log boxes as given.
-inline Drop DropFile(const std::string& name, bool dump = true, bool log = true) {
-    Drop drop;
-    drop.window.dumpWanted = dump;
-    drop.window.logWanted = log;
-    drop.result = sectorscope::FormDropFiles(drop.window, {name});
-    return drop;
-}
+using sectorscope::testing::Drop;
+using sectorscope::testing::DropFile;
 
 // The sector data the builder put into sector j of position g.
 inline std::string SectorData(const Keys& keys, int g, int j, std::size_t size) {

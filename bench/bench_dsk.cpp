@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/dsk.h"

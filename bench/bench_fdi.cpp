@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "common/file_layer.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
 #include "tools/imagebuilder/fdi.h"

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/console_run.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/map/disk_map.h"

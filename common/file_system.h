@@ -88,6 +88,9 @@ class FileSystem {
     // Replaces an existing `to` in one step.
     virtual void Rename(const std::string& from, const std::string& to, std::error_code& error) = 0;
     virtual void Remove(const std::string& name, std::error_code& error) = 0;
+    // Makes one folder in an existing one. Whatever is at `name` already, a link included,
+    // is std::errc::file_exists: a link there is never followed.
+    virtual void CreateFolder(const std::string& name, std::error_code& error) = 0;
     // The name itself is a symbolic link (on Windows a reparse point), which Kind, Size and
     // opening look through.
     virtual bool IsLink(const std::string& name) {

@@ -218,6 +218,10 @@ class PosixFileSystem : public FileSystem {
         if (::unlink(name.c_str()) != 0) error = LastError();
     }
 
+    void CreateFolder(const std::string& name, std::error_code& error) override {
+        if (::mkdir(name.c_str(), 0777) != 0) error = LastError();
+    }
+
     bool IsLink(const std::string& name) override {
         struct stat info;
         return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);

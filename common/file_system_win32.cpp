@@ -293,6 +293,11 @@ class Win32FileSystem : public FileSystem {
         if (!DeleteFileW(Widen(name).c_str())) error = LastError();
     }
 
+    // An existing entry, a reparse point included, is ERROR_ALREADY_EXISTS.
+    void CreateFolder(const std::string& name, std::error_code& error) override {
+        if (!CreateDirectoryW(Widen(name).c_str(), nullptr)) error = LastError();
+    }
+
     bool IsLink(const std::string& name) override {
         const DWORD attributes = GetFileAttributesW(Widen(name).c_str());
         return attributes != INVALID_FILE_ATTRIBUTES &&

@@ -236,6 +236,16 @@ void MemoryFileSystem::Remove(const std::string& name, std::error_code& error) {
                                          : std::errc::no_such_file_or_directory);
 }
 
+void MemoryFileSystem::CreateFolder(const std::string& name, std::error_code& error) {
+    const std::string normal = Normal(name);
+    if (files_.count(normal) || folders_.count(normal)) {
+        error = Error(std::errc::file_exists);
+        return;
+    }
+    if ((error = CheckPlace(normal))) return;
+    folders_.insert(normal);
+}
+
 void MemoryFileSystem::CopyPermissions(const std::string& from, const std::string& to,
                                        std::error_code& error) {
     if (!files_.count(Normal(from)) || !files_.count(Normal(to)))

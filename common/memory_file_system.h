@@ -79,6 +79,7 @@ class MemoryFileSystem : public FileSystem {
     bool RemoveAbandoned(const std::string& name) override;
     void Rename(const std::string& from, const std::string& to, std::error_code& error) override;
     void Remove(const std::string& name, std::error_code& error) override;
+    void CreateFolder(const std::string& name, std::error_code& error) override;
     void CopyPermissions(const std::string& from, const std::string& to,
                          std::error_code& error) override;
     std::uint64_t ProcessId() override { return 1; }

@@ -75,14 +75,16 @@ Texts EnglishTexts() {
 HeaderReader::HeaderReader(WindowOps& window, Companion& companion, Texts texts)
     : window_(window), companion_(companion), texts_(std::move(texts)) {}
 
-void HeaderReader::FormCreate(const std::vector<std::string>& arguments) {
+DropResult HeaderReader::FormCreate(const std::vector<std::string>& arguments) {
     if (companion_.MainWindowFound()) window_.SetCopyButtonVisible(true);
     Label2Click();
-    if (arguments.empty()) return;
+    if (arguments.empty()) return {};
     if (common::HasOption(arguments, 'l', "log")) window_.SetLogWanted(true);
+    DropResult result;
     if (const auto file = common::FileArgument(arguments); file && common::FileExists(*file))
-        FormDropFiles({*file});
+        result = FormDropFiles({*file});
     window_.MoveCaretToEnd();
+    return result;
 }
 
 void HeaderReader::Label2Click() {

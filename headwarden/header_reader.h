@@ -108,8 +108,9 @@ class HeaderReader {
   public:
     HeaderReader(WindowOps& window, Companion& companion, Texts texts = EnglishTexts());
 
-    // `arguments` without the program name.
-    void FormCreate(const std::vector<std::string>& arguments);
+    // `arguments` without the program name. The file's drop result (Ignored without one), so
+    // that a window can show what it learnt.
+    DropResult FormCreate(const std::vector<std::string>& arguments);
     void Label2Click();
     DropResult FormDropFiles(const std::vector<std::string>& FileNames);
     TransferOutcome ButtonCopy2KalinorClick();

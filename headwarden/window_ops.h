@@ -1,5 +1,5 @@
-// The only way the header reader reaches its window: the Qt window, the
-// console tool and the tests' double each provide these operations.
+// The only way the header reader reaches its window: the Qt and Win32 windows, the
+// console tool and the test doubles each provide these operations.
 #pragma once
 
 #include <cstddef>

@@ -5,7 +5,6 @@
 #include "common/file_layer.h"
 #include "common/report_text.h"
 #include "common/shown_name.h"
-#include "formats.h"
 #include "map/map_file.h"
 #include "report/analysis_frame.h"
 
@@ -21,9 +20,9 @@ void UnknownFormat(DropContext& context) {
     StopAnalysis(context, UnknownFormatLine);
 }
 
-void AnalyzeImage(DropContext& context, const Analyzers& analyzers) {
-    if (const FormatRow* format = FormatOfImage(context.HeaderBytes))
-        (analyzers.*format->Run)(context);
+void AnalyseByFormat(DropContext& context, std::span<const FormatRow> formats) {
+    if (const FormatRow* format = FormatOfImage(formats, context.HeaderBytes))
+        format->Analyse(context);
     else
         UnknownFormat(context);
 }
@@ -45,7 +44,7 @@ bool FindDataFile(DropContext& context, const std::string& xdiName) {
     return true;
 }
 
-void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
+void RebuildFromLog(DropContext& context, std::span<const FormatRow> formats) {
     WindowOps& window = context.Window;
     const std::string& name = context.FileName;
     ShowFileInStatusBar(window, name);
@@ -62,30 +61,31 @@ void RebuildFromLog(DropContext& context, const Analyzers& analyzers) {
 
     context.LogLines = common::LoadLog(name);
     context.LogLineIndex = 1;
-    const FormatRow* format = FormatOfReport(context.LogLine(1));
+    const FormatRow* format = FormatOfReport(formats, context.LogLine(1));
     if (!format) {
         StopAnalysis(context, UnknownFormatLine);
         return;
     }
-    if (format->Rebuild == RebuildData::None) {
-        StopAnalysis(context, format->RebuildLine);
+    if (format->RebuildFrom == RebuildData::None) {
+        StopAnalysis(context, format->RebuildLines.front());
         return;
     }
-    window.AddLine(format->RebuildLine);
-    if (format->EmptyLineBeforeRebuild) window.AddLine("");
-    if (format->Rebuild == RebuildData::Dump && !common::FileExists(xdiName)) {
+    for (const std::string_view line : format->RebuildLines) window.AddLine(line);
+    if (format->RebuildFrom == RebuildData::Dump && !common::FileExists(xdiName)) {
         StopAnalysis(context, common::ShownName(xdiName) + std::string(FileMissingSuffix));
         return;
     }
-    (analyzers.*format->Run)(context);
+    format->Rebuild(context);
 }
 
 } // namespace
 
 DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& FileNames,
-                         const Analyzers& analyzers) {
+                         std::span<const FormatRow> formats) {
     if (FileNames.empty()) return {DropOutcome::Ignored, "no file name"};
     const std::string& name = FileNames.front();
+    // Asked once: the rows' entries are the analysis or the rebuild, never both.
+    const bool savedReport = IsSavedReport(name);
     DropContext context(window);
     context.FileName = name;
     context.Result.Outcome = DropOutcome::Handled;
@@ -93,18 +93,18 @@ DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& File
         {
             // A saved report is rebuilt into an image that anyone may read: read through a
             // link, it could carry another user's file there.
-            auto dropped = common::OpenDropped(name, MinimumImageSize, "an image",
-                                               IsSavedReport(name) ? common::Links::Refuse
-                                                                   : common::Links::Follow);
+            auto dropped =
+                common::OpenDropped(name, MinimumImageSize, "an image",
+                                    savedReport ? common::Links::Refuse : common::Links::Follow);
             if (!dropped.File) return {DropOutcome::Ignored, std::move(dropped.IgnoreReason)};
             // The report's bound follows the file's size, known once it is open.
             context.Lines.SetLimit(OutputLimit(dropped.File->Size()));
             dropped.File->ReadZeroFilled(context.HeaderBytes.data(), context.HeaderBytes.size());
         }
-        if (IsSavedReport(name))
-            RebuildFromLog(context, analyzers);
+        if (savedReport)
+            RebuildFromLog(context, formats);
         else
-            AnalyzeImage(context, analyzers);
+            AnalyseByFormat(context, formats);
         if (context.Result.Outcome != DropOutcome::Handled) context.Result.Disk.MarkIncomplete();
         if (window.IsMapWanted()) SaveMap(context);
     } catch (const ReportTooLarge&) {

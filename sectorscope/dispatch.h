@@ -1,28 +1,20 @@
 // The single entry of the analyser: a dropped (or named) file is checked,
-// detected and handed to its format's analyser or rebuild.
+// detected and handed to its format's analysis or rebuild.
 #pragma once
 
-#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "drop_context.h"
+#include "formats.h"
 
 namespace sectorscope {
 
-using Analyzer = std::function<void(DropContext&)>;
-
-struct Analyzers {
-    Analyzer FDI;
-    Analyzer DSK;
-    Analyzer TD0;
-};
-
-const Analyzers& DefaultAnalyzers();
-
 inline constexpr std::int64_t MinimumImageSize = 34;
 
+// `formats`: the rows a file is recognised by and run with; tests pass their own.
 DropResult FormDropFiles(WindowOps& window, const std::vector<std::string>& FileNames,
-                         const Analyzers& analyzers = DefaultAnalyzers());
+                         std::span<const FormatRow> formats = Formats());
 
 } // namespace sectorscope

@@ -6,7 +6,7 @@ namespace sectorscope {
 
 void CountedReport::ClearReport() {
     lines_ = 0;
-    window_.ClearReport();
+    ForwardingWindow::ClearReport();
 }
 
 void CountedReport::AddLine(std::string_view text) {
@@ -19,12 +19,12 @@ void CountedReport::AddLine(std::string_view text) {
     ++lines_;
     for (auto at = text.find("\r\n"); at != std::string_view::npos; at = text.find("\r\n", at + 2))
         ++lines_;
-    window_.AddLine(text);
+    ForwardingWindow::AddLine(text);
 }
 
 void CountedReport::TakeBackLines(std::size_t count) {
     lines_ -= std::min<std::uint64_t>(count, lines_);
-    window_.TakeBackLines(count);
+    ForwardingWindow::TakeBackLines(count);
 }
 
 std::string_view DropContext::LogLine(std::int32_t index) const {

@@ -98,9 +98,9 @@ class ReportTooLarge : public std::runtime_error {
 // (each line with its CR LF): the first line that would take them past the
 // limit is not added but throws ReportTooLarge. Lines after that pass, so that
 // the drop can say why it stopped.
-class CountedReport final : public WindowOps {
+class CountedReport final : public ForwardingWindow {
   public:
-    explicit CountedReport(WindowOps& window) : window_(window) {}
+    explicit CountedReport(WindowOps& window) : ForwardingWindow(window) {}
     void SetLimit(std::uint64_t limit) { limit_ = limit; }
     // The index the next line added gets.
     std::uint32_t NextLine() const { return static_cast<std::uint32_t>(lines_); }
@@ -108,29 +108,8 @@ class CountedReport final : public WindowOps {
     void ClearReport() override;
     void AddLine(std::string_view text) override;
     void TakeBackLines(std::size_t count) override;
-    void BeginUpdate() override { window_.BeginUpdate(); }
-    void EndUpdate() override { window_.EndUpdate(); }
-    void SetStatusText(std::string_view text) override { window_.SetStatusText(text); }
-    void SetStatusHint(std::string_view text) override { window_.SetStatusHint(text); }
-    void RedrawStatusBar() override { window_.RedrawStatusBar(); }
-    void ShowProgress() override { window_.ShowProgress(); }
-    void HideProgress() override { window_.HideProgress(); }
-    void SetProgressMin(std::int32_t value) override { window_.SetProgressMin(value); }
-    void SetProgressMax(std::int32_t value) override { window_.SetProgressMax(value); }
-    void SetProgressPosition(std::int32_t value) override { window_.SetProgressPosition(value); }
-    void ShowMessage(std::string_view text) override { window_.ShowMessage(text); }
-    void ShowError(std::string_view text) override { window_.ShowError(text); }
-    void SaveReport(const std::string& fileName) override { window_.SaveReport(fileName); }
-    bool IsDumpWanted() const override { return window_.IsDumpWanted(); }
-    bool IsLogWanted() const override { return window_.IsLogWanted(); }
-    void SetDumpWanted(bool wanted) override { window_.SetDumpWanted(wanted); }
-    void SetLogWanted(bool wanted) override { window_.SetLogWanted(wanted); }
-    bool IsMapWanted() const override { return window_.IsMapWanted(); }
-    bool IsSectorDataWanted() const override { return window_.IsSectorDataWanted(); }
-    void MoveCaret(std::int64_t characterIndex) override { window_.MoveCaret(characterIndex); }
 
   private:
-    WindowOps& window_;
     std::uint64_t lines_ = 0;
     std::uint64_t limit_ = UINT64_MAX;
     std::uint64_t bytes_ = 0;

@@ -5,8 +5,8 @@
 
 namespace sectorscope {
 
-FormEvents::FormEvents(WindowOps& window, std::string helpText, const Analyzers& analyzers)
-    : window_(window), helpText_(std::move(helpText)), analyzers_(analyzers) {}
+FormEvents::FormEvents(WindowOps& window, std::string helpText, std::span<const FormatRow> formats)
+    : window_(window), helpText_(std::move(helpText)), formats_(formats) {}
 
 DropResult FormEvents::FormCreate(const std::vector<std::string>& arguments) {
     Label2Click();
@@ -16,7 +16,7 @@ DropResult FormEvents::FormCreate(const std::vector<std::string>& arguments) {
     if (common::HasOption(arguments, 'd', "dump")) window_.SetDumpWanted(true);
     DropResult result;
     if (const auto file = common::FileArgument(arguments); file && common::FileExists(*file))
-        result = FormDropFiles({*file});
+        result = HandleDrop({*file});
     window_.MoveCaret(ReportEnd);
     return result;
 }
@@ -30,8 +30,8 @@ void FormEvents::Label2Click() {
     window_.MoveCaret(0);
 }
 
-DropResult FormEvents::FormDropFiles(const std::vector<std::string>& FileNames) {
-    auto result = sectorscope::FormDropFiles(window_, FileNames, analyzers_);
+DropResult FormEvents::HandleDrop(const std::vector<std::string>& FileNames) {
+    auto result = FormDropFiles(window_, FileNames, formats_);
     if (result.Outcome != DropOutcome::Ignored) window_.MoveCaret(ReportEnd);
     return result;
 }

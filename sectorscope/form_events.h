@@ -13,8 +13,9 @@ namespace sectorscope {
 class FormEvents {
   public:
     // `helpText`: the help text in the window's language.
+    // `formats`: what a drop is recognised by and run with.
     FormEvents(WindowOps& window, std::string helpText,
-               const Analyzers& analyzers = DefaultAnalyzers());
+               std::span<const FormatRow> formats = Formats());
 
     // The help text, then the command line's options and the file among them (the first
     // argument that is not an option) when it names one (`arguments` without the program's
@@ -23,13 +24,13 @@ class FormEvents {
     DropResult FormCreate(const std::vector<std::string>& arguments);
     // Empty status, hidden progress, the help text from its top.
     void Label2Click();
-    // A handled drop leaves the end of its report in view.
-    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+    // The drop through FormDropFiles; a handled one leaves the end of its report in view.
+    DropResult HandleDrop(const std::vector<std::string>& FileNames);
 
   private:
     WindowOps& window_;
     std::string helpText_;
-    const Analyzers& analyzers_;
+    std::span<const FormatRow> formats_;
 };
 
 } // namespace sectorscope

@@ -2,8 +2,9 @@
 
 namespace sectorscope {
 
-FormWindow::FormWindow(common::ReportView& view, std::string helpText, const Analyzers& analyzers)
-    : feed_(view), events_(*this, std::move(helpText), analyzers) {}
+FormWindow::FormWindow(common::ReportView& view, std::string helpText,
+                       std::span<const FormatRow> formats)
+    : feed_(view), events_(*this, std::move(helpText), formats) {}
 
 DropResult FormWindow::FormCreate(const std::vector<std::string>& arguments) {
     common::ReportFeed::Operation operation(feed_);
@@ -16,9 +17,9 @@ void FormWindow::Label2Click() {
     events_.Label2Click();
 }
 
-DropResult FormWindow::FormDropFiles(const std::vector<std::string>& FileNames) {
+DropResult FormWindow::ShowDrop(const std::vector<std::string>& FileNames) {
     common::ReportFeed::Operation operation(feed_);
-    DropResult result = events_.FormDropFiles(FileNames);
+    DropResult result = events_.HandleDrop(FileNames);
     KeepSavable(result, FileNames.empty() ? std::string() : FileNames.front());
     return result;
 }

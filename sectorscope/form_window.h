@@ -16,14 +16,14 @@ namespace sectorscope {
 class FormWindow : public WindowOps {
   public:
     // `view` is only stored here; `helpText` is in the window's language.
-    FormWindow(common::ReportView& view, std::string helpText, const Analyzers& analyzers);
+    FormWindow(common::ReportView& view, std::string helpText, std::span<const FormatRow> formats);
 
     // Runs before the window is first shown; `arguments` without the program's name.
     DropResult FormCreate(const std::vector<std::string>& arguments);
     void Label2Click();
     // Nothing is drawn while an operation runs: the view takes its lines in one go when the
     // operation returns, or before a message box shows them.
-    DropResult FormDropFiles(const std::vector<std::string>& FileNames);
+    DropResult ShowDrop(const std::vector<std::string>& FileNames);
     // The report as the core wrote it: the saved log comes from here, not from the view.
     const common::ReportBuffer& Report() const { return feed_.Report(); }
 

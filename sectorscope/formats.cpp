@@ -11,42 +11,45 @@ namespace sectorscope {
 
 namespace {
 
-constexpr FormatRow Rows[] = {
-    {fdi::Recognise, fdi::DetectedLine, fdi::FoundLine, RebuildData::DumpOrDsk, true,
-     &Analyzers::FDI},
-    {teledisk::Recognise, teledisk::DetectedLine, teledisk::NotRebuiltLine, RebuildData::None,
-     false, &Analyzers::TD0},
-    {[](std::span<const std::uint8_t> head) {
-         return dsk::RecogniseDsk(head) == dsk::DskKind::Plain;
-     },
-     dsk::DetectedLine, dsk::FoundLine, RebuildData::Dump, false, &Analyzers::DSK},
-    {[](std::span<const std::uint8_t> head) {
-         return dsk::RecogniseDsk(head) == dsk::DskKind::Extended;
-     },
-     dsk::ExtendedDetectedLine, dsk::ExtendedFoundLine, RebuildData::Dump, true, &Analyzers::DSK},
-};
+bool IsPlainDsk(std::span<const std::uint8_t> head) {
+    return dsk::RecogniseDsk(head) == dsk::DskKind::Plain;
+}
+
+bool IsExtendedDsk(std::span<const std::uint8_t> head) {
+    return dsk::RecogniseDsk(head) == dsk::DskKind::Extended;
+}
 
 } // namespace
 
 std::span<const FormatRow> Formats() {
-    return Rows;
+    static const FormatRow rows[] = {
+        {fdi::Recognise, fdi::DetectedLine, fdi::RebuildOpening, RebuildData::DumpOrDsk,
+         fdi::AnalyzeImage, fdi::RebuildImage},
+        {teledisk::Recognise,
+         teledisk::DetectedLine,
+         teledisk::NotRebuiltLines,
+         RebuildData::None,
+         AnalyzeTD0,
+         {}},
+        {IsPlainDsk, dsk::DetectedLine, dsk::RebuildOpening, RebuildData::Dump, dsk::AnalyzeImage,
+         dsk::RebuildImage},
+        {IsExtendedDsk, dsk::ExtendedDetectedLine, dsk::ExtendedRebuildOpening, RebuildData::Dump,
+         dsk::AnalyzeImage, dsk::RebuildImage},
+    };
+    return rows;
 }
 
-const FormatRow* FormatOfImage(std::span<const std::uint8_t> head) {
-    for (const auto& row : Rows)
+const FormatRow* FormatOfImage(std::span<const FormatRow> formats,
+                               std::span<const std::uint8_t> head) {
+    for (const auto& row : formats)
         if (row.Recognise(head)) return &row;
     return nullptr;
 }
 
-const FormatRow* FormatOfReport(std::string_view secondLine) {
-    for (const auto& row : Rows)
+const FormatRow* FormatOfReport(std::span<const FormatRow> formats, std::string_view secondLine) {
+    for (const auto& row : formats)
         if (row.DetectedLine == secondLine) return &row;
     return nullptr;
-}
-
-const Analyzers& DefaultAnalyzers() {
-    static const Analyzers analyzers{AnalyzeFDI, AnalyzeDSK, AnalyzeTD0};
-    return analyzers;
 }
 
 } // namespace sectorscope

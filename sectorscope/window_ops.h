@@ -1,5 +1,5 @@
-// The only way the analyser's logic reaches its window: a Qt window, the
-// console tool and the tests' double each provide these operations.
+// The only way the analyser's logic reaches its window: the Qt and Win32 windows, the
+// console tool and the test doubles each provide these operations.
 #pragma once
 
 #include <cstddef>
@@ -70,6 +70,40 @@ class WindowWithoutBars : public WindowOps {
     void SetProgressMax(std::int32_t) override {}
     void SetProgressPosition(std::int32_t) override {}
     void MoveCaret(std::int64_t) override {}
+};
+
+// Passes every operation on to an inner window: the base of a window that changes only a
+// few of them, such as the report that counts its lines.
+class ForwardingWindow : public WindowOps {
+  public:
+    explicit ForwardingWindow(WindowOps& inner) : inner_(inner) {}
+
+    void ClearReport() override { inner_.ClearReport(); }
+    void AddLine(std::string_view text) override { inner_.AddLine(text); }
+    void TakeBackLines(std::size_t count) override { inner_.TakeBackLines(count); }
+    void BeginUpdate() override { inner_.BeginUpdate(); }
+    void EndUpdate() override { inner_.EndUpdate(); }
+    void SetStatusText(std::string_view text) override { inner_.SetStatusText(text); }
+    void SetStatusHint(std::string_view text) override { inner_.SetStatusHint(text); }
+    void RedrawStatusBar() override { inner_.RedrawStatusBar(); }
+    void ShowProgress() override { inner_.ShowProgress(); }
+    void HideProgress() override { inner_.HideProgress(); }
+    void SetProgressMin(std::int32_t value) override { inner_.SetProgressMin(value); }
+    void SetProgressMax(std::int32_t value) override { inner_.SetProgressMax(value); }
+    void SetProgressPosition(std::int32_t value) override { inner_.SetProgressPosition(value); }
+    void ShowMessage(std::string_view text) override { inner_.ShowMessage(text); }
+    void ShowError(std::string_view text) override { inner_.ShowError(text); }
+    void SaveReport(const std::string& fileName) override { inner_.SaveReport(fileName); }
+    bool IsDumpWanted() const override { return inner_.IsDumpWanted(); }
+    bool IsLogWanted() const override { return inner_.IsLogWanted(); }
+    void SetDumpWanted(bool wanted) override { inner_.SetDumpWanted(wanted); }
+    void SetLogWanted(bool wanted) override { inner_.SetLogWanted(wanted); }
+    bool IsMapWanted() const override { return inner_.IsMapWanted(); }
+    bool IsSectorDataWanted() const override { return inner_.IsSectorDataWanted(); }
+    void MoveCaret(std::int64_t characterIndex) override { inner_.MoveCaret(characterIndex); }
+
+  private:
+    WindowOps& inner_;
 };
 
 // Ends the bulk update on every way out, errors included.

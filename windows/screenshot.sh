@@ -8,6 +8,9 @@
 #   SCREENSHOT_MAP=1 windows/screenshot.sh ...          sectorscope with its disk map shown, a
 #                                                       worn disk dropped
 #   SCREENSHOT_IMAGE=cpc-sample.dsk windows/screenshot.sh ...   another of the samples dropped
+#   SCREENSHOT_FILES=1 windows/screenshot.sh ...        the files pane shown (sectorscope with its
+#                                                       map too), a worn disk with a file system
+#                                                       dropped, a damaged file selected
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program="${1:-sectorscope}"
@@ -44,6 +47,18 @@ if [ "${SCREENSHOT_MAP:-}" = 1 ] && [ "$program" = sectorscope ]; then
     build-windows/tools/bin/imagebuilder fdi-worn "$work/files/worn.fdi" >/dev/null
     file="$work/files/worn.fdi"
 fi
+if [ "${SCREENSHOT_FILES:-}" = 1 ]; then
+    if [ "$program" = sectorscope ]; then
+        build-windows/tools/bin/imagebuilder trdos "$work/files/worn-trdos.td0" wrap=td0 \
+            label=WORN "damage=game.C:crc:1,game.C:deleted:3,hello.B:crc,notes.#:missing" >/dev/null
+        file="$work/files/worn-trdos.td0"
+    else
+        build-windows/tools/bin/imagebuilder cpm "$work/files/worn-korvet.fdi" format=korvet \
+            container=fdi files=README.TXT:3000,GAME.COM:20000,DATA.DAT:9000:1,NOTES.TXT:700 \
+            damage=GAME.COM:crc:40,DATA.DAT:missing:3 >/dev/null
+        file="$work/files/worn-korvet.fdi"
+    fi
+fi
 [ -n "${SCREENSHOT_IMAGE:-}" ] && file="$work/files/$SCREENSHOT_IMAGE"
 
 export DISPLAY="${SCREENSHOT_DISPLAY:-:97}"
@@ -58,8 +73,11 @@ cleanup() {
 }
 trap cleanup EXIT
 wineboot -i >/dev/null 2>&1
-if [ "${SCREENSHOT_MAP:-}" = 1 ]; then
+if [ "${SCREENSHOT_MAP:-}" = 1 ] || [ "${SCREENSHOT_FILES:-}" = 1 ]; then
     wine reg add 'HKCU\Software\Sectorscope' /v MapShown /t REG_DWORD /d 1 /f >/dev/null 2>&1
+fi
+if [ "${SCREENSHOT_FILES:-}" = 1 ]; then
+    wine reg add "HKCU\\Software\\$title" /v FilesShown /t REG_DWORD /d 1 /f >/dev/null 2>&1
 fi
 
 wine "$exe" >/dev/null 2>&1 &
@@ -81,6 +99,18 @@ xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) sleep 0.5 mouseup 1
 sleep 3 # the analysis and the redraw
 # The drag source has done its part and would cover the window.
 kill "$source_pid" 2>/dev/null || true
+if [ "${SCREENSHOT_FILES:-}" = 1 ]; then
+    # From the report Tab reaches the list past the check boxes; a damaged file is picked there:
+    # the TR-DOS disk's last file, the Korvet disk's second.
+    xdotool windowfocus --sync "$target"
+    sleep 0.5
+    if [ "$program" = sectorscope ]; then
+        xdotool key Tab Tab Tab End
+    else
+        xdotool key Tab Tab Home Down
+    fi
+    sleep 1
+fi
 if [ -n "$resize" ]; then
     # Moved to the corner first, so that the whole window stays on the screen.
     xdotool windowmove "$target" 0 0 windowsize "$target" "${resize%x*}" "${resize#*x}"

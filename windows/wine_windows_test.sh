@@ -28,13 +28,15 @@ expect_lines() { # WHAT GOT WANTED
     [ "$(tr -d '\r' <<<"$2")" = "$3" ] || fail "$1: $(paste -sd' ' <<<"$2") (expected: $(paste -sd' ' <<<"$3"))"
 }
 
+# The in-process tests drive many drops through the real window: a shared, busy machine needs
+# more than the minute a single program gets.
 fresh_case sectorscope-in-process
-run_windows test.log "$SECTORSCOPE_WINDOW_TEST" . >out.txt || fail "exit status $?"
+WINE_TIMEOUT=600 run_windows test.log "$SECTORSCOPE_WINDOW_TEST" . >out.txt || fail "exit status $?"
 tr -d '\r' <out.txt | grep -v "^all checks passed" ; cat test.log
 echo "case $case_name: checked"
 
 fresh_case headwarden-in-process
-run_windows test.log "$HEADWARDEN_WINDOW_TEST" . alone >out.txt || fail "exit status $?"
+WINE_TIMEOUT=600 run_windows test.log "$HEADWARDEN_WINDOW_TEST" . alone >out.txt || fail "exit status $?"
 tr -d '\r' <out.txt | grep -v "^all checks passed" ; cat test.log
 echo "case $case_name: checked"
 

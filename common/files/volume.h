@@ -49,6 +49,11 @@ struct VolumeTrack {
 // owned: whoever fills the volume keeps them alive as long as it.
 class Volume {
   public:
+    // Room for that many tracks and sectors, before they are added.
+    void Reserve(std::size_t tracks, std::size_t sectors) {
+        tracks_.reserve(tracks);
+        sectors_.reserve(sectors);
+    }
     void AddTrack(std::uint16_t cylinder, std::uint16_t head);
     void AddSector(const VolumeSector& sector);
 
@@ -78,9 +83,13 @@ class Volume {
     std::uint64_t nominalBytes_ = 0;
     // Sorted (track << 8 | R, sector) and (cylinder << 16 | head, track), first ones kept;
     // built on the first lookup after a change, so that crafted tracks of many sectors
-    // cost a logarithm a lookup, not a walk.
+    // cost a logarithm a lookup, not a walk. A file system looks up every sector it reads:
+    // each track's ids start at idStart_[track], and where cylinders and heads are few
+    // enough, placeTable_ gives a track by cylinder * Heads() + head at once.
     mutable std::vector<std::pair<std::uint64_t, std::uint32_t>> byId_;
+    mutable std::vector<std::uint32_t> idStart_;
     mutable std::vector<std::pair<std::uint32_t, std::uint32_t>> byPlace_;
+    mutable std::vector<std::uint32_t> placeTable_;
     mutable bool indexed_ = false;
 };
 

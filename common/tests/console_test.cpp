@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 using namespace common;
 using common::testing::ReadBytes;

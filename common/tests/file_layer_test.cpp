@@ -9,7 +9,7 @@
 #include <sys/resource.h>
 #endif
 
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 using namespace common;
 

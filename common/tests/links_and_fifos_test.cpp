@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "common/file_layer.h"
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 using namespace common;
 using common::testing::DiskFolder;

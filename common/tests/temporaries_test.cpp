@@ -14,7 +14,7 @@
 
 #include "common/file_layer.h"
 #include "common/interrupt_cleanup.h"
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 using namespace common;
 using common::testing::DiskFolder;

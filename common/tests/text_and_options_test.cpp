@@ -7,7 +7,7 @@
 #include "common/options.h"
 #include "common/report_text.h"
 #include "common/version_text.h"
-#include "temp_folder.h"
+#include "common/testing/temp_folder.h"
 
 using namespace common;
 

@@ -14,6 +14,17 @@ std::wstring ShownText(std::string_view utf8) {
     return std::wstring(text.begin(), text.end());
 }
 
+std::wstring ShownLines(std::string_view utf8) {
+    std::wstring text;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = std::min(utf8.find('\n', start), utf8.size());
+        text += ShownText(utf8.substr(start, end - start));
+        if (end == utf8.size()) return text;
+        text += L"\r\n";
+        start = end + 1;
+    }
+}
+
 std::string Utf8(std::wstring_view text) {
     if (text.empty()) return {};
     const int length = static_cast<int>(text.size());
@@ -325,6 +336,44 @@ LRESULT CALLBACK ObjectWindow::WindowProc(HWND window, UINT message, WPARAM wPar
         return DefWindowProcW(window, message, wParam, lParam);
     }
     return object->Handle(message, wParam, lParam);
+}
+
+bool ReadKeptChoice(const wchar_t* key, const wchar_t* name) {
+    DWORD value = 0, size = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &value, &size) !=
+        ERROR_SUCCESS)
+        return false;
+    return value != 0;
+}
+
+void KeepChoice(const wchar_t* key, const wchar_t* name, bool chosen) {
+    HKEY opened = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &opened,
+                        nullptr) != ERROR_SUCCESS)
+        return;
+    const DWORD value = chosen ? 1 : 0;
+    RegSetValueExW(opened, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+    RegCloseKey(opened);
+}
+
+int WindowHeight(HWND window) {
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    return frame.bottom - frame.top;
+}
+
+void SetWindowHeight(HWND window, int height) {
+    if (IsZoomed(window)) return;
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const RECT& work = monitor.rcWork;
+    height = std::min<int>(height, work.bottom - work.top);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const int top = std::max<int>(work.top, std::min<int>(frame.top, work.bottom - height));
+    SetWindowPos(window, nullptr, frame.left, top, frame.right - frame.left, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace common::win32

@@ -14,6 +14,8 @@ namespace common::win32 {
 
 // Report and status text as every window shows it (see common/view_text.h).
 std::wstring ShownText(std::string_view utf8);
+// Lines parted by LF, each shown so, joined by CR LF as labels and tips break them.
+std::wstring ShownLines(std::string_view utf8);
 std::string Utf8(std::wstring_view text);
 
 // The names a drop delivers, in UTF-8; the handle is released.
@@ -103,6 +105,16 @@ class ObjectWindow {
   private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 };
+
+// The window's outer height; a new one no higher than the screen it is on, the window moved up
+// where it would reach below it (a maximised window keeps its size).
+int WindowHeight(HWND window);
+void SetWindowHeight(HWND window, int height);
+
+// A choice kept between runs as a DWORD value under HKEY_CURRENT_USER\`key`: false until
+// kept (the window as people know it).
+bool ReadKeptChoice(const wchar_t* key, const wchar_t* name);
+void KeepChoice(const wchar_t* key, const wchar_t* name, bool chosen);
 
 // The event loop; keyboard navigation between the controls of `main`.
 int RunMessageLoop(HWND main);

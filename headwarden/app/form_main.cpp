@@ -9,11 +9,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QSettings>
 #include <QStringList>
 #include <QTextCursor>
 #include <QTranslator>
 #include <QUrl>
 
+#include "common/options.h"
+#include "common/qt/files_pane.h"
 #include "common/view_text.h"
 #include "headwarden/texts.h"
 
@@ -22,6 +26,13 @@ namespace headwarden {
 namespace {
 
 constexpr int Spacing = 6;
+// With the files below the values the window grows to this height.
+constexpr int FilesWindowHeight = 650;
+const QString FilesShownKey = QStringLiteral("window/filesShown");
+
+QSettings Settings() {
+    return QSettings(QStringLiteral("headwarden"), QStringLiteral("headwarden"));
+}
 constexpr int StatusBarHeight = 22;
 
 QString Utf8(std::string_view text) {
@@ -67,6 +78,8 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     Label2->setCursor(Qt::PointingHandCursor);
     CheckBox1 = new QCheckBox("Save log to file", this);
     CheckBox1->setObjectName("CheckBox1");
+    CheckBox2 = new QCheckBox("Show files", this);
+    CheckBox2->setObjectName("CheckBox2");
     ButtonCopy2Kalinor = new QPushButton(this);
     ButtonCopy2Kalinor->setObjectName("ButtonCopy2Kalinor");
     ButtonCopy2Kalinor->setFixedSize(18, 18);
@@ -84,6 +97,8 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     font.setStyleHint(QFont::TypeWriter);
     font.setFixedPitch(true);
     Memo1->setFont(font);
+    FilesPane1 = new common::qt::FilesPane(this);
+    FilesPane1->setVisible(false);
 
     Label2->setToolTip(HelpLabelHint);
     StatusBar1 = new QStatusBar(this);
@@ -107,12 +122,55 @@ TFormMain::TFormMain(std::unique_ptr<Companion> companion, QWidget* parent)
     resize(340, 390);
     SetMinimumClientSize();
     PlaceControls();
+
+    // Until asked for, the window stays the one people know.
+    const bool filesShown = Settings().value(FilesShownKey, false).toBool();
+    CheckBox2->setChecked(filesShown);
+    if (filesShown) SetFilesShown(true);
+    connect(CheckBox2, &QCheckBox::toggled, this, [this](bool shown) {
+        SetFilesShown(shown);
+        Settings().setValue(FilesShownKey, shown);
+    });
+}
+
+// The window grows for the pane and shrinks by as much: hidden, it is as it was.
+void TFormMain::SetFilesShown(bool shown) {
+    if (CheckBox2->isChecked() != shown) CheckBox2->setChecked(shown);
+    if (FilesPane1->isVisibleTo(this) == shown) return;
+    int wanted = height() - filesGrowth_;
+    if (shown) {
+        wanted = std::max(height(), FilesWindowHeight);
+        if (const QScreen* where = screen())
+            wanted = std::min(wanted, where->availableGeometry().height());
+        wanted = std::max(wanted, height());
+    }
+    FilesPane1->setVisible(shown);
+    filesGrowth_ = shown ? wanted - height() : 0;
+    resize(width(), std::max(wanted, minimumHeight()));
+    PlaceControls();
+    if (shown) ShowFiles();
+}
+
+bool TFormMain::IsFilesShown() const {
+    return FilesPane1->isVisibleTo(this);
+}
+
+void TFormMain::ShowFiles() {
+    if (!IsFilesShown() || disk_) return;
+    auto found = ReadDropFiles(droppedFile_, dropped_);
+    if (found.Disk) {
+        disk_ = std::move(found.Disk);
+        FilesPane1->Show(disk_->Volume(), disk_->Catalogue(), droppedFile_);
+    } else if (!found.Note.empty()) {
+        FilesPane1->ShowNote(found.Note);
+    }
 }
 
 // Below this the labels, or the check box and the button, would overlap.
 void TFormMain::SetMinimumClientSize() {
     const int labels = Label1->sizeHint().width() + 2 * (Label2->sizeHint().width() + Spacing);
-    const int boxRow = CheckBox1->sizeHint().width() + ButtonCopy2Kalinor->width() + Spacing;
+    const int boxRow = CheckBox1->sizeHint().width() + CheckBox2->sizeHint().width() +
+                       ButtonCopy2Kalinor->width() + 2 * Spacing;
     const int reportLines = 4 * QFontMetrics(Memo1->font()).lineSpacing();
     setMinimumSize(std::max(labels, boxRow) + 2 * Spacing,
                    Label1->sizeHint().height() + CheckBox1->sizeHint().height() + reportLines +
@@ -124,13 +182,21 @@ TFormMain::~TFormMain() = default;
 void TFormMain::FormCreate(const QStringList& arguments) {
     std::vector<std::string> names;
     for (const auto& argument : arguments) names.push_back(Utf8(argument));
-    reader_->FormCreate(names);
+    dropped_ = reader_->FormCreate(names);
+    if (dropped_.Outcome == DropOutcome::Ignored) return;
+    droppedFile_ = common::FileArgument(names).value_or("");
+    ShowFiles();
 }
 
 void TFormMain::FormDropFiles(const QStringList& FileNames) {
     std::vector<std::string> names;
     for (const auto& name : FileNames) names.push_back(Utf8(name));
-    reader_->FormDropFiles(names);
+    auto result = reader_->FormDropFiles(names);
+    // An ignored drop leaves the report, and so its files, as they were.
+    if (result.Outcome == DropOutcome::Ignored) return;
+    dropped_ = std::move(result);
+    droppedFile_ = names.front();
+    ShowFiles();
 }
 
 void TFormMain::Label2Click() {
@@ -144,6 +210,9 @@ void TFormMain::ButtonCopy2KalinorClick() {
 void TFormMain::ClearReport() {
     report_.Clear();
     Memo1->clear();
+    FilesPane1->Clear();
+    disk_.reset();
+    dropped_ = {};
 }
 
 void TFormMain::AddLine(std::string_view text) {
@@ -230,10 +299,19 @@ void TFormMain::PlaceControls() {
     const int rowHeight = std::max(CheckBox1->height(), ButtonCopy2Kalinor->height());
     ButtonCopy2Kalinor->move(w - ButtonCopy2Kalinor->width() - Spacing,
                              row + (rowHeight - ButtonCopy2Kalinor->height()) / 2);
+    CheckBox2->adjustSize();
+    CheckBox2->move(ButtonCopy2Kalinor->x() - Spacing - CheckBox2->width(),
+                    row + (rowHeight - CheckBox2->height()) / 2);
     const int memoTop = row + rowHeight + Spacing;
     const int statusTop = height() - StatusBarHeight;
-    Memo1->setGeometry(Spacing, memoTop, std::max(0, w - 2 * Spacing),
-                       std::max(0, statusTop - memoTop));
+    const int room = std::max(0, statusTop - memoTop);
+    // The files take the lower half below the values.
+    const int filesHeight = IsFilesShown() ? (room - Spacing) / 2 : 0;
+    const int memoHeight = IsFilesShown() ? room - Spacing - filesHeight : room;
+    Memo1->setGeometry(Spacing, memoTop, std::max(0, w - 2 * Spacing), memoHeight);
+    if (IsFilesShown())
+        FilesPane1->setGeometry(Spacing, memoTop + memoHeight + Spacing,
+                                std::max(0, w - 2 * Spacing), filesHeight);
     StatusBar1->setGeometry(0, statusTop, w, StatusBarHeight);
     ShowElidedName();
 }

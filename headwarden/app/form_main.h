@@ -11,11 +11,16 @@
 #include <memory>
 
 #include "common/report_text.h"
+#include "headwarden/disk_files.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
 
 class QTranslator;
 class QCoreApplication;
+
+namespace common::qt {
+class FilesPane;
+}
 
 namespace headwarden {
 
@@ -50,17 +55,22 @@ class TFormMain : public QWidget, public WindowOps {
     void FormDropFiles(const QStringList& FileNames);
     void Label2Click();
     void ButtonCopy2KalinorClick();
+    // The files pane below the values, shown or hidden as the settings last kept it.
+    void SetFilesShown(bool shown);
+    bool IsFilesShown() const;
 
     QLabel* Label1;
     TClickLabel* Label2;
-    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox1; // the log (in sectorscope CheckBox1 is the dump, CheckBox2 the log)
+    QCheckBox* CheckBox2; // the files pane shown
     QPushButton* ButtonCopy2Kalinor;
     QPlainTextEdit* Memo1;
+    common::qt::FilesPane* FilesPane1;
     // The file's name under the report, as the analyser's window shows it.
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
 
-    // WindowOps
+    // WindowOps. The files of the last drop go with its report.
     void ClearReport() override;
     void AddLine(std::string_view text) override;
     void TakeBackLines(std::size_t count) override;
@@ -83,6 +93,8 @@ class TFormMain : public QWidget, public WindowOps {
   private:
     void PlaceControls();
     void SetMinimumClientSize();
+    // The files of the last drop's disk, read when the pane shows.
+    void ShowFiles();
     void ShowElidedName();
 
     std::unique_ptr<WindowSystem> windowSystem_;
@@ -90,6 +102,11 @@ class TFormMain : public QWidget, public WindowOps {
     std::unique_ptr<HeaderReader> reader_;
     common::ReportBuffer report_; // the exact bytes a log receives
     MessageSink messageSink_;
+    // The last drop, whose files the pane shows; the pane's volume points into disk_.
+    std::string droppedFile_;
+    DropResult dropped_;
+    std::unique_ptr<DiskFiles> disk_;
+    int filesGrowth_ = 0;
     QString fileName_;
 };
 

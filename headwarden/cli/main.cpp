@@ -12,7 +12,7 @@
 #include "common/shown_name.h"
 #include "common/wildcards.h"
 #include "console_window.h"
-#include "disk_files.h"
+#include "headwarden/disk_files.h"
 #include "headwarden/diskdef.h"
 #include "headwarden/geometry_check.h"
 #include "headwarden/header_reader.h"

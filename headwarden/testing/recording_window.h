@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "common/report_text.h"
-#include "common/tests/recorded_report.h"
+#include "common/testing/recorded_report.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
 

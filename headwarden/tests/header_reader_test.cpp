@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "fixtures.h"
+#include "headwarden/testing/korvet_images.h"
 #include "headwarden/testing/recording_window.h"
 #include "headwarden/texts.h"
 

@@ -12,6 +12,13 @@ enum ControlId : int {
     IdButtonCopy2Kalinor,
     IdMemo1,
     IdStatusBar1,
+    IdFilesShown,
+    // The files pane's five controls: head, list, status and the two save buttons.
+    IdFilesHead,
+    IdFilesList,
+    IdFilesStatus,
+    IdFilesSave,
+    IdFilesSaveAll,
 };
 
 } // namespace headwarden::winapp

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "common/options.h"
 #include "control_ids.h"
 #include "headwarden/texts.h"
 
@@ -20,6 +21,8 @@ constexpr int ClientHeight = 390;
 constexpr int Spacing = 6;
 constexpr int ButtonSize = 18;
 constexpr int ReportLinesAtLeast = 4;
+// With the files below the values the window grows to this height.
+constexpr int FilesHeight = 650;
 constexpr int StatusBarHeight = 22;
 
 } // namespace
@@ -41,14 +44,27 @@ TFormMain::TFormMain(Texts texts) : reader_(*this, companion_, std::move(texts))
                     WS_VISIBLE | CCS_NORESIZE | CCS_NOPARENTALIGN | SBARS_SIZEGRIP, IdStatusBar1);
     ButtonHint = MakeHint(window, ButtonCopy2Kalinor);
     SetHint(ButtonHint, ButtonCopy2Kalinor, L"Copy DPH, DPB parameters to Kalinor");
+    // Until asked for, the window stays the one people know.
+    const bool filesShown = ReadKeptChoice(SettingsKey, FilesShownValue);
+    FilesShown = MakeControl(window, L"BUTTON", L"Show files",
+                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdFilesShown);
+    SendMessageW(FilesShown, BM_SETCHECK, filesShown ? BST_CHECKED : BST_UNCHECKED, 0);
+    files_.Create(window, IdFilesHead);
+    files_.SetVisible(filesShown);
     HelpHint = MakeHint(window, Label2);
     SetHint(HelpHint, Label2, ShownText(HelpLabelHint));
     StatusHint = MakeHint(window, StatusBar1);
     Start(Label2, Memo1, ClientWidth, ClientHeight);
+    if (filesShown) {
+        lowHeight_ = WindowHeight(window);
+        SetWindowHeight(window, lowHeight_ + Scale(FilesHeight - ClientHeight));
+        heightenedTo_ = WindowHeight(window);
+    }
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox1, StatusBar1});
+    ApplyFonts({Label1, Label2, CheckBox1, StatusBar1, FilesShown, files_.Head, files_.ListView,
+                files_.Status, files_.SaveFileButton, files_.SaveAllButton});
     Layout();
 }
 
@@ -63,11 +79,23 @@ void TFormMain::Layout() {
     const int rowHeight = std::max<int>(box.cy, button);
     Place(CheckBox1, gap, row + (rowHeight - box.cy) / 2, box.cx, box.cy);
     Place(ButtonCopy2Kalinor, width - gap - button, row + (rowHeight - button) / 2, button, button);
+    const SIZE shownBox = CheckBoxSize(FilesShown, Dpi());
+    Place(FilesShown, width - 2 * gap - button - shownBox.cx, row + (rowHeight - shownBox.cy) / 2,
+          shownBox.cx, shownBox.cy);
     const int memoTop = row + rowHeight + gap;
     const int statusHeight = Scale(StatusBarHeight);
     const int statusTop = client.bottom - statusHeight;
     Place(StatusBar1, 0, statusTop, width, statusHeight);
-    Place(Memo1, gap, memoTop, width - 2 * gap, statusTop - memoTop);
+    const int room = statusTop - memoTop;
+    // The files take the lower half below the values.
+    if (files_.Visible()) {
+        const int filesHeight = (room - gap) / 2 - gap;
+        const int memoHeight = room - gap - filesHeight - gap;
+        Place(Memo1, gap, memoTop, width - 2 * gap, memoHeight);
+        files_.Place(gap, memoTop + memoHeight + gap, width - 2 * gap, filesHeight, Dpi());
+    } else {
+        Place(Memo1, gap, memoTop, width - 2 * gap, room);
+    }
     ShowElidedName();
 }
 
@@ -76,7 +104,7 @@ SIZE TFormMain::MinimumClientSize() const {
     const int gap = Scale(Spacing);
     const int labels = TopLabelsWidth(Label1, Label2, gap);
     const SIZE box = CheckBoxSize(CheckBox1, Dpi());
-    const int boxRow = box.cx + Scale(ButtonSize) + gap;
+    const int boxRow = box.cx + CheckBoxSize(FilesShown, Dpi()).cx + Scale(ButtonSize) + 2 * gap;
     RECT memo{};
     GetWindowRect(Memo1, &memo);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&memo), 2);
@@ -85,16 +113,62 @@ SIZE TFormMain::MinimumClientSize() const {
 }
 
 void TFormMain::Command(WPARAM command) {
+    if (files_.Command(command)) return;
     if (LOWORD(command) == IdButtonCopy2Kalinor && HIWORD(command) == BN_CLICKED)
         ButtonCopy2KalinorClick();
+    if (LOWORD(command) == IdFilesShown && HIWORD(command) == BN_CLICKED) FilesShownClicked();
+}
+
+void TFormMain::FilesShownClicked() {
+    const bool shown = SendMessageW(FilesShown, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (shown == files_.Visible()) return;
+    KeepChoice(SettingsKey, FilesShownValue, shown);
+    files_.SetVisible(shown);
+    // The window grows for the pane and, hidden again untouched, is as high as it was.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int height = WindowHeight(Handle());
+    if (shown) {
+        lowHeight_ = height;
+        SetWindowHeight(Handle(), height + std::max<int>(Scale(FilesHeight) - client.bottom, 0));
+        heightenedTo_ = WindowHeight(Handle());
+    } else if (height == heightenedTo_) {
+        SetWindowHeight(Handle(), lowHeight_);
+    }
+    RECT after{};
+    GetClientRect(Handle(), &after);
+    if (after.bottom == client.bottom) {
+        Layout();
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    if (shown) ShowFiles();
+}
+
+void TFormMain::ShowFiles() {
+    if (!files_.Visible() || disk_) return;
+    auto found = ReadDropFiles(droppedFile_, dropped_);
+    if (found.Disk) {
+        disk_ = std::move(found.Disk);
+        files_.Show(disk_->Volume(), disk_->Catalogue(), droppedFile_);
+    } else if (!found.Note.empty()) {
+        files_.ShowNote(found.Note);
+    }
 }
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
-    reader_.FormCreate(arguments);
+    dropped_ = reader_.FormCreate(arguments);
+    if (dropped_.Outcome == DropOutcome::Ignored) return;
+    droppedFile_ = common::FileArgument(arguments).value_or("");
+    ShowFiles();
 }
 
 void TFormMain::FormDropFiles(const std::vector<std::string>& FileNames) {
-    reader_.FormDropFiles(FileNames);
+    auto result = reader_.FormDropFiles(FileNames);
+    // An ignored drop leaves the report, and so its files, as they were.
+    if (result.Outcome == DropOutcome::Ignored) return;
+    dropped_ = std::move(result);
+    droppedFile_ = FileNames.front();
+    ShowFiles();
 }
 
 void TFormMain::Label2Click() {
@@ -107,6 +181,9 @@ void TFormMain::ButtonCopy2KalinorClick() {
 
 void TFormMain::ClearReport() {
     feed_.Clear();
+    files_.Clear();
+    disk_.reset();
+    dropped_ = {};
 }
 
 void TFormMain::AddLine(std::string_view text) {

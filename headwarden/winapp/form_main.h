@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "common/report_feed.h"
+#include "common/win32/files_pane.h"
 #include "common/win32/report_view_control.h"
 #include "common/win32/shell_window.h"
+#include "headwarden/disk_files.h"
 #include "headwarden/header_reader.h"
 #include "headwarden/window_ops.h"
 
@@ -29,6 +31,7 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     const common::ReportBuffer& Report() const { return feed_.Report(); }
     const DiskParams& Params() const { return reader_.Params(); }
 
+    // The files of the last drop go with its report.
     void ClearReport() override;
     void AddLine(std::string_view text) override;
     void TakeBackLines(std::size_t count) override;
@@ -45,11 +48,18 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
 
     HWND Label1 = nullptr;
     HWND Label2 = nullptr;
-    HWND CheckBox1 = nullptr;
+    HWND CheckBox1 = nullptr; // the log (in sectorscope CheckBox1 is the dump, CheckBox2 the log)
     HWND ButtonCopy2Kalinor = nullptr;
     HWND Memo1 = nullptr;
     HWND ButtonHint = nullptr; // the button's hint
-    HWND HelpHint = nullptr;   // the hint of "( ? )"
+    HWND FilesShown = nullptr; // the check box that shows the files
+
+    common::win32::FilesPane& Files() { return files_; }
+    const common::win32::FilesPane& Files() const { return files_; }
+    // Where the choice to show the files is kept between runs.
+    static constexpr const wchar_t* SettingsKey = L"Software\\Headwarden";
+    static constexpr const wchar_t* FilesShownValue = L"FilesShown";
+    HWND HelpHint = nullptr; // the hint of "( ? )"
     // The file's name under the report, as the analyser's window shows it.
     HWND StatusBar1 = nullptr;
     HWND StatusHint = nullptr;
@@ -58,6 +68,9 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void Layout() override;
     SIZE MinimumClientSize() const override;
     void Dropped(const std::vector<std::string>& names) override { FormDropFiles(names); }
+    void FilesShownClicked();
+    // The files of the last drop's disk, read when the pane shows.
+    void ShowFiles();
     void HelpClicked() override { Label2Click(); }
     void Command(WPARAM command) override;
     void ApplyDpi() override;
@@ -65,6 +78,14 @@ class TFormMain : public common::win32::ShellWindow, public WindowOps {
     void ShowElidedName();
 
     common::win32::ReportViewControl memo_;
+    common::win32::FilesPane files_;
+    // The last drop, whose files the pane shows; the pane's volume points into disk_.
+    std::string droppedFile_;
+    DropResult dropped_;
+    std::unique_ptr<DiskFiles> disk_;
+    // The window's height before the files made it higher, and the height that gave.
+    int lowHeight_ = 0;
+    int heightenedTo_ = -1;
     common::ReportFeed feed_{memo_};
     std::unique_ptr<WindowSystem> windowSystem_ = MakePlatformWindowSystem();
     WindowSystemCompanion companion_{*windowSystem_};

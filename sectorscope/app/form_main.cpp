@@ -21,12 +21,14 @@
 #include <algorithm>
 
 #include "common/file_layer.h"
+#include "common/qt/files_pane.h"
 #include "common/view_text.h"
 #include "help_text.h"
 #include "map_pane.h"
 #include "report_pane.h"
 #include "sectorscope/form_layout.h"
 #include "sectorscope/help_text.h"
+#include "sectorscope/map/files_pane_model.h"
 
 namespace sectorscope::app {
 
@@ -45,6 +47,9 @@ constexpr int MapPaneWidth = 440;
 // A map has two sides one above the other: the window grows to this height to show them.
 constexpr int MapWindowHeight = 600;
 const QString MapShownKey = QStringLiteral("window/mapShown");
+// A list of files below the report: the window grows to this height to show both.
+constexpr int FilesWindowHeight = 640;
+const QString FilesShownKey = QStringLiteral("window/filesShown");
 
 QSettings Settings() {
     return QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"));
@@ -84,8 +89,8 @@ int ShownPercent(const QProgressBar* bar) {
 
 } // namespace
 
-TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
-    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), analyzers) {
+TFormMain::TFormMain(std::span<const FormatRow> formats, QWidget* parent)
+    : QMainWindow(parent), FormWindow(*this, HelpText().toStdString(), formats) {
     setObjectName(QStringLiteral("FormMain"));
     setWindowTitle(QStringLiteral("Sectorscope"));
     setAcceptDrops(true);
@@ -122,14 +127,20 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox3 = new QCheckBox(QStringLiteral("Show disk map"), client);
     CheckBox3->setObjectName(QStringLiteral("CheckBox3"));
+    CheckBox4 = new QCheckBox(QStringLiteral("Show files"), client);
+    CheckBox4->setObjectName(QStringLiteral("CheckBox4"));
     boxes->addWidget(CheckBox2, 0, 0);
     boxes->addWidget(CheckBox1, 1, 0);
-    boxes->addWidget(CheckBox3, 0, 1, Qt::AlignRight);
+    boxes->addWidget(CheckBox3, 0, 1, Qt::AlignLeft);
+    boxes->addWidget(CheckBox4, 1, 1, Qt::AlignLeft);
+    // Save as... stands apart from the boxes: it acts now, on the whole image.
     Button1 = new QPushButton(Text(convert::SaveAsCaption), client);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setEnabled(false);
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
-    boxes->addWidget(Button1, 1, 1, Qt::AlignRight);
+    boxes->addWidget(Button1, 0, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    boxes->setColumnStretch(0, 1);
+    boxes->setHorizontalSpacing(2 * Spacing);
     column->addLayout(boxes);
 
     Memo1 = new ReportPane(client);
@@ -141,15 +152,25 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
     MapPane1 = new MapPane(client);
     MapPane1->setAcceptDrops(true);
     MapPane1->installEventFilter(this);
-    // Report and map share what the window gains, the map the larger part.
+    FilesPane1 = new common::qt::FilesPane(client);
+    FilesPane1->setAcceptDrops(true);
+    FilesPane1->View->viewport()->setAcceptDrops(true);
+    FilesPane1->View->viewport()->installEventFilter(this);
+    // Report and map share what the window gains, the map the larger part; the files take
+    // the lower part of the report's side.
+    auto* reportSide = new QVBoxLayout;
+    reportSide->setSpacing(Spacing);
+    reportSide->addWidget(Memo1, 3);
+    reportSide->addWidget(FilesPane1, 2);
     auto* panes = new QHBoxLayout;
     panes->setSpacing(Spacing);
-    panes->addWidget(Memo1, 2);
+    panes->addLayout(reportSide, 2);
     panes->addWidget(MapPane1, 3);
     column->addLayout(panes, 1);
     connect(MapPane1, &MapPane::lineChosen, this, &TFormMain::SelectReportLine);
-    connect(Memo1, &ReportPane::caretLineChanged, this,
-            [this](int line) { MapPane1->MarkLine(static_cast<std::uint32_t>(line)); });
+    connect(MapPane1, &MapPane::sectorChosen, FilesPane1, &common::qt::FilesPane::ShowSector);
+    connect(Memo1, &ReportPane::caretLineChanged, this, &TFormMain::CaretLineChanged);
+    connect(FilesPane1, &common::qt::FilesPane::selectionChanged, this, &TFormMain::FileSelected);
     setCentralWidget(client);
 
     StatusBar1 = new QStatusBar(this);
@@ -189,6 +210,14 @@ TFormMain::TFormMain(const Analyzers& analyzers, QWidget* parent)
         SetMapShown(shown);
         Settings().setValue(MapShownKey, shown);
     });
+    const bool filesShown = Settings().value(FilesShownKey, false).toBool();
+    FilesPane1->setVisible(false);
+    CheckBox4->setChecked(filesShown);
+    if (filesShown) SetFilesShown(true);
+    connect(CheckBox4, &QCheckBox::toggled, this, [this](bool shown) {
+        SetFilesShown(shown);
+        Settings().setValue(FilesShownKey, shown);
+    });
 }
 
 // The window grows for the pane and shrinks by as much: hidden, it is as it was.
@@ -211,6 +240,32 @@ bool TFormMain::IsMapShown() const {
     return MapPane1->isVisibleTo(this);
 }
 
+// As the map: the window grows for the pane and shrinks by as much.
+void TFormMain::SetFilesShown(bool shown) {
+    if (CheckBox4->isChecked() != shown) CheckBox4->setChecked(shown);
+    if (FilesPane1->isVisibleTo(this) == shown) return;
+    QSize wanted = size() - filesGrowth_;
+    if (shown) {
+        wanted = QSize(width(), std::max(height(), FilesWindowHeight));
+        if (const QScreen* where = screen())
+            wanted = wanted.boundedTo(where->availableGeometry().size());
+        wanted = wanted.expandedTo(size());
+    }
+    FilesPane1->setVisible(shown);
+    filesGrowth_ = shown ? wanted - size() : QSize(0, 0);
+    resize(wanted.expandedTo(minimumSize()));
+    // A disk dropped while the pane was hidden kept no bytes: the pane says so.
+    if (shown && !FilesPane1->List().HasCatalogue()) ShowFiles();
+}
+
+bool TFormMain::IsFilesShown() const {
+    return FilesPane1->isVisibleTo(this);
+}
+
+bool TFormMain::IsSectorDataWanted() const {
+    return IsFilesShown();
+}
+
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     ShowMap(FormWindow::FormCreate(arguments));
     EnableSaveAs();
@@ -218,11 +273,13 @@ void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
 
 void TFormMain::ClearReport() {
     FormWindow::ClearReport();
+    // The list's volume points into the map's disk: it goes first.
+    FilesPane1->Clear();
     MapPane1->Clear();
 }
 
 void TFormMain::DropFiles(const std::vector<std::string>& names) {
-    ShowMap(FormDropFiles(names));
+    ShowMap(ShowDrop(names));
     EnableSaveAs();
 }
 
@@ -251,8 +308,42 @@ void TFormMain::Button1Click() {
 // An ignored drop leaves the report, and so its map, as they were.
 void TFormMain::ShowMap(DropResult result) {
     if (result.Outcome == DropOutcome::Ignored) return;
+    FilesPane1->Clear();
+    diskFormat_ = result.Format;
     MapPane1->SetDisk(std::move(result.Disk));
     MapPane1->MarkLine(static_cast<std::uint32_t>(Memo1->Model().Caret().Line));
+    ShowFiles();
+}
+
+void TFormMain::ShowFiles() {
+    if (!IsFilesShown()) return;
+    const DiskModel& disk = MapPane1->Disk();
+    auto files = map::ReadDiskFiles(disk, diskFormat_);
+    if (files.Read)
+        FilesPane1->Show(std::move(files.Volume), std::move(files.Catalogue), disk.ImageName());
+    else if (!files.Note.empty())
+        FilesPane1->ShowNote(files.Note);
+    else
+        FilesPane1->Clear();
+}
+
+void TFormMain::FileSelected(std::size_t file, bool byUser) {
+    const auto& list = FilesPane1->List();
+    MapPane1->Outline(list.SectorsOf(file));
+    if (!byUser) return;
+    const auto line = map::LineOfFile(MapPane1->Disk(), list, file);
+    if (!line || *line >= Memo1->Model().LineCount()) return;
+    // The list keeps the keyboard: its arrows walk the files while the report follows.
+    followingFile_ = true;
+    Memo1->SelectLine(*line);
+    followingFile_ = false;
+}
+
+void TFormMain::CaretLineChanged(int line) {
+    MapPane1->MarkLine(static_cast<std::uint32_t>(line));
+    if (followingFile_ || !IsFilesShown() || line < 0) return;
+    if (const auto sector = map::SectorOfLine(MapPane1->Disk(), static_cast<std::uint32_t>(line)))
+        FilesPane1->ShowSector(*sector);
 }
 
 void TFormMain::SelectReportLine(int line) {
@@ -420,7 +511,10 @@ bool TFormMain::DropEvent(QEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == Memo1->viewport() || watched == MapPane1) && DropEvent(event)) return true;
+    if ((watched == Memo1->viewport() || watched == MapPane1 ||
+         watched == FilesPane1->View->viewport()) &&
+        DropEvent(event))
+        return true;
     if (watched == StatusBar1 && event->type() == QEvent::Resize) PlaceProgressBar();
     return QMainWindow::eventFilter(watched, event);
 }

@@ -17,6 +17,11 @@ class QMimeData;
 class QPushButton;
 class QProgressBar;
 class QStatusBar;
+class QVBoxLayout;
+
+namespace common::qt {
+class FilesPane;
+}
 
 namespace sectorscope::app {
 
@@ -46,7 +51,7 @@ using SaveDialog =
 class TFormMain : public QMainWindow, private common::ReportView, public FormWindow {
     Q_OBJECT
   public:
-    explicit TFormMain(const Analyzers& analyzers = DefaultAnalyzers(), QWidget* parent = nullptr);
+    explicit TFormMain(std::span<const FormatRow> formats = Formats(), QWidget* parent = nullptr);
 
     void SetMessageSink(MessageSink sink) { messageSink_ = std::move(sink); }
     void SetSaveDialog(SaveDialog dialog) { saveDialog_ = std::move(dialog); }
@@ -67,8 +72,10 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     bool IsLogWanted() const override;
     void SetDumpWanted(bool wanted) override;
     void SetLogWanted(bool wanted) override;
-    // The map of the last analysis goes with its report.
+    // The map and the files of the last analysis go with its report.
     void ClearReport() override;
+    // While the files pane shows, drops keep their sectors' bytes to read the files from.
+    bool IsSectorDataWanted() const override;
 
     // As the core's, and the command line's file gets its map as a drop does.
     void FormCreate(const std::vector<std::string>& arguments);
@@ -77,17 +84,22 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     // The map pane beside the report, shown or hidden as the settings last kept it.
     void SetMapShown(bool shown);
     bool IsMapShown() const;
+    // The files pane below the report, shown or hidden as the settings last kept it.
+    void SetFilesShown(bool shown);
+    bool IsFilesShown() const;
     // Selects a report line, brought into view.
     void SelectReportLine(int line);
 
     QLabel* Label1;
     ClickableLabel* Label2;
-    QCheckBox* CheckBox2;
-    QCheckBox* CheckBox1;
-    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox2; // the log (headwarden's log box is its CheckBox1)
+    QCheckBox* CheckBox1; // the dump
+    QCheckBox* CheckBox3; // the map shown
+    QCheckBox* CheckBox4; // the files pane shown
     QPushButton* Button1;
     ReportPane* Memo1;
     MapPane* MapPane1;
+    common::qt::FilesPane* FilesPane1;
     QStatusBar* StatusBar1;
     QLabel* StatusPanel0;
     QLabel* StatusPanel1;
@@ -107,6 +119,12 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     void PlaceCaret(std::int64_t index) override;
 
     void ShowMap(DropResult result);
+    // The files of the map's disk, read now when the pane shows.
+    void ShowFiles();
+    // A file chosen in the list leads the map and the report to it.
+    void FileSelected(std::size_t file, bool byUser);
+    // The caret's line leads the map, and the list to the file of its sector.
+    void CaretLineChanged(int line);
     void EnableSaveAs();
     void PlaceProgressBar();
     void ShowElidedStatus();
@@ -121,6 +139,11 @@ class TFormMain : public QMainWindow, private common::ReportView, public FormWin
     bool shownOnce_ = false;
     // What showing the map added to the window's size, taken back when it hides.
     QSize mapGrowth_;
+    QSize filesGrowth_;
+    // The drop's format, for the files pane: a rebuild's disk has no files to read.
+    std::string diskFormat_;
+    // While a file chosen in the list moves the caret, the caret does not choose back.
+    bool followingFile_ = false;
 };
 
 } // namespace sectorscope::app

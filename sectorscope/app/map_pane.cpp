@@ -73,6 +73,7 @@ void MapPane::SetDisk(DiskModel disk) {
     hasMap_ = disk_.Begun();
     layout_ = hasMap_ ? map::LayOut(disk_) : map::MapLayout{};
     mark_ = {};
+    outlined_.clear();
     pictureStale_ = true;
     update();
 }
@@ -85,6 +86,14 @@ void MapPane::MarkLine(std::uint32_t line) {
     const map::LineMark mark = hasMap_ ? map::MarkOfLine(disk_, line) : map::LineMark{};
     if (mark.Sector == mark_.Sector && mark.Track == mark_.Track) return;
     mark_ = mark;
+    update();
+}
+
+void MapPane::Outline(std::vector<std::uint32_t> sectors) {
+    if (!hasMap_) sectors.clear();
+    std::erase_if(sectors, [&](std::uint32_t s) { return s >= layout_.SectorCells.size(); });
+    if (sectors == outlined_) return;
+    outlined_ = std::move(sectors);
     update();
 }
 
@@ -130,9 +139,10 @@ bool MapPane::event(QEvent* event) {
 void MapPane::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton) return;
-    if (const auto sector = SectorUnder(event->position()))
+    if (const auto sector = SectorUnder(event->position())) {
+        emit sectorChosen(static_cast<std::uint32_t>(*sector));
         emit lineChosen(int(map::LineOfSector(disk_, *sector)));
-    else if (const auto track = TrackUnder(event->position()))
+    } else if (const auto track = TrackUnder(event->position()))
         emit lineChosen(int(disk_.Tracks()[*track].Line));
 }
 
@@ -208,10 +218,22 @@ void MapPane::paintEvent(QPaintEvent*) {
     if (pictureStale_ || picture_.size() != size() * devicePixelRatioF()) PaintPicture();
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_);
-    const auto marked = map::MarkRect(layout_, mark_);
-    if (!hasMap_ || !marked) return;
-    // In pane pixels, never smaller than a few of them: a tiny cell must still show its mark.
+    if (!hasMap_) return;
     const map::PaneFit fit = Fit();
+    // A file's sectors: a frame each, in a purple that no state's colour is, over white so
+    // that it shows on every colour.
+    painter.setBrush(Qt::NoBrush);
+    for (const QPen& pen : {QPen(Qt::white, 3), QPen(Colour(map::OutlineColour), 1.5)})
+        for (const std::uint32_t sector : outlined_) {
+            painter.setPen(pen);
+            const map::Rect& cell = layout_.SectorCells[sector];
+            painter.drawRect(QRectF(fit.X + cell.X * fit.Scale, fit.Y + cell.Y * fit.Scale,
+                                    cell.Width * fit.Scale, cell.Height * fit.Scale)
+                                 .adjusted(-1, -1, 1, 1));
+        }
+    const auto marked = map::MarkRect(layout_, mark_);
+    if (!marked) return;
+    // In pane pixels, never smaller than a few of them: a tiny cell must still show its mark.
     QRectF box(fit.X + marked->X * fit.Scale, fit.Y + marked->Y * fit.Scale,
                marked->Width * fit.Scale, marked->Height * fit.Scale);
     const qreal grow = std::max<qreal>(0, (6 - std::min(box.width(), box.height())) / 2);

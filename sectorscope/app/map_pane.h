@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "sectorscope/disk_model.h"
 #include "sectorscope/map/disk_map.h"
@@ -31,8 +32,13 @@ class MapPane : public QWidget {
     std::optional<std::size_t> MarkedTrack() const { return mark_.Track; }
     // Where a sector's cell lies in the pane now (for a pointer to aim at).
     QPointF CentreOf(std::size_t sector) const;
+    // Frames the sectors of a file, or none.
+    void Outline(std::vector<std::uint32_t> sectors);
+    const std::vector<std::uint32_t>& Outlined() const { return outlined_; }
 
   signals:
+    // A click on a sector, before its line is chosen.
+    void sectorChosen(std::uint32_t sector);
     // A click on a sector or track: the report line it leads to.
     void lineChosen(int line);
 
@@ -53,6 +59,7 @@ class MapPane : public QWidget {
     map::MapLayout layout_;
     bool hasMap_ = false;
     map::LineMark mark_;
+    std::vector<std::uint32_t> outlined_;
     // The map at the pane's size, painted again only when either changes.
     QPixmap picture_;
     bool pictureStale_ = true;

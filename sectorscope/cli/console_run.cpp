@@ -14,6 +14,7 @@
 #include "convert_run.h"
 #include "folder_walk.h"
 #include "html_page.h"
+#include "image_files.h"
 #include "result_lines.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/map/map_file.h"
@@ -152,13 +153,6 @@ std::string PageRefusal(const std::string& page, FilesFound& found, const RunOpt
     return IsOwnPage(page) ? std::string() : "it is a file that is not a page of this tool";
 }
 
-// In place of the report: headed as reports are when there are several.
-void PrintConversion(std::ostream& out, const std::string& file, bool several, bool first,
-                     const convert::ConversionResult& conversion) {
-    if (several) out << (first ? "" : "\n") << "==> " << common::ShownName(file) << " <==\n";
-    for (const auto& line : ConversionLines(conversion)) out << line << '\n';
-}
-
 // Where a walk meets what a conversion writes, a run repeated over the folder would
 // convert the targets again: the out folder's files are passed over, and beside their
 // images the files of the target's kind (each would be its own target).
@@ -192,6 +186,26 @@ void TellEmptyWalks(const std::vector<EmptyWalk>& walks, std::ostream& err) {
     }
 }
 
+// A file found in the folder the files are extracted into: written by an earlier run.
+bool InsideFolder(const std::string& file, const std::string& folder) {
+    std::error_code error;
+    const auto base = std::filesystem::weakly_canonical(common::ToPath(folder), error);
+    if (error) return false;
+    const auto path = std::filesystem::weakly_canonical(common::ToPath(file), error);
+    if (error) return false;
+    const auto relative = path.lexically_relative(base);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+// In place of the report (the catalogue, the conversion): headed as reports are when there
+// are several.
+void PrintBlock(std::ostream& out, const std::string& file, bool several, bool& first,
+                const std::vector<std::string>& lines) {
+    if (several) out << (first ? "" : "\n") << "==> " << common::ShownName(file) << " <==\n";
+    first = false;
+    for (const auto& line : lines) out << line << '\n';
+}
+
 } // namespace
 
 int Run(const RunOptions& options, const std::vector<std::string>& names, std::ostream& out,
@@ -220,21 +234,33 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             return common::ExitFileError;
         }
     }
+    if (options.Files && !options.ExtractFolder.empty()) {
+        const auto before = found.Files.size();
+        // Named ones are handled as asked.
+        std::erase_if(found.Files, [&](const FileToHandle& file) {
+            return !file.Walked.empty() && InsideFolder(file.Name, options.ExtractFolder);
+        });
+        found.OutputsPassedOver += before - found.Files.size();
+    }
     const auto& files = found.Files;
     TellEmptyWalks(found.EmptyWalks, err);
     auto progress = common::ProgressLine::ForTerminal(out, err);
-    common::StreamedReport report(options.Shown == Output::Reports && !converting ? &out : nullptr,
-                                  files.size() > 1, &progress);
+    common::StreamedReport report(
+        options.Shown == Output::Reports && !options.Files && !converting ? &out : nullptr,
+        files.size() > 1, &progress);
     ConsoleWindow window(report, err, &progress, Program, options.Dump, options.Log);
     window.SetMapWanted(options.Map);
-    window.SetSectorDataWanted(converting);
+    window.SetSectorDataWanted(options.Files || converting);
+    ImageFilesReader catalogues(
+        {options.ExtractFolder, {options.DiskdefsFile, options.DiskdefName}});
+    bool firstBlock = true;
     std::optional<HtmlPage> page;
     if (!options.Page.empty()) {
         std::vector<std::string> inputs;
         inputs.reserve(files.size());
         for (const auto& file : files) inputs.push_back(file.Name);
         try {
-            page.emplace(options.Page, inputs);
+            page.emplace(options.Page, inputs, options.Files);
         } catch (const common::FileError& error) {
             err << Program << ": " << common::ShownName(error.what()) << '\n';
             return common::ExitFileError;
@@ -243,7 +269,7 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
     }
     std::optional<SummaryTable> table;
     if (options.Shown == Output::Summary) {
-        table.emplace(out, converting);
+        table.emplace(out, converting, options.Files);
         table->Heading();
     }
     int status = common::ExitOk;
@@ -254,6 +280,19 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         progress.Show(i, files.size(), common::ShownName(files[i].Name));
         const DropResult result = Handle(window, files[i], converting);
         int fileStatus = ExitStatusOf(result);
+        std::optional<ImageFiles> catalogue;
+        if (options.Files && result.Outcome != DropOutcome::Ignored &&
+            files[i].FolderError.empty()) {
+            catalogue = catalogues.Read(files[i].Name, result);
+            if (!catalogue->Error.empty())
+                window.Diagnose("error: ",
+                                common::WithoutFileName(catalogue->Error, files[i].Name));
+            else if (catalogue->Extracted && catalogue->Extraction.LeftOut > 0)
+                window.Diagnose("", std::to_string(catalogue->Extraction.LeftOut) +
+                                        " files not written: past the bound of the image's size");
+            fileStatus = common::WorseExit(fileStatus, catalogue->ExitStatus());
+        }
+        const ImageFiles* shownFiles = catalogue ? &*catalogue : nullptr;
         std::optional<convert::ConversionResult> conversion;
         if (converter) {
             conversion = converter->Convert(files[i], result);
@@ -264,8 +303,13 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
         }
         status = common::WorseExit(status, fileStatus);
         progress.BeforeOutput();
-        if (conversion && options.Shown == Output::Reports)
-            PrintConversion(out, files[i].Name, files.size() > 1, i == 0, *conversion);
+        if (options.Shown == Output::Reports && (catalogue || conversion)) {
+            std::vector<std::string> lines;
+            if (catalogue) lines = catalogue->Lines();
+            if (conversion)
+                for (auto& line : ConversionLines(*conversion)) lines.push_back(std::move(line));
+            PrintBlock(out, files[i].Name, files.size() > 1, firstBlock, lines);
+        }
         std::string twice;
         for (const auto& path : result.Written) {
             auto [earlier, first] = writtenFor.try_emplace(path, files[i].Name);
@@ -277,10 +321,12 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             if (twice.empty()) twice = text;
             earlier->second = files[i].Name;
         }
-        if (table) table->Row(files[i].Name, result, twice, conversion ? &*conversion : nullptr);
+        if (table)
+            table->Row(files[i].Name, result, twice, conversion ? &*conversion : nullptr,
+                       shownFiles);
         if (page) {
             try {
-                page->Add(files[i].Name, result, window.Lines());
+                page->Add(files[i].Name, result, window.Lines(), shownFiles);
             } catch (const common::FileError& error) {
                 err << Program << ": " << common::ShownName(error.what()) << '\n';
                 status = common::WorseExit(status, common::ExitFileError);
@@ -289,10 +335,13 @@ int Run(const RunOptions& options, const std::vector<std::string>& names, std::o
             }
         }
         if (options.Shown == Output::Json) {
+            std::optional<nlohmann::ordered_json> filesJson;
+            if (options.Files) filesJson = catalogue ? catalogue->Json() : nullptr;
             // Bounded as every output made from the file is.
-            const auto cut = PrintJson(out, files[i].Name, result, options.Sectors,
-                                       OutputLimit(common::FileSize(files[i].Name)),
-                                       conversion ? &*conversion : nullptr);
+            const auto cut =
+                PrintJson(out, files[i].Name, result, options.Sectors,
+                          OutputLimit(common::FileSize(files[i].Name)),
+                          conversion ? &*conversion : nullptr, filesJson ? &*filesJson : nullptr);
             if (!cut.empty()) window.Diagnose("", cut);
         }
         out.flush();

@@ -32,6 +32,13 @@ struct RunOptions {
     // With Convert: the folder the targets go to, a walk's tree mirrored in it.
     std::string OutFolder;
     Output Shown = Output::Reports;
+    // Each image's catalogue in place of its report, and in the JSON, summary and page.
+    bool Files = false;
+    // With Files, not empty: each image's files are written into a folder of their own there.
+    std::string ExtractFolder;
+    // With Files: the cpmtools diskdef to read CP/M by, and the diskdefs file that holds it.
+    std::string DiskdefName;
+    std::string DiskdefsFile;
 };
 
 // Handles every file as a drop on the window would be; returns the worst exit status.

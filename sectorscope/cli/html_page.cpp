@@ -11,6 +11,7 @@
 #include "common/file_layer.h"
 #include "common/version_text.h"
 #include "console_run.h"
+#include "image_files.h"
 #include "result_lines.h"
 #include "sectorscope/map/disk_map.h"
 
@@ -25,6 +26,8 @@ constexpr std::size_t OddSectorsKept = 4000;
 // Enough to see what went wrong; the log holds every line.
 constexpr std::size_t TroubledTracksKept = 16;
 constexpr std::size_t SectorLinesPerTrack = 12;
+// Files of one image the detail view lists; the count says how many there are in all.
+constexpr std::size_t FilesKept = 2000;
 // The mark of a track without sectors, after the sector kinds.
 constexpr std::size_t UnformattedMark = SectorKinds;
 
@@ -82,10 +85,34 @@ ordered_json DrawnTracks(const DiskModel& disk, std::uint16_t lastHead) {
     return tracks;
 }
 
+// The catalogue as the page shows it: fy its file system ("" none), fc and fd the files
+// proper and those not intact (null without a catalogue), fn why none was read, fl the
+// entries [name, type, size, verdict word, verdict text, deleted] up to FilesKept, fe all.
+void AddFiles(ordered_json& record, const ImageFiles& files) {
+    const auto& catalogue = files.Catalogue;
+    const auto totals = files.Totals();
+    const bool read = files.NotRead.empty() && catalogue.Recognised();
+    ordered_json list = ordered_json::array();
+    for (const auto& entry : catalogue.Files) {
+        if (list.size() >= FilesKept) break;
+        std::string type = entry.Folder ? "folder" : entry.Type;
+        if (entry.User >= 0)
+            type = "user " + std::to_string(entry.User) + (type.empty() ? "" : " " + type);
+        list.push_back({entry.Name, type, entry.Size, common::files::VerdictWord(entry.Judgement),
+                        common::files::VerdictText(files.Volume, entry), entry.Deleted});
+    }
+    record["fy"] = catalogue.System;
+    record["fc"] = read ? ordered_json(totals.Files) : ordered_json(nullptr);
+    record["fd"] = read ? ordered_json(totals.Damaged + totals.Incomplete) : ordered_json(nullptr);
+    record["fn"] = !files.Error.empty() ? files.Error : files.NotRead;
+    record["fl"] = std::move(list);
+    record["fe"] = catalogue.Files.size();
+}
+
 } // namespace
 
 ordered_json PageRecord(const std::string& file, const DropResult& result,
-                        const std::vector<std::string>& report) {
+                        const std::vector<std::string>& report, const ImageFiles* files) {
     const DiskModel& disk = result.Disk;
     ordered_json warnings = ordered_json::array();
     std::uint64_t warningCount = 0;
@@ -138,7 +165,18 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         geometry = (result.Tracks ? std::to_string(*result.Tracks) : "-") + "x" +
                    (result.Sides ? std::to_string(*result.Sides) : "-");
     const bool handled = result.Outcome == DropOutcome::Handled;
-    return {
+    // Short keys, as a page of thousands of files repeats them; the template's script reads
+    // them by the same names:
+    //   f file, o outcome, t type (format), g geometry "tracks x sides", s most sectors on a
+    //   track, n number of sectors, bh / bd data size by headers / by data, a sizes agree,
+    //   r reason it ended early, nt note, w warnings [text, times], wc warnings in all,
+    //   b backup kept, k count per sector kind then unformatted tracks, m each track's worst
+    //   kind as '0' + kind, i incomplete disk, hm highest head, d drawn tracks (DrawnTracks),
+    //   x [track, sector, C, H] of sectors with another track's ids, l [track, lines, more?]
+    //   of troubled tracks, lt troubled tracks in all. With the files (AddFiles): fy file
+    //   system, fc files, fd damaged or incomplete ones, fn why none were read, fl the files
+    //   kept [name, type, size, verdict word, verdict text, deleted], fe entries in all.
+    ordered_json record = {
         {"f", file},
         {"o", SummaryWord(result)},
         {"t", result.Format},
@@ -162,6 +200,8 @@ ordered_json PageRecord(const std::string& file, const DropResult& result,
         {"l", lines},
         {"lt", troubled},
     };
+    if (files) AddFiles(record, *files);
+    return record;
 }
 
 std::string ScriptJson(const ordered_json& value) {
@@ -237,8 +277,8 @@ bool IsOwnPage(const std::string& name) {
     }
 }
 
-HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& protect)
-    : out_(std::make_unique<common::SafeOutFile>(target, protect)) {
+HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& protect, bool files)
+    : out_(std::make_unique<common::SafeOutFile>(target, protect)), files_(files) {
     out_->Write(TemplateBefore());
     out_->Write("<script type=\"application/json\" id=\"page-files\">[");
 }
@@ -246,10 +286,10 @@ HtmlPage::HtmlPage(const std::string& target, const std::vector<std::string>& pr
 HtmlPage::~HtmlPage() = default;
 
 void HtmlPage::Add(const std::string& file, const DropResult& result,
-                   const std::vector<std::string>& report) {
+                   const std::vector<std::string>& report, const ImageFiles* files) {
     out_->Write(first_ ? "\n" : ",\n");
     first_ = false;
-    out_->Write(ScriptJson(PageRecord(file, result, report)));
+    out_->Write(ScriptJson(PageRecord(file, result, report, files)));
 }
 
 void HtmlPage::Finish(const std::vector<std::string>& emptyFolders, std::size_t outputsPassedOver) {
@@ -275,7 +315,8 @@ void HtmlPage::Finish(const std::vector<std::string>& emptyFolders, std::size_t 
                             {"passed", outputsPassedOver},
                             {"kinds", kinds},
                             {"letters", SectorLetters},
-                            {"states", states}}));
+                            {"states", states},
+                            {"files", files_}}));
     out_->Write("</script>\n");
     out_->Write(TemplateAfter());
     out_->Commit();

@@ -20,34 +20,41 @@ class SafeOutFile;
 
 namespace sectorscope::cli {
 
+struct ImageFiles;
+
 // The alphabet a sector is written in: its worst kind times eight plus its size
 // code (7 for any larger); the page's script reads the same one.
 inline constexpr std::string_view SectorLetters =
     "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz!#$%&()*+,-.:;=?@^";
 static_assert(SectorLetters.size() >= SectorKinds * 8, "a letter for every kind and size code");
 
-// A file's record as the page embeds it. `report`: the lines of its report.
+// A file's record as the page embeds it. `report`: the lines of its report; `files`: the
+// catalogue of its disk, when one was read.
 nlohmann::ordered_json PageRecord(const std::string& file, const DropResult& result,
-                                  const std::vector<std::string>& report);
+                                  const std::vector<std::string>& report,
+                                  const ImageFiles* files = nullptr);
 
 // JSON fit to stand inside a script element: no "<" to end it early.
 std::string ScriptJson(const nlohmann::ordered_json& value);
 
 class HtmlPage {
   public:
-    // protect: files the page must never replace. Throws common::FileError.
-    HtmlPage(const std::string& target, const std::vector<std::string>& protect);
+    // protect: files the page must never replace; files: the run reads catalogues, and the
+    // page shows them. Throws common::FileError.
+    HtmlPage(const std::string& target, const std::vector<std::string>& protect,
+             bool files = false);
     ~HtmlPage();
     HtmlPage(const HtmlPage&) = delete;
     HtmlPage& operator=(const HtmlPage&) = delete;
 
     void Add(const std::string& file, const DropResult& result,
-             const std::vector<std::string>& report);
+             const std::vector<std::string>& report, const ImageFiles* files = nullptr);
     // `emptyFolders`: folders given that held nothing to handle. Replaces the target.
     void Finish(const std::vector<std::string>& emptyFolders, std::size_t outputsPassedOver);
 
   private:
     std::unique_ptr<common::SafeOutFile> out_;
+    bool files_;
     bool first_ = true;
 };
 

@@ -1,5 +1,6 @@
 // sectorscope-cli: each file is handled as a drop on the window would be.
 #include <iostream>
+#include <tuple>
 
 #include "common/console.h"
 #include "common/interrupt_cleanup.h"
@@ -7,6 +8,7 @@
 #include "common/program_arguments.h"
 #include "common/wildcards.h"
 #include "console_run.h"
+#include "image_files.h"
 #include "sectorscope/convert/targets.h"
 
 namespace {
@@ -16,6 +18,7 @@ using sectorscope::cli::Program;
 void PrintUsage(std::ostream& out) {
     out << "Usage: " << Program << " [-l|--log] [-d|--dump] [-r|--recursive] [--map] "
         << "[--summary|--json [--sectors]] [--html PAGE]\n"
+        << "       [--files] [--extract DIR] [--diskdef NAME [--diskdefs FILE]]\n"
         << "       [--convert edsk|fdi|img [--out DIR]] FILE...\n"
         << "Analyse FDI, Teledisk (TD0) and DSK/Extended DSK images, or rebuild an FDI or\n"
         << "DSK image from a saved report (FILE.log) and its dump (FILE.xdi).\n\n"
@@ -30,6 +33,14 @@ void PrintUsage(std::ostream& out) {
         << "      --summary    one table row per file and a totals line, not the reports\n"
         << "      --json       one JSON object per file per line, not the reports\n"
         << "      --sectors    with --json: every track and sector of each image too\n"
+        << "      --files      each image's files (TR-DOS, CP/M, FAT12) with the damage that\n"
+        << "                   hit them, in place of the report; in --json, --summary and\n"
+        << "                   --html too\n"
+        << "      --extract DIR  write each image's files into DIR/IMAGE-NAME/, listed in\n"
+        << "                   files.txt and files.json there (implies --files)\n"
+        << "      --diskdef NAME  read CP/M by this cpmtools diskdef\n"
+        << "      --diskdefs FILE the diskdefs file holding it (default: ./diskdefs, then\n"
+        << "                   cpmtools' own /etc/cpmtools/diskdefs)\n"
         << "      --convert F  write each image as Extended DSK (edsk, NAME.dsk), FDI (fdi,\n"
         << "                   NAME.fdi) or a raw sector image (img, NAME.img) beside it,\n"
         << "                   and tell what the format could not carry instead of the report\n"
@@ -72,9 +83,17 @@ int main(int argc, char** argv) {
     common::RemoveTemporariesOnInterrupt();
     common::ConsoleOutput console;
     auto arguments = common::ProgramArguments(argc, argv);
-    std::string page, convertWord, outFolder;
-    if (!TakeValueOption(arguments, "html", page))
-        return common::UsageError(Program, "--html needs the name of the page to write");
+    std::string page, extract, diskdef, diskdefs;
+    for (const auto& [word, value, what] :
+         {std::tuple<const char*, std::string*, const char*>{"html", &page, "the page to write"},
+          {"extract", &extract, "the folder to write into"},
+          {"diskdef", &diskdef, "the diskdef to read CP/M by"},
+          {"diskdefs", &diskdefs, "the diskdefs file"}}) {
+        if (!TakeValueOption(arguments, word, *value))
+            return common::UsageError(Program,
+                                      "--" + std::string(word) + " needs the name of " + what);
+    }
+    std::string convertWord, outFolder;
     if (!TakeValueOption(arguments, "convert", convertWord))
         return common::UsageError(Program, "--convert needs a format: edsk, fdi or img");
     if (!TakeValueOption(arguments, "out", outFolder))
@@ -91,7 +110,8 @@ int main(int argc, char** argv) {
                                                                   {'\0', "summary"},
                                                                   {'\0', "json"},
                                                                   {'\0', "map"},
-                                                                  {'\0', "sectors"}});
+                                                                  {'\0', "sectors"},
+                                                                  {'\0', "files"}});
     if (const int status = common::HandleConsoleBasics(parsed, Program, PrintUsage); status >= 0)
         return console.Finish(status, Program);
     if (parsed.optionSet[3] && parsed.optionSet[4]) {
@@ -102,7 +122,21 @@ int main(int argc, char** argv) {
         return common::UsageError(Program, "--sectors goes with --json");
     }
 
+    // --extract writes the catalogue's files: it reads them as --files does.
+    const bool files = parsed.optionSet[7] || !extract.empty();
+    if ((!diskdef.empty() || !diskdefs.empty()) && !files)
+        return common::UsageError(Program, "--diskdef and --diskdefs go with --files or --extract");
+    if (!diskdefs.empty() && diskdef.empty())
+        return common::UsageError(Program, "--diskdefs goes with --diskdef");
+    // A name the diskdefs do not hold is told once, before any image is read.
+    if (const auto problem = sectorscope::cli::DiskdefProblem(diskdefs, diskdef); !problem.empty())
+        return common::UsageError(Program, "--diskdef " + diskdef + ": " + problem);
+
     sectorscope::cli::RunOptions options;
+    options.Files = files;
+    options.ExtractFolder = extract;
+    options.DiskdefName = diskdef;
+    options.DiskdefsFile = diskdefs;
     options.Log = parsed.optionSet[0];
     options.Dump = parsed.optionSet[1];
     options.Recursive = parsed.optionSet[2];

@@ -8,6 +8,7 @@
 #include "common/console.h"
 #include "common/shown_name.h"
 #include "convert_run.h"
+#include "image_files.h"
 #include "sectorscope/map/disk_map.h"
 
 namespace sectorscope::cli {
@@ -126,6 +127,8 @@ constexpr std::array<Column, 8> Columns = {{
     {"sizes", 6, false},
     {"note", 40, false},
 }};
+// With --files, before the note.
+constexpr std::array<Column, 2> FileColumns = {{{"files", 6, true}, {"damaged", 7, true}}};
 
 // A conversion's column, before the note.
 constexpr Column LostColumn = {"lost", 8, false};
@@ -144,8 +147,9 @@ void PrintRow(std::ostream& out, const std::vector<Column>& columns,
     out << row << '\n';
 }
 
-std::vector<Column> ColumnsShown(bool converting) {
+std::vector<Column> ColumnsShown(bool converting, bool files) {
     std::vector<Column> columns(Columns.begin(), Columns.end());
+    if (files) columns.insert(columns.end() - 1, FileColumns.begin(), FileColumns.end());
     if (converting) columns.insert(columns.end() - 1, LostColumn);
     return columns;
 }
@@ -305,9 +309,10 @@ ordered_json JsonOf(const std::string& file, const DropResult& result,
 
 std::string PrintJson(std::ostream& out, const std::string& file, const DropResult& result,
                       bool sectors, std::uint64_t limit,
-                      const convert::ConversionResult* conversion) {
-    std::string text = JsonOf(file, result, conversion)
-                           .dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+                      const convert::ConversionResult* conversion, const ordered_json* files) {
+    ordered_json json = JsonOf(file, result, conversion);
+    if (files) json["files"] = *files;
+    std::string text = json.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
     if (!sectors) {
         out << text << '\n';
         return {};
@@ -340,17 +345,18 @@ std::string PrintJson(std::ostream& out, const std::string& file, const DropResu
 }
 
 void SummaryTable::Print(std::vector<std::string> cells, std::string_view file) {
-    PrintRow(out_, ColumnsShown(converting_), cells, file);
+    PrintRow(out_, ColumnsShown(converting_, withFiles_), cells, file);
 }
 
 void SummaryTable::Heading() {
     std::vector<std::string> titles;
-    for (const auto& column : ColumnsShown(converting_)) titles.emplace_back(column.Title);
+    for (const auto& column : ColumnsShown(converting_, withFiles_))
+        titles.emplace_back(column.Title);
     Print(std::move(titles), "file");
 }
 
 void SummaryTable::Row(const std::string& file, const DropResult& result, std::string_view first,
-                       const convert::ConversionResult* conversion) {
+                       const convert::ConversionResult* conversion, const ImageFiles* files) {
     ++files_;
     ++outcomes_[SummaryIndex(SummaryWord(result))];
     ++formats_[FormatIndex(result.Format)];
@@ -385,6 +391,17 @@ void SummaryTable::Row(const std::string& file, const DropResult& result, std::s
                                       Text(result.SizeByData),
                                       sizes,
                                       common::ShownName(note)};
+    if (withFiles_) {
+        std::string catalogued = "-", damaged = "-";
+        if (files && files->Catalogue.Recognised()) {
+            const auto totals = files->Totals();
+            catalogued_ += totals.Files;
+            damaged_ += totals.Damaged + totals.Incomplete;
+            catalogued = std::to_string(totals.Files);
+            damaged = std::to_string(totals.Damaged + totals.Incomplete);
+        }
+        cells.insert(cells.end() - 1, {catalogued, damaged});
+    }
     if (converting_) cells.insert(cells.end() - 1, lost);
     Print(std::move(cells), common::ShownName(file));
 }
@@ -396,6 +413,8 @@ void SummaryTable::Totals(std::size_t outputsPassedOver) {
             (i ? ", " : " ") + std::string(SummaryWords[i]) + " " + std::to_string(outcomes_[i]);
     for (std::size_t i = 0; i < FormatWords.size(); ++i)
         line += (i ? ", " : "; ") + std::string(FormatWords[i]) + " " + std::to_string(formats_[i]);
+    if (withFiles_)
+        line += "; files " + std::to_string(catalogued_) + ", damaged " + std::to_string(damaged_);
     if (converting_)
         line += "; converted " + std::to_string(converted_) + " (with losses " +
                 std::to_string(withLosses_) + "), not converted " + std::to_string(notConverted_);

@@ -8,6 +8,7 @@
 
 namespace sectorscope {
 
+// For a caller that has not told the two apart: a saved report is rebuilt, an image analysed.
 void AnalyzeDSK(DropContext& context);
 
 namespace dsk {
@@ -16,7 +17,8 @@ namespace dsk {
 // analysis read more header bytes than this; a sound image reads each of its bytes once.
 std::uint64_t HeaderLimit(std::int64_t imageSize);
 
-// The two modes of AnalyzeDSK, reachable on their own for tests and tools.
+// The two modes of AnalyzeDSK: the format's row gives them to the dispatcher, which knows
+// which one a drop needs.
 void AnalyzeImage(DropContext& context);
 void RebuildImage(DropContext& context);
 

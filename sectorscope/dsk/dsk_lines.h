@@ -18,6 +18,9 @@ inline constexpr std::string_view ExtendedDetectedLine = "Extended DSK file dete
 inline constexpr std::string_view FoundLine = "DSK information found. Continue analyze.";
 inline constexpr std::string_view ExtendedFoundLine =
     "Extended DSK information found. Continue analyze.";
+// How a rebuild's report opens: only the extended one leaves an empty line.
+inline constexpr std::string_view RebuildOpening[] = {FoundLine};
+inline constexpr std::string_view ExtendedRebuildOpening[] = {ExtendedFoundLine, ""};
 inline constexpr std::string_view SignatureWrongLine = "Not DSK Image file - DSK signature wrong!";
 inline constexpr std::string_view HeadersOverlapLine =
     "ATTENTION! Track Information Blocks overlap - image damaged!";

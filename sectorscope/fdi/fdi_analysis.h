@@ -6,11 +6,13 @@
 
 namespace sectorscope {
 
+// For a caller that has not told the two apart: a saved report is rebuilt, an image analysed.
 void AnalyzeFDI(DropContext& context);
 
 namespace fdi {
 
-// The two modes of AnalyzeFDI, reachable on their own for tests and tools.
+// The two modes of AnalyzeFDI: the format's row gives them to the dispatcher, which knows
+// which one a drop needs.
 void AnalyzeImage(DropContext& context);
 void RebuildImage(DropContext& context);
 

@@ -15,6 +15,8 @@ inline constexpr std::string_view DetectedLine = "FDI file detected.";
 // The format's name in the drop's result.
 inline constexpr std::string_view FormatName = "fdi";
 inline constexpr std::string_view FoundLine = "FDI information found. Continue analyze.";
+// How a rebuild's report opens.
+inline constexpr std::string_view RebuildOpening[] = {FoundLine, ""};
 inline constexpr std::string_view SignatureOkLine = "FDI signature - OK!";
 inline constexpr std::string_view SignatureWrongLine =
     "Not Full Disk Image file - FDI signature wrong!";

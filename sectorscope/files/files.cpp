@@ -23,6 +23,7 @@ std::uint8_t TroubleOf(const DiskSector& sector) {
 common::files::Volume VolumeOf(const DiskModel& disk) {
     common::files::Volume volume;
     const auto& sectors = disk.Sectors();
+    volume.Reserve(disk.Tracks().size(), sectors.size());
     for (const DiskTrack& track : disk.Tracks()) {
         volume.AddTrack(track.Cylinder, track.Head);
         for (std::size_t i = track.FirstSector; i < track.FirstSector + track.SectorCount; ++i) {

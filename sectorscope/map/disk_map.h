@@ -62,6 +62,8 @@ struct KindStyle {
 const KindStyle& StyleOf(SectorKind kind);
 inline constexpr std::string_view UnformattedColour = "#DDDDDD";
 inline constexpr std::string_view UnformattedName = "unformatted track";
+// The frame round a file's sectors in the windows: no state has this colour.
+inline constexpr std::string_view OutlineColour = "#7B2FBE";
 
 // The names of a sector's states, in the order of their bits; none for a good sector.
 std::vector<std::string_view> StateNames(const DiskSector& sector);

@@ -26,8 +26,8 @@ inline constexpr std::string_view DumpSavedLabel = "Data dump saved in file: \r\
 // A saved report, which is rebuilt from rather than analysed: the extension is
 // exactly ".log".
 bool IsSavedReport(const std::string& fileName);
-// The entry of a format that is rebuilt too: a saved report goes to `rebuild`,
-// an image to `analyse`.
+// The entry of a format that is rebuilt too, for callers other than the dispatcher (which
+// runs the mode it chose): a saved report goes to `rebuild`, an image to `analyse`.
 void AnalyseOrRebuild(DropContext& context, void (*analyse)(DropContext&),
                       void (*rebuild)(DropContext&));
 

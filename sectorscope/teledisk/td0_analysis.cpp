@@ -18,13 +18,7 @@
 #include "td0_lines.h"
 #include "td0_model.h"
 
-namespace sectorscope {
-
-void AnalyzeTD0(DropContext& context) {
-    teledisk::AnalyzeImage(context);
-}
-
-namespace teledisk {
+namespace sectorscope::teledisk {
 
 namespace {
 
@@ -415,7 +409,13 @@ void WriteDump(DropContext& context, SectorStream& sectors, common::SafeOutFile&
 
 } // namespace
 
-void AnalyzeImage(DropContext& context) {
+} // namespace sectorscope::teledisk
+
+namespace sectorscope {
+
+using namespace teledisk;
+
+void AnalyzeTD0(DropContext& context) {
     WindowOps& window = context.Window;
     if (!BeginKnownImage(context, static_cast<std::int64_t>(HeaderSize), DetectedLine, FormatName))
         return;
@@ -453,7 +453,5 @@ void AnalyzeImage(DropContext& context) {
         WriteDump(context, sectors, TargetStream);
     });
 }
-
-} // namespace teledisk
 
 } // namespace sectorscope

@@ -8,10 +8,4 @@ namespace sectorscope {
 
 void AnalyzeTD0(DropContext& context);
 
-namespace teledisk {
-
-void AnalyzeImage(DropContext& context);
-
-} // namespace teledisk
-
 } // namespace sectorscope

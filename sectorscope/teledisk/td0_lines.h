@@ -16,6 +16,7 @@ inline constexpr std::string_view DetectedLine = "Teledisk file detected.";
 inline constexpr std::string_view FormatName = "td0";
 // What the rebuild path says to a saved report of a Teledisk image.
 inline constexpr std::string_view NotRebuiltLine = "Teledisk file recovering a not realised!";
+inline constexpr std::string_view NotRebuiltLines[] = {NotRebuiltLine};
 inline constexpr std::string_view SignatureWrongLine =
     "Not Teledisk Image file - Teledisk signature wrong!";
 inline constexpr std::string_view HeaderCrcWrongLine = "Attention! Header Checksum - Wrong!";

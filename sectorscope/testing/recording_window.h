@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/report_text.h"
-#include "common/tests/recorded_report.h"
+#include "common/testing/recorded_report.h"
 #include "sectorscope/window_ops.h"
 
 namespace sectorscope::testing {

@@ -1,8 +1,9 @@
+#include "common/testing/as_text.h"
 #include "sectorscope/disk_model.h"
 
 #include <gtest/gtest.h>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
@@ -15,9 +16,7 @@ using sectorscope::testing::StateImage;
 
 namespace {
 
-std::string Text(const imagebuilder::Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 struct Dropped {
     RecordingWindow window;
@@ -47,7 +46,7 @@ TEST(DiskModel, EverySectorIsWhatTheBuilderMadeIt) {
         SCOPED_TRACE(c.FileName);
         TempFolder folder;
         const std::string name = folder.File(c.FileName);
-        WriteBytes(name, Text(c.Built.Image));
+        WriteBytes(name, AsText(c.Built.Image));
         const Dropped drop(name, false, true);
         const DiskModel& disk = drop.result.Disk;
         ASSERT_TRUE(disk.HasData()) << disk.DataMissingReason();
@@ -93,7 +92,7 @@ TEST(DiskModel, AnalysesRecordEveryStateAndTheLinesOfTracksAndSectors) {
         SCOPED_TRACE(image.FileName);
         TempFolder folder;
         const std::string name = folder.File(image.FileName);
-        WriteBytes(name, Text(image.Bytes));
+        WriteBytes(name, AsText(image.Bytes));
         const Dropped drop(name);
         const DiskModel& disk = drop.result.Disk;
         const auto& lines = drop.window.Lines();
@@ -123,7 +122,7 @@ TEST(DiskModel, SectorOffsetsAndStoredBytesFindTheDataInTheImage) {
     const auto fdi = sectorscope::testing::FdiStates();
     TempFolder folder;
     const std::string name = folder.File(fdi.FileName);
-    WriteBytes(name, Text(fdi.Bytes));
+    WriteBytes(name, AsText(fdi.Bytes));
     const Dropped drop(name);
     const auto& sectors = drop.result.Disk.Sectors();
     ASSERT_EQ(sectors.size(), 9u);
@@ -142,7 +141,7 @@ TEST(DiskModel, SectorOffsetsAndStoredBytesFindTheDataInTheImage) {
 
     const auto dsk = sectorscope::testing::DskStates();
     const std::string dskName = folder.File(dsk.FileName);
-    WriteBytes(dskName, Text(dsk.Bytes));
+    WriteBytes(dskName, AsText(dsk.Bytes));
     const Dropped dskDrop(dskName);
     const auto& dskSectors = dskDrop.result.Disk.Sectors();
     ASSERT_EQ(dskSectors.size(), 7u);
@@ -189,7 +188,7 @@ TEST(DiskModel, KeptDataAreEachSectorsBytesAsTheImageHoldsThem) {
         SCOPED_TRACE(c.image.FileName);
         TempFolder folder;
         const std::string name = folder.File(c.image.FileName);
-        WriteBytes(name, Text(c.image.Bytes));
+        WriteBytes(name, AsText(c.image.Bytes));
         const Dropped plain(name);
         EXPECT_FALSE(plain.result.Disk.HasData());
         const Dropped drop(name, false, true);
@@ -233,7 +232,7 @@ TEST(DiskModel, RebuildsRecordTheImageTheyWrite) {
         SCOPED_TRACE(image.FileName);
         TempFolder folder;
         const std::string name = folder.File(image.FileName);
-        WriteBytes(name, Text(image.Bytes));
+        WriteBytes(name, AsText(image.Bytes));
         RecordingWindow window;
         window.dumpWanted = true;
         window.logWanted = true;

@@ -6,15 +6,17 @@
 #include <unistd.h>
 #endif
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/stand_in_formats.h"
 
 using namespace sectorscope;
 using common::testing::ReadBytes;
 using common::testing::TempFolder;
 using common::testing::WriteBytes;
 using sectorscope::testing::RecordingWindow;
+using sectorscope::testing::StandInFormats;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -22,7 +24,7 @@ namespace {
 // Analysers that only note that they were called, and with what.
 struct Seam {
     std::vector<std::string> calls;
-    Analyzers analyzers() {
+    std::vector<FormatRow> formats() {
         auto note = [this](const char* which) {
             return [this, which](DropContext& context) {
                 calls.push_back(which);
@@ -32,7 +34,7 @@ struct Seam {
                 context.Window.AddLine(std::string("<") + which + ">");
             };
         };
-        return {note("FDI"), note("DSK"), note("TD0")};
+        return StandInFormats(note("FDI"), note("DSK"), note("TD0"));
     }
     std::int32_t lastLogIndex = -1;
     common::LogText lastLogLines;
@@ -53,7 +55,7 @@ TEST(Dispatch, FilesUnder34BytesFoldersAndMissingFilesAreIgnoredSilently) {
         RecordingWindow window;
         window.AddLine("kept");
         Seam seam;
-        const auto result = FormDropFiles(window, {name}, seam.analyzers());
+        const auto result = FormDropFiles(window, {name}, seam.formats());
         EXPECT_EQ(result.Outcome, DropOutcome::Ignored) << name;
         EXPECT_EQ(window.Lines(), Lines{"kept"});
         EXPECT_EQ(window.clears, 0);
@@ -74,7 +76,7 @@ TEST(Dispatch, FifosAndDevicesAreIgnoredWithoutBeingRead) {
         RecordingWindow window;
         window.AddLine("kept");
         Seam seam;
-        const auto result = FormDropFiles(window, {name}, seam.analyzers());
+        const auto result = FormDropFiles(window, {name}, seam.formats());
         EXPECT_EQ(result.Outcome, DropOutcome::Ignored) << name;
         EXPECT_EQ(result.Detail, "not a regular file") << name;
         EXPECT_EQ(window.Lines(), Lines{"kept"});
@@ -90,7 +92,7 @@ TEST(Dispatch, UnknownSignatureGivesThreeLinesOnAClearedReport) {
     RecordingWindow window;
     window.AddLine("old");
     window.SetStatusText("status stays");
-    const auto result = FormDropFiles(window, {name}, Seam().analyzers());
+    const auto result = FormDropFiles(window, {name}, Seam().formats());
     EXPECT_EQ(result.Outcome, DropOutcome::Stopped);
     EXPECT_EQ(window.Lines(),
               (Lines{"Analyze file: " + name, "Unknown file format!", "Analyze file stopped."}));
@@ -120,7 +122,7 @@ TEST(Dispatch, SignaturesAreTestedInOrderAndMatchExactly) {
         WriteBytes(name, Padded(head));
         RecordingWindow window;
         Seam seam;
-        FormDropFiles(window, {name}, seam.analyzers());
+        FormDropFiles(window, {name}, seam.formats());
         if (analyser.empty()) {
             EXPECT_TRUE(seam.calls.empty());
             EXPECT_EQ(window.Lines().at(1), "Unknown file format!");
@@ -136,7 +138,7 @@ TEST(Dispatch, OnlyTheFirstDroppedNameIsHandled) {
     WriteBytes(folder.File("b.td0"), Padded("TD"));
     RecordingWindow window;
     Seam seam;
-    FormDropFiles(window, {folder.File("a.fdi"), folder.File("b.td0")}, seam.analyzers());
+    FormDropFiles(window, {folder.File("a.fdi"), folder.File("b.td0")}, seam.formats());
     EXPECT_EQ(seam.calls, Lines{"FDI"});
 }
 
@@ -146,14 +148,14 @@ TEST(Dispatch, OnlyLowerCaseDotLogIsAReport) {
     WriteBytes(upper, Padded("FDI"));
     RecordingWindow window;
     Seam seam;
-    FormDropFiles(window, {upper}, seam.analyzers());
+    FormDropFiles(window, {upper}, seam.formats());
     EXPECT_EQ(seam.calls, Lines{"FDI"});
 
     // A folder with a dot does not give the file an extension.
     common::testing::MakeFolder(folder.File("x.log"));
     const auto plain = folder.File("x.log/disk");
     WriteBytes(plain, Padded("TD"));
-    FormDropFiles(window, {plain}, seam.analyzers());
+    FormDropFiles(window, {plain}, seam.formats());
     EXPECT_EQ(seam.calls, (Lines{"FDI", "TD0"}));
 }
 
@@ -223,7 +225,7 @@ TEST(Dispatch, RebuildPathFollowsTheReportsSecondLine) {
 
         RecordingWindow window;
         Seam seam;
-        const auto result = FormDropFiles(window, {log}, seam.analyzers());
+        const auto result = FormDropFiles(window, {log}, seam.formats());
         EXPECT_EQ(result.Outcome, c.analyser.empty() ? DropOutcome::Stopped : DropOutcome::Handled);
 
         Lines expected = {"Image file recovering from .xdi file.", "", log + " - OK!",
@@ -252,7 +254,7 @@ TEST(Dispatch, RebuildWithoutCompanionFilesStops) {
     WriteBytes(log, Padded("Analyze file: x\r\nFDI file detected.\r\n"));
     RecordingWindow window;
     Seam seam;
-    FormDropFiles(window, {log}, seam.analyzers());
+    FormDropFiles(window, {log}, seam.formats());
     EXPECT_EQ(window.Lines(),
               (Lines{"Image file recovering from .xdi file.", "", log + " - OK!",
                      folder.File("disk.xdi") + " - Not found!", "Analyze file stopped."}));
@@ -266,7 +268,7 @@ TEST(Dispatch, AOneLineReportIsAnErrorThatAddsNoFurtherLine) {
     WriteBytes(folder.File("disk.xdi"), "x");
     RecordingWindow window;
     Seam seam;
-    const auto result = FormDropFiles(window, {log}, seam.analyzers());
+    const auto result = FormDropFiles(window, {log}, seam.formats());
     EXPECT_EQ(result.Outcome, DropOutcome::Failed);
     ASSERT_EQ(window.errors.size(), 1u);
     EXPECT_EQ(window.Lines().back(), "Analyze file: " + log);
@@ -277,13 +279,14 @@ TEST(Dispatch, AnErrorInsideAnAnalyserIsShownAndEndsTheBulkUpdate) {
     TempFolder folder;
     const auto name = folder.File("disk.fdi");
     WriteBytes(name, Padded("FDI"));
-    Analyzers failing = Seam().analyzers();
-    failing.FDI = [](DropContext& context) {
-        BulkUpdate update(context.Window);
-        context.Window.AddLine("before");
-        common::InFile missing(context.FileName + ".missing");
-        context.Window.AddLine("never");
-    };
+    const auto failing = StandInFormats(
+        [](DropContext& context) {
+            BulkUpdate update(context.Window);
+            context.Window.AddLine("before");
+            common::InFile missing(context.FileName + ".missing");
+            context.Window.AddLine("never");
+        },
+        {}, {});
     RecordingWindow window;
     const auto result = FormDropFiles(window, {name}, failing);
     EXPECT_EQ(result.Outcome, DropOutcome::Failed);

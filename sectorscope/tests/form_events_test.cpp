@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/help_text.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/stand_in_formats.h"
 
 using namespace sectorscope;
 using common::testing::TempFolder;
@@ -19,22 +20,21 @@ namespace {
 const Lines Help = {"help line 1", "help line 2"};
 
 // An analysis that shows its progress, or one that ends in an error.
-const Analyzers& FakeAnalyzers() {
-    static const Analyzers analyzers{
+std::span<const FormatRow> FakeFormats() {
+    static const auto formats = sectorscope::testing::StandInFormats(
         [](DropContext& context) {
             context.Window.ClearReport();
             context.Window.SetStatusText("   disk.fdi");
             context.Window.ShowProgress();
             context.Window.AddLine("analysed " + context.FileName);
         },
-        [](DropContext& context) { throw common::FileError(context.FileName, "broken"); },
-        {}};
-    return analyzers;
+        [](DropContext& context) { throw common::FileError(context.FileName, "broken"); }, {});
+    return formats;
 }
 
 struct Form {
     RecordingWindow window;
-    FormEvents events{window, "help line 1\r\nhelp line 2", FakeAnalyzers()};
+    FormEvents events{window, "help line 1\r\nhelp line 2", FakeFormats()};
 };
 
 } // namespace
@@ -105,18 +105,18 @@ TEST(FormEvents, AHandledDropEndsInViewAnIgnoredOneChangesNothing) {
     Form form;
     form.events.FormCreate({});
 
-    EXPECT_EQ(form.events.FormDropFiles({folder.File("small.fdi"), image}).Outcome,
+    EXPECT_EQ(form.events.HandleDrop({folder.File("small.fdi"), image}).Outcome,
               DropOutcome::Ignored);
     EXPECT_EQ(form.window.Lines(), Help);
     EXPECT_EQ(form.window.caret, 0);
 
-    EXPECT_EQ(form.events.FormDropFiles({image, broken}).Outcome, DropOutcome::Handled);
+    EXPECT_EQ(form.events.HandleDrop({image, broken}).Outcome, DropOutcome::Handled);
     EXPECT_EQ(form.window.Lines(), Lines{"analysed " + image});
     EXPECT_EQ(form.window.caret, ReportEnd);
 
     form.events.Label2Click();
     EXPECT_EQ(form.window.caret, 0);
-    EXPECT_EQ(form.events.FormDropFiles({broken}).Outcome, DropOutcome::Failed);
+    EXPECT_EQ(form.events.HandleDrop({broken}).Outcome, DropOutcome::Failed);
     EXPECT_EQ(form.window.errors.size(), 1u);
     EXPECT_EQ(form.window.caret, ReportEnd);
 }

@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/file_layer.h"
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
-#include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/drop.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace {
@@ -18,18 +18,8 @@ namespace {
 using common::testing::ReadBytes;
 using common::testing::WriteBytes;
 using Lines = std::vector<std::string>;
-
-struct Drop {
-    sectorscope::DropResult result;
-    Lines lines;
-};
-
-Drop DropFile(const std::string& name, bool dumpAndLog) {
-    sectorscope::testing::RecordingWindow window;
-    window.dumpWanted = window.logWanted = dumpAndLog;
-    auto result = sectorscope::FormDropFiles(window, {name});
-    return {std::move(result), window.Lines()};
-}
+using sectorscope::testing::Drop;
+using sectorscope::testing::DropFile;
 
 struct Format {
     const char* generator;
@@ -48,16 +38,16 @@ class RebuildBackup : public ::testing::TestWithParam<Format> {
         const auto* generator = imagebuilder::FindGenerator(GetParam().generator);
         ASSERT_NE(generator, nullptr);
         imagebuilder::WriteFile(image, generator->build({}));
-        ASSERT_EQ(DropFile(image, true).result.Outcome, sectorscope::DropOutcome::Handled);
+        ASSERT_EQ(DropFile(image, true, true).result.Outcome, sectorscope::DropOutcome::Handled);
         // The first rebuild settles the image on what the log can say.
-        ASSERT_EQ(DropFile(log, false).result.Outcome, sectorscope::DropOutcome::Handled);
+        ASSERT_EQ(DropFile(log, false, false).result.Outcome, sectorscope::DropOutcome::Handled);
         rebuilt = ReadBytes(image);
         std::filesystem::remove(common::ToPath(backup));
     }
 
     // The report's end after "saved as" and the image's name.
     static Lines Tail(const Drop& drop, std::size_t count) {
-        const auto& lines = drop.lines;
+        const auto& lines = drop.Report();
         return Lines(lines.end() - static_cast<std::ptrdiff_t>(std::min(count, lines.size())),
                      lines.end());
     }
@@ -67,9 +57,9 @@ class RebuildBackup : public ::testing::TestWithParam<Format> {
 };
 
 TEST_P(RebuildBackup, AnEqualImageIsReplacedWithoutABackup) {
-    const auto drop = DropFile(log, false);
+    const auto drop = DropFile(log, false, false);
     ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
-    EXPECT_EQ(drop.lines.back(), image);
+    EXPECT_EQ(drop.Report().back(), image);
     EXPECT_FALSE(common::FileExists(backup));
     EXPECT_EQ(ReadBytes(image), rebuilt);
 }
@@ -79,7 +69,7 @@ TEST_P(RebuildBackup, ADifferingImageIsKeptAndSaid) {
         SCOPED_TRACE(olderBackup ? "an older backup is replaced" : "no backup before");
         if (olderBackup) WriteBytes(backup, "OLDER");
         WriteBytes(image, "OLD IMAGE");
-        const auto drop = DropFile(log, false);
+        const auto drop = DropFile(log, false, false);
         ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
         EXPECT_EQ(Tail(drop, 3), (Lines{image, "Previous image kept as: ", backup}));
         EXPECT_EQ(ReadBytes(backup), "OLD IMAGE");
@@ -90,11 +80,11 @@ TEST_P(RebuildBackup, ADifferingImageIsKeptAndSaid) {
 TEST_P(RebuildBackup, ABackupThatCannotBeWrittenReplacesNothing) {
     WriteBytes(image, "OLD IMAGE");
     std::filesystem::create_directory(common::ToPath(backup));
-    const auto drop = DropFile(log, false);
+    const auto drop = DropFile(log, false, false);
     EXPECT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Failed);
     EXPECT_NE(drop.result.Detail.find(backup), std::string::npos) << drop.result.Detail;
     EXPECT_EQ(ReadBytes(image), "OLD IMAGE");
-    EXPECT_NE(drop.lines.back(), image); // no "saved as" lines
+    EXPECT_NE(drop.Report().back(), image); // no "saved as" lines
     const auto entries = folder.Entries();
     EXPECT_EQ(entries.size(), 4u); // image, log, dump and the folder: no temporary left
 }
@@ -109,7 +99,7 @@ TEST_P(RebuildBackup, AnImageThatIsALinkIsKeptAsThatLinkUnread) {
     WriteBytes(linked, "LINKED FILE");
     std::filesystem::remove(common::ToPath(image));
     std::filesystem::create_symlink(common::ToPath(linked), common::ToPath(image));
-    const auto drop = DropFile(log, false);
+    const auto drop = DropFile(log, false, false);
     ASSERT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Handled) << drop.result.Detail;
     EXPECT_EQ(Tail(drop, 3), (Lines{image, "Previous image kept as: ", backup}));
     EXPECT_EQ(drop.result.Written, (Lines{image, backup}));
@@ -130,7 +120,7 @@ TEST_P(RebuildBackup, ALogOrDataFileThatIsALinkIsRefused) {
     WriteBytes(image, "OLD IMAGE");
     const auto expectRefused = [&](const std::string& name) {
         SCOPED_TRACE(name);
-        const auto drop = DropFile(log, false);
+        const auto drop = DropFile(log, false, false);
         EXPECT_EQ(drop.result.Outcome, sectorscope::DropOutcome::Failed);
         EXPECT_EQ(drop.result.Detail, name + ": cannot open: it is a symbolic link");
         EXPECT_EQ(ReadBytes(image), "OLD IMAGE");
@@ -154,7 +144,7 @@ TEST_P(RebuildBackup, ALogOrDataFileThatIsALinkIsRefused) {
         std::filesystem::remove(common::ToPath(name));
         std::filesystem::rename(common::ToPath(moved), common::ToPath(name));
     }
-    ASSERT_EQ(DropFile(log, false).result.Outcome, sectorscope::DropOutcome::Handled);
+    ASSERT_EQ(DropFile(log, false, false).result.Outcome, sectorscope::DropOutcome::Handled);
     EXPECT_EQ(ReadBytes(image), rebuilt);
 }
 

@@ -15,6 +15,13 @@ enum ControlId : int {
     IdProgressBar1,
     IdMapShown,
     IdMapPane,
+    IdFilesShown,
+    // The files pane's five controls: head, list, status and the two save buttons.
+    IdFilesHead,
+    IdFilesList,
+    IdFilesStatus,
+    IdFilesSave,
+    IdFilesSaveAll,
     IdButton1,
 };
 

@@ -12,6 +12,7 @@
 #include "control_ids.h"
 #include "sectorscope/form_layout.h"
 #include "sectorscope/help_text.h"
+#include "sectorscope/map/files_pane_model.h"
 
 namespace sectorscope::win32 {
 
@@ -24,25 +25,17 @@ using namespace sectorscope::layout;
 constexpr int MapWidth = 460;
 // The map's share of the width both take.
 constexpr int MapPercent = 45;
+// Files below the report: the window grows to this height to show both, at 96 DPI.
+constexpr int FilesHeight = 640;
+// The files' share of the height they take with the report.
+constexpr int FilesPercent = 45;
 
-bool ReadMapShown() {
-    // Until asked for, the window stays the one people know.
-    DWORD value = 0, size = sizeof value;
-    if (RegGetValueW(HKEY_CURRENT_USER, TFormMain::SettingsKey, TFormMain::MapShownValue,
-                     RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS)
-        return false;
-    return value != 0;
+bool ReadShown(const wchar_t* name) {
+    return ReadKeptChoice(TFormMain::SettingsKey, name);
 }
 
-void WriteMapShown(bool shown) {
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, TFormMain::SettingsKey, 0, nullptr, 0, KEY_SET_VALUE,
-                        nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    const DWORD value = shown ? 1 : 0;
-    RegSetValueExW(key, TFormMain::MapShownValue, 0, REG_DWORD,
-                   reinterpret_cast<const BYTE*>(&value), sizeof value);
-    RegCloseKey(key);
+void WriteShown(const wchar_t* name, bool shown) {
+    KeepChoice(TFormMain::SettingsKey, name, shown);
 }
 
 // The window's outer width.
@@ -91,8 +84,8 @@ std::string AskTargetName(HWND owner, const std::string& proposed, std::size_t& 
 
 } // namespace
 
-TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
-    : FormWindow(memo_, std::move(helpText), analyzers) {
+TFormMain::TFormMain(std::string helpText, std::span<const FormatRow> formats)
+    : FormWindow(memo_, std::move(helpText), formats) {
     CreateMainWindow(WindowClass, L"Sectorscope");
     const HWND window = Handle();
     Label1 = MakeControl(
@@ -105,19 +98,33 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
     CheckBox1 = MakeControl(window, L"BUTTON", L"Save data dump in .xdi file",
                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdCheckBox1);
     Memo1 = memo_.Create(window, IdMemo1);
-    const bool mapShown = ReadMapShown();
+    const bool mapShown = ReadShown(MapShownValue);
     MapShown = MakeControl(window, L"BUTTON", L"Show disk map",
                            WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdMapShown);
     SendMessageW(MapShown, BM_SETCHECK, mapShown ? BST_CHECKED : BST_UNCHECKED, 0);
     MapView = map_.Create(window, IdMapPane);
+    ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
+    const bool filesShown = ReadShown(FilesShownValue);
+    FilesShown = MakeControl(window, L"BUTTON", L"Show files",
+                             WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, IdFilesShown);
+    SendMessageW(FilesShown, BM_SETCHECK, filesShown ? BST_CHECKED : BST_UNCHECKED, 0);
+    files_.Create(window, IdFilesHead);
+    // Created last, so that Tab reaches it after the panes, as it acts on all they show.
     Button1 = MakeControl(window, L"BUTTON", ShownText(convert::SaveAsCaption).c_str(),
                           WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, IdButton1);
     SaveDialog = [this](const std::string& proposed, std::size_t& filter) {
         return AskTargetName(Handle(), proposed, filter);
     };
-    ShowWindow(MapView, mapShown ? SW_SHOWNA : SW_HIDE);
-    memo_.CaretLineChanged = [this](std::size_t line) { HighlightLine(line); };
+    files_.SetVisible(filesShown);
+    files_.SelectionChanged = [this](std::size_t file, bool byUser) { FileSelected(file, byUser); };
+    memo_.CaretLineChanged = [this](std::size_t line) {
+        HighlightLine(line);
+        if (followingFile_ || !files_.Visible()) return;
+        if (const auto sector = map::SectorOfLine(map_.Disk(), static_cast<std::uint32_t>(line)))
+            files_.ShowSector(*sector);
+    };
     map_.SectorClicked = [this](std::size_t sector) {
+        files_.ShowSector(static_cast<std::uint32_t>(sector));
         const std::uint32_t line = map::LineOfSector(map_.Disk(), sector);
         if (line != NoLine) memo_.SelectLine(line);
         // A Teledisk record without data leads to its track's line, which is no sector's.
@@ -137,11 +144,20 @@ TFormMain::TFormMain(std::string helpText, const Analyzers& analyzers)
         SetWindowWidth(window, narrowWidth_ + Scale(MapWidth));
         widenedTo_ = WindowWidth(window);
     }
+    if (filesShown) {
+        lowHeight_ = WindowHeight(window);
+        RECT client{};
+        GetClientRect(window, &client);
+        SetWindowHeight(window, lowHeight_ + std::max<int>(Scale(FilesHeight) - client.bottom, 0));
+        heightenedTo_ = WindowHeight(window);
+    }
     CentreWindow(window, nullptr);
 }
 
 void TFormMain::ApplyDpi() {
-    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, Button1, StatusBar1});
+    ApplyFonts({Label1, Label2, CheckBox2, CheckBox1, MapShown, FilesShown, Button1, StatusBar1,
+                files_.Head, files_.ListView, files_.Status, files_.SaveFileButton,
+                files_.SaveAllButton});
     const int parts[] = {Scale(Panel0Width), Scale(Panel0Width + Panel1Width)};
     SendMessageW(StatusBar1, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
     Layout();
@@ -161,23 +177,35 @@ void TFormMain::Layout() {
     const int box1Top = box2Top + box2.cy + Scale(2);
     Place(CheckBox1, gap, box1Top, box1.cx, box1.cy);
     const SIZE shownBox = CheckBoxSize(MapShown, Dpi());
-    Place(MapShown, width - gap - shownBox.cx, box1Top, shownBox.cx, shownBox.cy);
-    // The button keeps to the first row of boxes, over the map's.
-    const int buttonWidth = TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
-    Place(Button1, width - gap - buttonWidth, box2Top, buttonWidth, box2.cy + Scale(1));
+    // Save as... keeps the right edge beside both rows of boxes: it acts now, on the whole image.
+    const int buttonWidth = SaveAsWidth();
+    const int buttonHeight = std::max<int>(box2.cy + Scale(1), Scale(23));
+    const int rowsMiddle = (box2Top + box1Top + box1.cy) / 2;
+    Place(Button1, width - gap - buttonWidth, rowsMiddle - buttonHeight / 2, buttonWidth,
+          buttonHeight);
+    const SIZE filesBox = CheckBoxSize(FilesShown, Dpi());
+    const int boxesLeft = width - 3 * gap - buttonWidth - std::max(shownBox.cx, filesBox.cx);
+    Place(MapShown, boxesLeft, box2Top, shownBox.cx, shownBox.cy);
+    Place(FilesShown, boxesLeft, box1Top, filesBox.cx, filesBox.cy);
 
     const int statusHeight = Scale(StatusBarHeight);
     Place(StatusBar1, 0, height - statusHeight, width, statusHeight);
     const int memoTop = box1Top + box1.cy + gap;
     const int bottom = height - statusHeight - gap;
+    int memoWidth = width - 2 * gap;
     if (PaneShown()) {
         const int mapWidth = (width - 3 * gap) * MapPercent / 100;
-        const int memoWidth = width - 3 * gap - mapWidth;
-        Place(Memo1, gap, memoTop, memoWidth, bottom - memoTop);
+        memoWidth = width - 3 * gap - mapWidth;
         Place(MapView, 2 * gap + memoWidth, memoTop, mapWidth, bottom - memoTop);
-    } else {
-        Place(Memo1, gap, memoTop, width - 2 * gap, bottom - memoTop);
     }
+    // The files take the lower part of the report's side.
+    int memoBottom = bottom;
+    if (files_.Visible()) {
+        const int filesHeight = (bottom - memoTop - gap) * FilesPercent / 100;
+        memoBottom = bottom - gap - filesHeight;
+        files_.Place(gap, memoBottom + gap, memoWidth, filesHeight, Dpi());
+    }
+    Place(Memo1, gap, memoTop, memoWidth, memoBottom - memoTop);
     const int progressLeft = Scale(ProgressLeft);
     Place(ProgressBar1, progressLeft, Scale(ProgressTop),
           width - progressLeft - Scale(ProgressRightGap), Scale(ProgressHeight));
@@ -190,11 +218,12 @@ SIZE TFormMain::MinimumClientSize() const {
     RECT box1{};
     GetWindowRect(CheckBox1, &box1);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&box1), 2);
-    const int button = TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
-    const int labels =
-        std::max<int>(TopLabelsWidth(Label1, Label2, gap),
-                      CheckBoxSize(CheckBox1, Dpi()).cx +
-                          std::max<int>(CheckBoxSize(MapShown, Dpi()).cx, button) + 3 * gap);
+    const int saveBoxes =
+        std::max(CheckBoxSize(CheckBox1, Dpi()).cx, CheckBoxSize(CheckBox2, Dpi()).cx);
+    const int viewBoxes =
+        std::max(CheckBoxSize(MapShown, Dpi()).cx, CheckBoxSize(FilesShown, Dpi()).cx);
+    const int labels = std::max<int>(TopLabelsWidth(Label1, Label2, gap),
+                                     saveBoxes + viewBoxes + SaveAsWidth() + 5 * gap);
     const int progress = Scale(ProgressLeft + ProgressRightGap + 50) + 2 * gap;
     const int lines = ReportLinesAtLeast * TextSize(Memo1, L"").cy + 2 * gap;
     return {std::max(labels, progress), box1.bottom + gap + lines + gap + Scale(StatusBarHeight)};
@@ -204,14 +233,20 @@ void TFormMain::Dropped(const std::vector<std::string>& names) {
     // Cleared while the analysis runs, as its boxes show the new report; an ignored drop
     // leaves the report, and so its map, as they were.
     DiskModel before = map_.Disk();
+    // The list's volume points into the map's disk: it goes first.
+    files_.Clear();
     map_.Clear();
-    ShowMap(FormDropFiles(names), std::move(before));
+    ShowMap(ShowDrop(names), std::move(before));
     EnableSaveAs();
 }
 
 void TFormMain::FormCreate(const std::vector<std::string>& arguments) {
     ShowMap(FormWindow::FormCreate(arguments), {});
     EnableSaveAs();
+}
+
+int TFormMain::SaveAsWidth() const {
+    return TextSize(Button1, ShownText(convert::SaveAsCaption)).cx + Scale(16);
 }
 
 void TFormMain::EnableSaveAs() {
@@ -233,19 +268,78 @@ void TFormMain::Button1Click() {
 }
 
 void TFormMain::ShowMap(DropResult result, DiskModel before) {
-    map_.Show(result.Outcome == DropOutcome::Ignored ? std::move(before) : std::move(result.Disk));
+    const bool ignored = result.Outcome == DropOutcome::Ignored;
+    if (!ignored) diskFormat_ = result.Format;
+    map_.Show(ignored ? std::move(before) : std::move(result.Disk));
     HighlightLine(memo_.Model().Caret().Line);
+    ShowFiles();
+}
+
+void TFormMain::ShowFiles() {
+    if (!files_.Visible()) return;
+    const DiskModel& disk = map_.Disk();
+    auto found = map::ReadDiskFiles(disk, diskFormat_);
+    if (found.Read)
+        files_.Show(std::move(found.Volume), std::move(found.Catalogue), disk.ImageName());
+    else if (!found.Note.empty())
+        files_.ShowNote(found.Note);
+    else
+        files_.Clear();
+}
+
+void TFormMain::FileSelected(std::size_t file, bool byUser) {
+    map_.Outline(files_.List().SectorsOf(file));
+    if (!byUser) return;
+    const auto line = map::LineOfFile(map_.Disk(), files_.List(), file);
+    if (!line || *line >= memo_.Model().LineCount()) return;
+    // The list keeps the keyboard: its arrows walk the files while the report follows.
+    followingFile_ = true;
+    memo_.SelectLine(*line);
+    followingFile_ = false;
 }
 
 void TFormMain::HelpClicked() {
     // The help text has no sector lines.
+    files_.Clear();
     map_.Clear();
     Label2Click();
 }
 
 void TFormMain::Command(WPARAM wParam) {
+    if (files_.Command(wParam)) return;
     if (LOWORD(wParam) == IdMapShown && HIWORD(wParam) == BN_CLICKED) MapShownClicked();
+    if (LOWORD(wParam) == IdFilesShown && HIWORD(wParam) == BN_CLICKED) FilesShownClicked();
     if (LOWORD(wParam) == IdButton1 && HIWORD(wParam) == BN_CLICKED) Button1Click();
+}
+
+bool TFormMain::IsSectorDataWanted() const {
+    return files_.Visible();
+}
+
+void TFormMain::FilesShownClicked() {
+    const bool shown = SendMessageW(FilesShown, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    if (shown == files_.Visible()) return;
+    WriteShown(FilesShownValue, shown);
+    files_.SetVisible(shown);
+    // As the map: the window grows for the pane and, hidden again untouched, is as it was.
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int height = WindowHeight(Handle());
+    if (shown) {
+        lowHeight_ = height;
+        SetWindowHeight(Handle(), height + std::max<int>(Scale(FilesHeight) - client.bottom, 0));
+        heightenedTo_ = WindowHeight(Handle());
+    } else if (height == heightenedTo_) {
+        SetWindowHeight(Handle(), lowHeight_);
+    }
+    RECT after{};
+    GetClientRect(Handle(), &after);
+    if (after.bottom == client.bottom) {
+        Layout();
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    }
+    // A disk dropped while the pane was hidden kept no bytes: the pane says so.
+    if (shown && !files_.List().HasCatalogue()) ShowFiles();
 }
 
 bool TFormMain::MapWanted() const {
@@ -255,7 +349,7 @@ bool TFormMain::MapWanted() const {
 void TFormMain::MapShownClicked() {
     const bool shown = MapWanted();
     if (shown == PaneShown()) return;
-    WriteMapShown(shown);
+    WriteShown(MapShownValue, shown);
     ShowWindow(MapView, shown ? SW_SHOWNA : SW_HIDE);
     // The window makes room for the map and gives it back: hidden again untouched, it is as
     // wide as it was before.

@@ -96,6 +96,7 @@ void MapPane::Show(DiskModel disk) {
     laidOut_ = false;
     highlighted_.reset();
     hovered_.reset();
+    outlined_.clear();
     common::win32::SetHint(tip_, window_, L"");
     DropPicture();
     InvalidateRect(window_, nullptr, FALSE);
@@ -109,6 +110,14 @@ void MapPane::Highlight(std::optional<std::size_t> sector) {
     if (!shown_ || (sector && *sector >= disk_.Sectors().size())) sector.reset();
     if (sector == highlighted_) return;
     highlighted_ = sector;
+    InvalidateRect(window_, nullptr, FALSE);
+}
+
+void MapPane::Outline(std::vector<std::uint32_t> sectors) {
+    if (!shown_) sectors.clear();
+    std::erase_if(sectors, [&](std::uint32_t s) { return s >= disk_.Sectors().size(); });
+    if (sectors == outlined_) return;
+    outlined_ = std::move(sectors);
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -183,6 +192,20 @@ void MapPane::Paint() {
     BitBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, SRCCOPY);
     SelectObject(memory, old);
     DeleteDC(memory);
+    if (!outlined_.empty()) {
+        // A file's sectors: a frame each, in a purple that no state's colour is, over white
+        // so that it shows on every colour.
+        const auto hex = std::stoul(std::string(map::OutlineColour.substr(1)), nullptr, 16);
+        const Gdi purple(CreateSolidBrush(RGB(hex >> 16, (hex >> 8) & 0xFF, hex & 0xFF)));
+        const map::PixelFit fit = Fit();
+        for (const std::uint32_t sector : outlined_) {
+            const map::Rect cell = fit.ToPane(Layout().SectorCells[sector]);
+            RECT frame{cell.X - 2, cell.Y - 2, cell.X + cell.Width + 2, cell.Y + cell.Height + 2};
+            FrameRect(dc, &frame, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            InflateRect(&frame, -1, -1);
+            FrameRect(dc, &frame, purple.Get<HBRUSH>());
+        }
+    }
     if (highlighted_) {
         // Two frames, black and white, seen on every colour.
         const map::Rect cell = Fit().ToPane(Layout().SectorCells[*highlighted_]);

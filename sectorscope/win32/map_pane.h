@@ -42,6 +42,9 @@ class MapPane : public common::win32::ObjectWindow {
     // The sector framed, or none.
     void Highlight(std::optional<std::size_t> sector);
     std::optional<std::size_t> Highlighted() const { return highlighted_; }
+    // Frames the sectors of a file, or none.
+    void Outline(std::vector<std::uint32_t> sectors);
+    const std::vector<std::uint32_t>& Outlined() const { return outlined_; }
 
     // A click on a sector.
     std::function<void(std::size_t)> SectorClicked;
@@ -64,6 +67,7 @@ class MapPane : public common::win32::ObjectWindow {
     bool shown_ = false;
     std::optional<std::size_t> highlighted_;
     std::optional<std::size_t> hovered_;
+    std::vector<std::uint32_t> outlined_;
     HBITMAP picture_ = nullptr;
     SIZE pictureSize_{};
     mutable std::vector<RECT> legendNames_;

@@ -4,7 +4,9 @@
 //
 // sectorscope also saves OUTPUT-help.png (the help text), OUTPUT-map.png (a worn
 // disk's map, one sector picked), OUTPUT-started-map.png (started with options before a
-// file, the map shown) and OUTPUT-ru.png (the Russian window). Without a display the
+// file, the map shown), OUTPUT-files.png (a worn TR-DOS disk's files beside its map, a damaged
+// file selected) and OUTPUT-ru.png (the Russian window); headwarden also saves OUTPUT-files.png
+// (a worn Korvet disk's files below its values, a damaged file selected). Without a display the
 // offscreen platform draws the windows.
 #include <QApplication>
 #include <QLocale>
@@ -16,6 +18,7 @@
 #include <map>
 #include <memory>
 
+#include "common/qt/files_pane.h"
 #include "headwarden/app/form_main.h"
 #include "headwarden/testing/recording_window.h"
 #include "sectorscope/app/form_main.h"
@@ -78,6 +81,21 @@ bool Sectorscope(const QTemporaryDir& folder, const QString& target) {
                                   "fdi-worn", {})});
     if (!Save(started, Beside(target, "-started-map"), 200)) return false;
 
+    // Files are read from disks dropped while their pane shows.
+    form.SetFilesShown(true);
+    form.DropFiles({MakeImage(folder, "worn-trdos.td0", "trdos",
+                              imagebuilder::Params({{"wrap", "td0"},
+                                                    {"label", "WORN"},
+                                                    {"damage", "game.C:crc:1,game.C:deleted:3,"
+                                                               "hello.B:crc,notes.#:missing"}}))});
+    const auto& list = form.FilesPane1->List();
+    for (std::size_t file = 0; file < list.Files().Files.size(); ++file)
+        if (list.Files().Files[file].Name == "game.C") form.FilesPane1->ChooseFile(file);
+    form.FilesPane1->View->setFocus();
+    if (!Save(form, Beside(target, "-files"), 100)) return false;
+    QSettings(QStringLiteral("sectorscope"), QStringLiteral("sectorscope"))
+        .setValue(QStringLiteral("window/filesShown"), false);
+
     if (!sectorscope::app::InstallTranslation(*qApp, QLocale(QLocale::Russian))) return false;
     TFormMain russian;
     russian.SetMessageSink([](MessageKind, const QString& text) { PrintMessage(text); });
@@ -96,7 +114,22 @@ bool Headwarden(const QTemporaryDir& folder, const QString& target) {
     form.SetMessageSink(
         [](QWidget*, headwarden::MessageKind, const QString& text) { PrintMessage(text); });
     form.FormCreate(QStringList{QString::fromStdString(image)});
-    return Save(form, target, 200);
+    if (!Save(form, target, 200)) return false;
+
+    // A worn Korvet disk's files below its values, a damaged one selected.
+    form.SetFilesShown(true);
+    form.FormDropFiles(QStringList{QString::fromStdString(
+        MakeImage(folder, "worn-korvet.fdi", "cpm",
+                  imagebuilder::Params({{"format", "korvet"},
+                                        {"container", "fdi"},
+                                        {"files", "README.TXT:3000,GAME.COM:20000,DATA.DAT:9000:1,"
+                                                  "NOTES.TXT:700"},
+                                        {"damage", "GAME.COM:crc:40,DATA.DAT:missing:3"}})))});
+    const auto& list = form.FilesPane1->List();
+    for (std::size_t file = 0; file < list.Files().Files.size(); ++file)
+        if (list.Files().Files[file].Name == "GAME.COM") form.FilesPane1->ChooseFile(file);
+    form.FilesPane1->View->setFocus();
+    return Save(form, Beside(target, "-files"), 100);
 }
 
 } // namespace

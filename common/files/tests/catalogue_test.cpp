@@ -96,5 +96,27 @@ TEST(Volume, FindsSectorsByIdAndLogicalTrack) {
     EXPECT_EQ(volume.NominalBytes(), 16u * 256);
 }
 
+// A disk's few places are looked up in a table, a crafted one's far cylinders without one:
+// both give the same answers, the first track of a place winning.
+TEST(Volume, FindsTracksOfFewPlacesAndOfFarCylindersAlike) {
+    for (const std::uint16_t far : {std::uint16_t{2}, std::uint16_t{60000}}) {
+        Volume volume;
+        const std::pair<std::uint16_t, std::uint16_t> tracks[] = {
+            {1, 1}, {0, 0}, {far, 0}, {1, 1}, {0, 1}};
+        for (const auto& [c, h] : tracks) volume.AddTrack(c, h);
+        EXPECT_EQ(volume.TrackAt(1, 1), 0u) << far;
+        EXPECT_EQ(volume.TrackAt(0, 0), 1u) << far;
+        EXPECT_EQ(volume.TrackAt(far, 0), 2u) << far;
+        EXPECT_EQ(volume.TrackAt(0, 1), 4u) << far;
+        for (const auto& [c, h] : {std::pair<std::uint32_t, std::uint32_t>{1, 0},
+                                   {far, 1},
+                                   {far + 1u, 0},
+                                   {0, 2},
+                                   {0x10000, 0}})
+            EXPECT_FALSE(volume.TrackAt(c, h)) << far << ": " << c << "/" << h;
+        EXPECT_EQ(volume.Find(5, 1), NoSector) << "no such track";
+    }
+}
+
 } // namespace
 } // namespace common::files

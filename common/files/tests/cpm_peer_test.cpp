@@ -10,7 +10,7 @@
 
 #include "common/files/cpm.h"
 #include "common/files/diskdefs.h"
-#include "common/tests/run_command.h"
+#include "common/testing/run_command.h"
 #include "tools/imagebuilder/cpm.h"
 
 namespace common::files {

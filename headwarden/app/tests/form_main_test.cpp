@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -12,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "headwarden/testing/recording_window.h"
-#include "headwarden/tests/fixtures.h"
+#include "headwarden/testing/korvet_images.h"
 
 namespace headwarden {
 namespace {
@@ -293,6 +295,9 @@ int main(int argc, char** argv) {
     // Listing the tests at build time runs this too, without the test's environment.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    // The settings live in a folder of their own: the window as a new user first sees it.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

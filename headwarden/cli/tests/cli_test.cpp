@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "common/tests/run_command.h"
-#include "headwarden/tests/fixtures.h"
+#include "common/testing/run_command.h"
+#include "headwarden/testing/korvet_images.h"
 
 namespace headwarden {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "common/tests/run_command.h"
-#include "headwarden/tests/fixtures.h"
+#include "common/testing/run_command.h"
+#include "headwarden/testing/korvet_images.h"
 #include "tools/imagebuilder/cpm.h"
 
 namespace headwarden {

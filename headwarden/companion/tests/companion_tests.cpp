@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "fake_windows.h"
+#include "headwarden/testing/fake_windows.h"
 #include "headwarden/companion/companion.h"
 
 namespace headwarden {

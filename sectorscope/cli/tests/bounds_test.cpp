@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/console_run.h"
 #include "sectorscope/cli/result_lines.h"
 #include "sectorscope/map/disk_map.h"

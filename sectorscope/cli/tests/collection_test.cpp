@@ -9,11 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/folder_walk.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/build_image.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace sectorscope {
@@ -23,14 +24,8 @@ namespace fs = std::filesystem;
 using common::testing::OutputLines;
 using common::testing::RunCommand;
 using TempFolder = common::testing::DiskFolder;
+using sectorscope::testing::Build;
 using nlohmann::json;
-
-void Build(const std::string& name, const std::string& kind,
-           std::map<std::string, std::string> params = {}) {
-    fs::create_directories(common::ToPath(name).parent_path());
-    imagebuilder::WriteFile(name,
-                            imagebuilder::FindGenerator(kind)->build(imagebuilder::Params(params)));
-}
 
 // One file of each kind a collection holds, under `root`/tree, and entries the
 // walk passes over: hidden ones and symbolic links.

@@ -11,8 +11,9 @@
 #include <sys/stat.h>
 #endif
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/build_image.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace {
@@ -23,14 +24,8 @@ using common::testing::ReadBytes;
 using common::testing::RunCommand;
 using common::testing::WriteBytes;
 using TempFolder = common::testing::DiskFolder;
+using sectorscope::testing::Build;
 using nlohmann::json;
-
-void Build(const std::string& name, const std::string& kind,
-           std::map<std::string, std::string> params = {}) {
-    fs::create_directories(common::ToPath(name).parent_path());
-    imagebuilder::WriteFile(name,
-                            imagebuilder::FindGenerator(kind)->build(imagebuilder::Params(params)));
-}
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

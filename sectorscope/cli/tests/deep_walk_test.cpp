@@ -13,8 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/fdi.h"
 
 using common::testing::DiskFolder;

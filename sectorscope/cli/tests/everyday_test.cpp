@@ -9,10 +9,11 @@
 
 #include "common/console.h"
 #include "common/report_text.h"
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/build_image.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace sectorscope {
@@ -26,14 +27,8 @@ using common::testing::RunCommand;
 using common::testing::RunWithReaderGone;
 using common::testing::WriteBytes;
 using TempFolder = common::testing::DiskFolder;
+using sectorscope::testing::Build;
 using nlohmann::json;
-
-void Build(const std::string& name, const std::string& kind,
-           std::map<std::string, std::string> params = {}) {
-    fs::create_directories(common::ToPath(name).parent_path());
-    imagebuilder::WriteFile(name,
-                            imagebuilder::FindGenerator(kind)->build(imagebuilder::Params(params)));
-}
 
 // Every file under `root` by its name there, with its bytes.
 std::map<std::string, std::string> Snapshot(const std::string& root) {

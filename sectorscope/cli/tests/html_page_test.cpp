@@ -9,11 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/testing/recording_window.h"
 #include "sectorscope/testing/state_images.h"
+#include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/fdi.h"
+#include "tools/imagebuilder/trdos_disk.h"
 
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
@@ -302,6 +304,55 @@ TEST(HtmlPageInBrowser, TableSortsFiltersAndOpensDetails) {
                                            [](const DiskSector& s) { return s.Has(CrcError); })));
     EXPECT_EQ(seen.at("back-to-list"), "true");
     EXPECT_EQ(seen.at("focus-on-row"), "true");
+    // Without --files the page has nothing of them.
+    EXPECT_EQ(seen.at("damaged-filter"), "hidden");
+    EXPECT_EQ(seen.at("heads").find("files"), std::string::npos);
+    EXPECT_EQ(seen.at("detail-files"), "hidden");
+}
+
+// With --files: the table counts each disk's files and damaged ones, the filter keeps the
+// disks with damaged files, the text box finds file names, the detail view lists the files
+// with their verdicts, and a name made of markup stays text.
+TEST(HtmlPageInBrowser, FilesColumnsFilterAndDetail) {
+    REQUIRE_PEER_PROGRAMS("Debian package chromium", "chromium");
+    common::testing::DiskFolder folder;
+    const std::string images = folder.File("images");
+    RunCommand("/bin/mkdir", {images});
+    imagebuilder::WriteFile(
+        images + "/a.fdi",
+        imagebuilder::WrapFdi(imagebuilder::BuildTrdos(imagebuilder::SampleTrdos()), {}));
+    imagebuilder::WriteFile(
+        images + "/b.fdi",
+        imagebuilder::WrapFdi(imagebuilder::BuildFat12(imagebuilder::SampleFat12()), {}));
+    imagebuilder::TrdosDisk marked;
+    marked.files.emplace_back("<i>x</i>", 'C', 0, imagebuilder::Bytes(300, 'x'));
+    marked.files.emplace_back("game", 'C', 0, imagebuilder::Bytes(1000, 'g'));
+    const auto plain = imagebuilder::BuildTrdos(marked);
+    imagebuilder::WriteFile(
+        images + "/c.fdi",
+        imagebuilder::WrapFdi(plain, {{plain.SectorsOf("game.C")[0], imagebuilder::Damage::Crc}}));
+    WriteBytes(images + "/d.fdi", GoodFdi());
+    const std::string page = folder.File("page.html");
+    const auto run = RunCommand(SECTORSCOPE_CLI, {"-r", "--files", "--html", page, images});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto seen = CheckInChromium(folder, page);
+    ASSERT_EQ(seen.count("end"), 1u);
+
+    EXPECT_NE(seen.at("heads").find("|warnings|files|damaged files|note|"), std::string::npos)
+        << seen.at("heads");
+    EXPECT_NE(seen.at("totals").find("files on the disks"), std::string::npos);
+    EXPECT_EQ(seen.at("damaged-filter"), "shown");
+    EXPECT_EQ(seen.at("damaged-only"), images + "/c.fdi");
+    EXPECT_EQ(seen.at("text-file-name"), "2"); // a.fdi and c.fdi hold game.C
+    EXPECT_EQ(seen.at("detail-of"), images + "/c.fdi");
+    EXPECT_EQ(seen.at("detail-file-system"), "File system: TR-DOS, 2 files, 1 damaged");
+    const std::string files = Unescaped(seen.at("detail-files"));
+    EXPECT_EQ(
+        files.rfind("<i>x<?i>.C;C;300;intact|game.C;C;1,000;damaged: 0/1/3 CRC error (line ", 0),
+        0u)
+        << files;
+    EXPECT_EQ(seen.at("detail-markup"), "0");
+    EXPECT_EQ(seen.at("scripts"), "4");
 }
 
 // A track the image holds twice (read again, or a protection) is drawn in a column of its

@@ -5,7 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/td0.h"
 
 namespace {

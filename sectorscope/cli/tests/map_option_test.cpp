@@ -2,8 +2,8 @@
 
 #include <sstream>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/console_run.h"
 #include "tools/imagebuilder/fdi.h"
 #include "tools/imagebuilder/td0.h"

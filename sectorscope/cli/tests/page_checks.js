@@ -65,6 +65,23 @@
   setFilter("q", "");
   put("all-again", visible().length);
 
+  put("heads", Array.prototype.map.call(document.querySelectorAll("#heads button"), function (b) {
+    return b.textContent;
+  }).join("|"));
+  // With the files read: the images whose disks hold damaged files, and the first of them
+  // is the one whose detail view opens below.
+  var damagedFilter = document.getElementById("fdl");
+  put("damaged-filter", damagedFilter.hidden ? "hidden" : "shown");
+  if (!damagedFilter.hidden) {
+    setFilter("q", "GAME.C");
+    put("text-file-name", visible().length);
+    setFilter("q", "");
+    var box = document.getElementById("fdm");
+    box.checked = true;
+    box.dispatchEvent(new Event("change"));
+    put("damaged-only", visible().map(function (tr) { return tr.querySelector("a").textContent; }).join("|"));
+  }
+
   // The detail view opens from the row's link and its link leads back.
   var link = visible()[0].querySelector("a");
   var name = link.textContent;
@@ -75,6 +92,12 @@
     put("detail-cells", document.querySelectorAll("#dmap svg rect[fill]").length);
     put("detail-lines", document.querySelectorAll("#dlines pre").length);
     put("detail-of", name);
+    put("detail-files", document.getElementById("dfiles").hidden ? "hidden" :
+      Array.prototype.map.call(document.querySelectorAll("#dft tbody tr"), function (tr) {
+        return Array.prototype.map.call(tr.cells, function (td) { return td.textContent; }).join(";");
+      }).join("|"));
+    put("detail-file-system", document.getElementById("dfsys").textContent);
+    put("detail-markup", document.querySelectorAll("#dft i, #dft b, #dft script").length);
     put("detail-crc-cells", Array.prototype.filter.call(document.querySelectorAll("#dmap svg rect title"), function (t) {
       return t.textContent.indexOf("CRC error") >= 0;
     }).length);

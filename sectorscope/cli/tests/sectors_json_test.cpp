@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "common/console.h"
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/cli/html_page.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/map/disk_map.h"

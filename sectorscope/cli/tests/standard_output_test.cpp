@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "tools/imagebuilder/fdi.h"
 
 using common::testing::DiskFolder;

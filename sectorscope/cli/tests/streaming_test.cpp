@@ -8,10 +8,11 @@
 #include <functional>
 
 #include "common/console.h"
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/build_image.h"
 #include "tools/imagebuilder/generators.h"
 
 namespace sectorscope {
@@ -20,13 +21,8 @@ namespace {
 using common::testing::ReadBytes;
 using common::testing::RunCommand;
 using TempFolder = common::testing::DiskFolder;
+using sectorscope::testing::Build;
 using testing::RecordingWindow;
-
-void Build(const std::string& name, const std::string& kind,
-           std::map<std::string, std::string> params = {}) {
-    imagebuilder::WriteFile(name,
-                            imagebuilder::FindGenerator(kind)->build(imagebuilder::Params(params)));
-}
 
 // A saved report and the dump of an image of `kind`, without the image.
 std::string LogAndDump(const TempFolder& folder, const std::string& kind,

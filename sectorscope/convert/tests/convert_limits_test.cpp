@@ -2,8 +2,8 @@
 // reason, or written whole and read back as they were; never a target that lies.
 #include <gtest/gtest.h>
 
-#include "common/tests/temp_folder.h"
-#include "convert_test_support.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/convert_support.h"
 #include "sectorscope/convert/carry.h"
 
 using namespace converttest;
@@ -71,7 +71,7 @@ void ExpectReadBack(const DiskModel& disk, Target target, const convert::Convert
     if (target == Target::Raw) return;
     TempFolder folder;
     const std::string name = folder.File(target == Target::Edsk ? "x.dsk" : "x.fdi");
-    WriteBytes(name, Text(converted.Image));
+    WriteBytes(name, AsText(converted.Image));
     const DropResult back = Analyse(name);
     ASSERT_EQ(back.Outcome, DropOutcome::Handled) << back.Detail;
     EXPECT_TRUE(back.Disk.Complete());

@@ -4,9 +4,9 @@
 
 #include <filesystem>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
-#include "convert_test_support.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/convert_support.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/state_images.h"
 #include "tools/imagebuilder/generators.h"
@@ -71,7 +71,7 @@ TEST(ConvertPeer, LibdskReadsOurExtendedDskAndRawImagesAsWeDo) {
         SCOPED_TRACE(c.What);
         DiskFolder folder;
         const std::string source = folder.File(c.File);
-        WriteBytes(source, Text(c.Image));
+        WriteBytes(source, AsText(c.Image));
         const std::string edsk = ConvertedBeside(source, Target::Edsk);
         const std::string raw = ConvertedBeside(source, Target::Raw);
 
@@ -105,7 +105,7 @@ TEST(ConvertPeer, LibdskReadsOurExtendedDskAndRawImagesAsWeDo) {
     // Sectors whose data failed their CRC fail it for libdsk too.
     DiskFolder folder;
     const std::string source = folder.File("bad.fdi");
-    WriteBytes(source, Text(Built("fdi", {{"cylinders", "80"}, {"heads", "2"}, {"flags", "0"}})));
+    WriteBytes(source, AsText(Built("fdi", {{"cylinders", "80"}, {"heads", "2"}, {"flags", "0"}})));
     const std::string edsk = ConvertedBeside(source, Target::Edsk);
     const auto run = RunCommand("dsktrans", {"-itype", "edsk", edsk, "-otype", "raw",
                                              folder.File("peer.raw"), "-format", "ibm720"});
@@ -131,7 +131,7 @@ TEST(ConvertPeer, OurFdiRebuildGivesBackEachFdiWeWrite) {
         SCOPED_TRACE(c.What);
         DiskFolder folder;
         const std::string source = folder.File(c.File);
-        WriteBytes(source, Text(c.Image));
+        WriteBytes(source, AsText(c.Image));
         const std::string fdi = ConvertedBeside(source, Target::Fdi);
         const std::string written = ReadBytes(fdi);
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "common/tests/temp_folder.h"
-#include "convert_test_support.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/convert_support.h"
 #include "sectorscope/convert/carry.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/state_images.h"
@@ -247,7 +247,7 @@ TEST(Convert, EveryBuiltImageComesBackWithEachDifferenceReported) {
         SCOPED_TRACE(c.What);
         TempFolder folder;
         const std::string name = folder.File(c.File);
-        WriteBytes(name, Text(c.Image));
+        WriteBytes(name, AsText(c.Image));
         const DropResult source = Analyse(name, true);
         const bool complete = source.Outcome == DropOutcome::Handled && source.Disk.Complete();
         const Bytes sourceDump = ReadIfThere(DumpFileName(name));

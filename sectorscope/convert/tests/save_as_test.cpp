@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "common/tests/temp_folder.h"
-#include "convert_test_support.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/convert_support.h"
 #include "tools/imagebuilder/generators.h"
 
 using namespace converttest;
@@ -18,7 +18,7 @@ namespace {
 
 void Build(const std::string& name, const std::string& generator,
            std::map<std::string, std::string> params) {
-    WriteBytes(name, Text(imagebuilder::FindGenerator(generator)->build(
+    WriteBytes(name, AsText(imagebuilder::FindGenerator(generator)->build(
                          imagebuilder::Params(std::move(params)))));
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "dsk_test_support.h"
+#include "sectorscope/testing/dsk_support.h"
 #include "sectorscope/dsk/dsk_analysis.h"
 #include "sectorscope/dsk/dsk_lines.h"
 #include "sectorscope/report/analysis_frame.h"

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "common/tests/run_command.h"
-#include "dsk_test_support.h"
+#include "common/testing/run_command.h"
+#include "sectorscope/testing/dsk_support.h"
 
 using namespace dsktest;
 using common::testing::ReadBytes;

@@ -4,7 +4,7 @@
 
 #include "common/file_system.h"
 #include "common/report_text.h"
-#include "dsk_test_support.h"
+#include "sectorscope/testing/dsk_support.h"
 #include "sectorscope/dsk/dsk_analysis.h"
 
 using namespace dsktest;

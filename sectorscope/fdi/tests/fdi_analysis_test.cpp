@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fdi_test_support.h"
+#include "sectorscope/testing/fdi_support.h"
 #include "sectorscope/report/number_text.h"
 #include "tools/imagebuilder/bytes.h"
 
@@ -25,7 +25,7 @@ struct Direct {
         context.FileName = fileName;
         AnalyzeFDI(context);
     }
-    const Lines& lines() const { return window.Lines(); }
+    const Lines& Report() const { return window.Lines(); }
 };
 
 // The fixed header with no tracks, then `tail`.
@@ -57,7 +57,7 @@ TEST(FdiAnalysis, TinyImageGivesTheGoldenReportDumpAndLog) {
     TempFolder folder;
     const auto image = folder.File("tiny.fdi");
     Write(image, TinyImage());
-    Drop drop(image, true, true);
+    auto drop = DropFile(image, true, true);
     ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled) << drop.result.Detail;
 
     const Lines golden = {
@@ -94,7 +94,7 @@ TEST(FdiAnalysis, TinyImageGivesTheGoldenReportDumpAndLog) {
         "Log saved to file: ",
         folder.File("tiny.log"),
     };
-    EXPECT_EQ(drop.lines(), golden);
+    EXPECT_EQ(drop.Report(), golden);
 
     Bytes dump = Filled(256, 0x11);
     const Bytes second = Filled(128, 0x22);
@@ -144,7 +144,7 @@ TEST(FdiAnalysis, CommentIsCutAtZeroAt64BytesAndAtTheEndOfTheFile) {
         SCOPED_TRACE(c.what);
         Write(folder.File("c.fdi"), c.file);
         Direct run(folder.File("c.fdi"));
-        const auto& lines = run.lines();
+        const auto& lines = run.Report();
         ASSERT_GE(lines.size(), 11u);
         const auto end = IndexOf(lines, "Track Header analyze:") - 1;
         EXPECT_EQ(Lines(lines.begin() + 10, lines.begin() + static_cast<std::ptrdiff_t>(end)),
@@ -213,18 +213,18 @@ TEST(FdiAnalysis, SizeCodesFlagsAndSizeVerdicts) {
         const auto name = folder.File("s.fdi");
         Write(name, imagebuilder::BuildFdi(image));
         common::testing::RemoveFile(folder.File("s.xdi"));
-        Drop drop(name, true, false);
+        auto drop = DropFile(name, true, false);
 
         Lines expected = {"C-#0000 H-#0000 TrkOffset-#00000000 SecNum-#" +
                               Hex2(static_cast<int>(c.sectors.size())),
                           "", "Sectors analyze:"};
         expected.insert(expected.end(), c.sectorLines.begin(), c.sectorLines.end());
         expected.push_back("");
-        EXPECT_EQ(TrackSection(drop.lines()), expected);
+        EXPECT_EQ(TrackSection(drop.Report()), expected);
         const auto first =
-            IndexOf(drop.lines(), "Data Size (Calculating by Sectors Data Size)-#" + c.secondSize);
-        ASSERT_LT(first, drop.lines().size());
-        EXPECT_EQ(drop.lines()[first + 1],
+            IndexOf(drop.Report(), "Data Size (Calculating by Sectors Data Size)-#" + c.secondSize);
+        ASSERT_LT(first, drop.Report().size());
+        EXPECT_EQ(drop.Report()[first + 1],
                   c.equal ? "Data Sizes are equal. OK." : "ATTENTION! Data Sizes ARE NOT EQUAL!");
         EXPECT_EQ(common::FileExists(folder.File("s.xdi")), c.equal);
     }
@@ -235,10 +235,10 @@ TEST(FdiAnalysis, DataOffsetPastTheEndShowsA64BitPattern) {
     const auto name = folder.File("far.fdi");
     Write(name, NoTracks(14, 0x100, Filled(20, 0)));
     Direct run(name);
-    EXPECT_NE(IndexOf(run.lines(),
+    EXPECT_NE(IndexOf(run.Report(),
                       "Data Size (Calculating by File Size and Data Offset)-#FFFFFFFFFFFFFF22"),
-              run.lines().size());
-    EXPECT_EQ(run.lines().at(run.lines().size() - 3), "ATTENTION! Data Sizes ARE NOT EQUAL!");
+              run.Report().size());
+    EXPECT_EQ(run.Report().at(run.Report().size() - 3), "ATTENTION! Data Sizes ARE NOT EQUAL!");
 }
 
 TEST(FdiAnalysis, WriteProtectFlag) {
@@ -249,7 +249,7 @@ TEST(FdiAnalysis, WriteProtectFlag) {
         Write(folder.File("wp.fdi"),
               NoTracks(14, 15, Filled(20, 0), static_cast<std::uint8_t>(flag)));
         Direct run(folder.File("wp.fdi"));
-        EXPECT_EQ(run.lines().at(4), line) << flag;
+        EXPECT_EQ(run.Report().at(4), line) << flag;
     }
 }
 
@@ -262,7 +262,7 @@ TEST(FdiAnalysis, WrongSignatureStopsWithoutLog) {
         bytes.resize(40, 0);
         Write(name, bytes);
         Direct run(name, true, true);
-        EXPECT_EQ(run.lines(), (Lines{"Analyze file: " + name, "FDI file detected.", "",
+        EXPECT_EQ(run.Report(), (Lines{"Analyze file: " + name, "FDI file detected.", "",
                                       "Not Full Disk Image file - FDI signature wrong!",
                                       "Analyze file stopped."}));
         EXPECT_TRUE(run.window.savedReports.empty());
@@ -296,7 +296,7 @@ TEST(FdiAnalysis, DumpOrdersEachTrackBySectorNumberKeepingEqualNumbersInOrder) {
     TempFolder folder;
     const auto name = folder.File("order.fdi");
     Write(name, imagebuilder::BuildFdi(image));
-    Drop drop(name, true, false);
+    auto drop = DropFile(name, true, false);
     Bytes expected;
     for (std::size_t t = 0; t < 2; ++t)
         for (const auto s : dumpOrder[t]) {
@@ -313,8 +313,8 @@ TEST(FdiAnalysis, UnequalSizesSkipTheDumpButSaveTheLog) {
     auto bytes = imagebuilder::BuildFdi(image);
     bytes.resize(bytes.size() - 5);
     Write(name, bytes);
-    Drop drop(name, true, true);
-    const auto& lines = drop.lines();
+    auto drop = DropFile(name, true, true);
+    const auto& lines = drop.Report();
     const Lines tail(lines.end() - 6, lines.end());
     EXPECT_EQ(tail, (Lines{"ATTENTION! Data Sizes ARE NOT EQUAL!", "", "Analyze file complete.", "",
                            "Log saved to file: ", folder.File("cut.log")}));
@@ -372,11 +372,11 @@ TEST(FdiAnalysis, HugeGeometryInATinyFileEndsAtTheFileEnd) {
     TempFolder folder;
     const auto name = folder.File("huge.fdi");
     Write(name, out.Data());
-    Drop drop(name, true, true);
+    auto drop = DropFile(name, true, true);
     ASSERT_EQ(drop.result.Outcome, DropOutcome::Handled);
     EXPECT_EQ(drop.window.progressMax, 0x7FFFFFFF);
     // Three track headers fit in 20 bytes (the last one partly).
-    const Lines section = TrackSection(drop.lines());
+    const Lines section = TrackSection(drop.Report());
     EXPECT_EQ(section.size(), 7u);
     EXPECT_EQ(section.back(), "ATTENTION! Track headers are cut off by the end of the file!");
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fdi_test_support.h"
+#include "sectorscope/testing/fdi_support.h"
 #include "sectorscope/fdi/fdi_analysis.h"
 #include "sectorscope/report/number_text.h"
 
@@ -79,11 +79,11 @@ struct Rebuilt {
         common::testing::WriteBytes(log, text);
         Write(folder.File(asDsk ? "disk.dsk" : "disk.xdi"), data);
         if (!existingImage.empty()) common::testing::WriteBytes(image, existingImage);
-        drop = std::make_unique<Drop>(log, false, false);
+        drop = std::make_unique<Drop>(DropFile(log, false, false));
     }
-    const Lines& lines() const { return drop->lines(); }
+    const Lines& Report() const { return drop->Report(); }
     // The report after the dispatcher's seven lines.
-    Lines own() const { return Lines(lines().begin() + 8, lines().end()); }
+    Lines own() const { return Lines(Report().begin() + 8, Report().end()); }
 };
 
 Bytes Concat(std::initializer_list<Bytes> parts) {
@@ -99,11 +99,11 @@ TEST(FdiRebuild, TinyImageRebuildsWithTheGoldenReport) {
     const auto image = folder.File("tiny.fdi");
     const auto log = folder.File("tiny.log");
     Write(image, TinyImage());
-    Drop analysis(image, true, true);
+    auto analysis = DropFile(image, true, true);
     ASSERT_EQ(analysis.result.Outcome, DropOutcome::Handled);
     common::testing::RemoveFile(image);
 
-    Drop rebuild(log, false, true);
+    auto rebuild = DropFile(log, false, true);
     ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;
     const Lines golden = {
         "Image file recovering from .xdi file.",
@@ -143,7 +143,7 @@ TEST(FdiRebuild, TinyImageRebuildsWithTheGoldenReport) {
         "FDI file saved as: ",
         image,
     };
-    EXPECT_EQ(rebuild.lines(), golden);
+    EXPECT_EQ(rebuild.Report(), golden);
     auto expected = TinyImage();
     std::fill(expected.begin() + 14, expected.begin() + 17, 0); // extra info is not carried
     EXPECT_EQ(Read(image), expected);
@@ -246,7 +246,7 @@ TEST(FdiRebuild, AnalysisThenRebuildGivesBackWhatLogAndDumpCarry) {
         if (c.poke) c.poke(original);
         const Drop rebuild = AnalyseAndRebuild(name, original);
         ASSERT_EQ(rebuild.result.Outcome, DropOutcome::Handled) << rebuild.result.Detail;
-        EXPECT_EQ(rebuild.lines().back(), name);
+        EXPECT_EQ(rebuild.Report().back(), name);
         FdiImage expected = c.original;
         c.carried(expected);
         EXPECT_EQ(Read(name), imagebuilder::BuildFdi(expected));
@@ -292,7 +292,7 @@ TEST(FdiRebuild, LengthBelow128StopsAtThatLine) {
                           TrackLines(0, 0, {{1, "0080"}, {2, length}, {3, "0080"}});
         Rebuilt run(log, Filled(384, 1), false, "OLD IMAGE");
         EXPECT_EQ(run.drop->result.Outcome, DropOutcome::Stopped);
-        const Lines tail(run.lines().end() - 5, run.lines().end());
+        const Lines tail(run.Report().end() - 5, run.Report().end());
         EXPECT_EQ(tail, (Lines{"Sectors analyze:",
                                "C-#00 H-#00 SecNum-#01 SecLen-#0080 Flags-00000000 SecOffset-#0000",
                                "SOMETHING WRONG!", ContactLine, "Analyze file stopped."}));
@@ -509,7 +509,7 @@ TEST(FdiRebuild, ImageBeyondTheBoundIsNotWritten) {
         SCOPED_TRACE(c.what);
         Rebuilt run(log(c.last), Filled(static_cast<std::size_t>(c.dataSize), 0x5A), c.asDsk,
                     "OLD IMAGE");
-        const Lines& lines = run.lines();
+        const Lines& lines = run.Report();
         if (c.written) {
             ASSERT_EQ(run.drop->result.Outcome, DropOutcome::Handled) << run.drop->result.Detail;
             EXPECT_EQ(common::FileSize(run.image), mib64 + (c.last == "E40F" ? 16 : 0));

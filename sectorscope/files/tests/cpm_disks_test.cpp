@@ -7,8 +7,8 @@
 #include <set>
 
 #include "common/file_layer.h"
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/files/files.h"
 #include "sectorscope/testing/recording_window.h"

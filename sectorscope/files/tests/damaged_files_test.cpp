@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "common/tests/temp_folder.h"
-#include "plain_volume.h"
+#include "common/testing/temp_folder.h"
+#include "sectorscope/testing/plain_volume.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/files/files.h"
 #include "sectorscope/testing/recording_window.h"

@@ -8,8 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/as_text.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/files/files.h"
 #include "sectorscope/testing/recording_window.h"
@@ -61,9 +62,7 @@ Listing ParseMdir(const std::string& output) {
     return listing;
 }
 
-std::string Text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 // The catalogue of an analysed image against mtools on the raw disk; the folder holds both.
 void ExpectAgreement(const std::string& image, const std::string& raw, const Listing& peer) {
@@ -80,7 +79,7 @@ void ExpectAgreement(const std::string& image, const std::string& raw, const Lis
         ours[file.Name] = file.Size;
         const auto copied = RunCommand("mcopy", {"-n", "-i", raw, "::" + file.Name, "-"});
         ASSERT_EQ(copied.status, 0) << file.Name << ": " << copied.err;
-        EXPECT_EQ(Text(common::files::FileBytes(volume, file)), copied.out) << file.Name;
+        EXPECT_EQ(AsText(common::files::FileBytes(volume, file)), copied.out) << file.Name;
     }
     EXPECT_EQ(ours, peer.sizes);
 }
@@ -100,7 +99,7 @@ TEST(Fat12Peer, CataloguesAgreeWithMtoolsOnEveryFormatAndWrapping) {
         const auto disk = imagebuilder::BuildFat12(imagebuilder::SampleFat12(kilobytes));
         common::testing::DiskFolder folder;
         const std::string raw = folder.File("disk.img");
-        common::testing::WriteBytes(raw, Text(disk.bytes));
+        common::testing::WriteBytes(raw, AsText(disk.bytes));
         const Listing peer = Mdir(raw);
         ASSERT_EQ(peer.sizes.size(), 8u);
         const std::pair<const char*, Bytes> wrappings[] = {
@@ -109,7 +108,7 @@ TEST(Fat12Peer, CataloguesAgreeWithMtoolsOnEveryFormatAndWrapping) {
         };
         for (const auto& [name, bytes] : wrappings) {
             SCOPED_TRACE(name);
-            common::testing::WriteBytes(folder.File(name), Text(bytes));
+            common::testing::WriteBytes(folder.File(name), AsText(bytes));
             ExpectAgreement(folder.File(name), raw, peer);
         }
     }

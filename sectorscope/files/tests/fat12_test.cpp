@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "plain_volume.h"
+#include "sectorscope/testing/plain_volume.h"
 #include "tools/imagebuilder/fat12_disk.h"
 
 namespace sectorscope::files {

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "plain_volume.h"
+#include "sectorscope/testing/plain_volume.h"
 #include "sectorscope/files/fat12.h"
 #include "tools/imagebuilder/fat12_disk.h"
 #include "tools/imagebuilder/trdos_disk.h"

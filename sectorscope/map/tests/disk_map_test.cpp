@@ -6,11 +6,12 @@
 #include <sstream>
 
 #include "common/file_layer.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/dispatch.h"
 #include "sectorscope/map/map_file.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/testing/recording_window.h"
+#include "sectorscope/testing/stand_in_formats.h"
 #include "sectorscope/testing/state_images.h"
 
 using namespace sectorscope;
@@ -312,20 +313,21 @@ TEST(DiskMap, AMapPastTheBoundOfTheOutputsIsNotWritten) {
         TempFolder folder;
         const std::string name = folder.File("crafted.fdi");
         WriteBytes(name, "FDI" + std::string(61, '\0'));
-        Analyzers analyzers = DefaultAnalyzers();
-        analyzers.FDI = [sectors](DropContext& context) {
-            DiskModel& disk = context.Result.Disk;
-            disk.Begin(context.FileName, "fdi");
-            for (std::size_t i = 0; i < sectors; ++i) {
-                if (i % 255 == 0) disk.AddTrack(static_cast<std::uint16_t>(i / 255), 0, 0, 0);
-                // Every state at once: the longest text a cell carries.
-                DiskSector sector{0, 0, static_cast<std::uint8_t>(i % 255), 2};
-                sector.States = 0x1FF;
-                disk.AddSector(sector);
-            }
-        };
+        const auto formats = sectorscope::testing::StandInFormats(
+            [sectors](DropContext& context) {
+                DiskModel& disk = context.Result.Disk;
+                disk.Begin(context.FileName, "fdi");
+                for (std::size_t i = 0; i < sectors; ++i) {
+                    if (i % 255 == 0) disk.AddTrack(static_cast<std::uint16_t>(i / 255), 0, 0, 0);
+                    // Every state at once: the longest text a cell carries.
+                    DiskSector sector{0, 0, static_cast<std::uint8_t>(i % 255), 2};
+                    sector.States = 0x1FF;
+                    disk.AddSector(sector);
+                }
+            },
+            {}, {});
         MappingWindow window;
-        const DropResult result = FormDropFiles(window, {name}, analyzers);
+        const DropResult result = FormDropFiles(window, {name}, formats);
         ASSERT_EQ(result.Disk.Sectors().size(), sectors);
         const bool over = map::RenderSvg(result.Disk).size() > OutputLimit(64);
         EXPECT_EQ(over, sectors > 255);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/tests/run_command.h"
+#include "common/testing/run_command.h"
 #include "sectorscope/teledisk/cyrillic.h"
 
 namespace sectorscope::teledisk {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/as_text.h"
 #include "sectorscope/teledisk/lzhuf.h"
 #include "tools/imagebuilder/lzhuf_encoder.h"
 
@@ -35,9 +36,7 @@ Decoded Decode(const Bytes& input) {
     return result;
 }
 
-std::string Text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 TEST(LzhDistanceTablesTest, FollowTheGroupRule) {
     const auto& t = lzh::Distance;
@@ -111,7 +110,7 @@ TEST(LzhDecodeTest, MatchesCopyFromTheRing) {
         imagebuilder::LzhEncoder encoder;
         test.code(encoder);
         const auto decoded = Decode(encoder.Finish());
-        EXPECT_EQ(Text(decoded.out), test.expected);
+        EXPECT_EQ(AsText(decoded.out), test.expected);
         EXPECT_EQ(decoded.count, static_cast<std::int32_t>(test.expected.size()));
         EXPECT_TRUE(decoded.onlySingleBytes);
     }
@@ -123,7 +122,7 @@ TEST(LzhDecodeTest, MatchSymbol256CopiesThreeBytes) {
     encoder.Literal('2');
     encoder.Literal('3');
     encoder.Match(3, 2);
-    EXPECT_EQ(Text(Decode(encoder.Finish()).out), "123123");
+    EXPECT_EQ(AsText(Decode(encoder.Finish()).out), "123123");
 }
 
 TEST(LzhDecodeTest, LastBitsWithoutAByteAfterThemAreDropped) {
@@ -131,10 +130,10 @@ TEST(LzhDecodeTest, LastBitsWithoutAByteAfterThemAreDropped) {
     encoder.Literal('A');
     encoder.Literal('B');
     Bytes stream = encoder.Finish();
-    EXPECT_EQ(Text(Decode(stream).out), "AB");
+    EXPECT_EQ(AsText(Decode(stream).out), "AB");
     // Without the closing byte the last symbol's bits never count as available.
     stream.pop_back();
-    EXPECT_EQ(Text(Decode(stream).out), "A");
+    EXPECT_EQ(AsText(Decode(stream).out), "A");
 
     // A distance code is 9 to 14 bits: the end cuts it, not the match symbol
     // before it, and the whole match is dropped, whatever the bit alignment.
@@ -144,7 +143,7 @@ TEST(LzhDecodeTest, LastBitsWithoutAByteAfterThemAreDropped) {
         match.Match(3, literals - 1);
         Bytes cut = match.Finish();
         cut.pop_back();
-        EXPECT_EQ(Text(Decode(cut).out), std::string("abcdefgh", literals)) << literals;
+        EXPECT_EQ(AsText(Decode(cut).out), std::string("abcdefgh", literals)) << literals;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "common/testing/as_text.h"
 #include "sectorscope/teledisk/lzw.h"
 #include "tools/imagebuilder/lzw_encoder.h"
 #include "tools/imagebuilder/td0.h"
@@ -21,9 +22,7 @@ Bytes Join(std::initializer_list<Bytes> parts) {
     return out;
 }
 
-std::string Text(const Bytes& bytes) {
-    return std::string(bytes.begin(), bytes.end());
-}
+using common::testing::AsText;
 
 struct Decoded {
     Bytes out;
@@ -97,7 +96,7 @@ TEST(LzwDecodeTest, EdgeCases) {
         SCOPED_TRACE(test.name);
         const auto decoded = Decode(test.packed);
         EXPECT_EQ(decoded.out.size(), test.expected.size());
-        EXPECT_TRUE(decoded.out == test.expected) << Text(decoded.out);
+        EXPECT_TRUE(decoded.out == test.expected) << AsText(decoded.out);
         EXPECT_EQ(decoded.end, test.end);
     }
 }
@@ -105,7 +104,7 @@ TEST(LzwDecodeTest, EdgeCases) {
 TEST(LzwDecodeTest, AppendsToWhatTheBodyHolds) {
     Bytes body = {'x'};
     EXPECT_EQ(LzwDecode(LzwBlock({'A', 'B', 0x100}), body), LzwEnd::StreamEnd);
-    EXPECT_EQ(Text(body), "xABAB");
+    EXPECT_EQ(AsText(body), "xABAB");
 }
 
 // The sector data of a generated disk: noise, fills and half-filled sectors.
@@ -179,7 +178,7 @@ TEST(LzwDecodeTest, StopsBeforeTheCodeThatWouldPassTheLimit) {
                              Case{4, LzwEnd::Limit, "ABAB"}, Case{0, LzwEnd::Limit, ""}}) {
         Bytes body;
         EXPECT_EQ(LzwDecode(packed, body, test.limit), test.end) << test.limit;
-        EXPECT_EQ(Text(body), test.out) << test.limit;
+        EXPECT_EQ(AsText(body), test.out) << test.limit;
     }
 }
 

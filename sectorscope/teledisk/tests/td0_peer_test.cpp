@@ -2,8 +2,8 @@
 // a Teledisk reader we did not write.
 #include <gtest/gtest.h>
 
-#include "common/tests/run_command.h"
-#include "common/tests/temp_folder.h"
+#include "common/testing/run_command.h"
+#include "common/testing/temp_folder.h"
 #include "sectorscope/report/analysis_frame.h"
 #include "sectorscope/teledisk/td0_analysis.h"
 #include "sectorscope/testing/recording_window.h"

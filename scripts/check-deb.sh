@@ -78,6 +78,7 @@ opener=$(xdg-mime query default text/x-log)
 case "$opener" in sectorscope.desktop | headwarden.desktop) fail "text/x-log opens with $opener" ;; esac
 grep -q 'text/x-log' /usr/share/applications/sectorscope.desktop && fail "sectorscope.desktop claims text/x-log"
 [ -s /usr/share/doc/sectorscope/README.md ] || fail "the package's doc folder lacks the README"
+[ -s /usr/share/doc/sectorscope/doc/console.md ] || fail "the package's doc folder lacks the pages the README links to"
 
 echo "== manual pages"
 for page in sectorscope sectorscope-cli headwarden headwarden-cli; do

@@ -279,4 +279,66 @@ std::size_t FirstInSight(std::size_t first, std::size_t rows, std::size_t line) 
     return first;
 }
 
+KeyOutcome ReportViewModel::PressKey(ViewKey key, bool control, bool shift, std::size_t rows,
+                                     std::size_t& top) {
+    switch (key) {
+    case ViewKey::Left:
+        Move(control ? CaretMove::WordLeft : CaretMove::Left, shift, rows);
+        break;
+    case ViewKey::Right:
+        Move(control ? CaretMove::WordRight : CaretMove::Right, shift, rows);
+        break;
+    case ViewKey::Up:
+        Move(CaretMove::Up, shift, rows);
+        break;
+    case ViewKey::Down:
+        Move(CaretMove::Down, shift, rows);
+        break;
+    case ViewKey::PageUp:
+    case ViewKey::PageDown: {
+        const std::size_t before = caret_.Line;
+        Move(key == ViewKey::PageUp ? CaretMove::PageUp : CaretMove::PageDown, shift, rows);
+        const std::size_t after = caret_.Line;
+        top = after < before ? top - std::min(top, before - after) : top + (after - before);
+        break;
+    }
+    case ViewKey::Home:
+        Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift, rows);
+        break;
+    case ViewKey::End:
+        Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift, rows);
+        break;
+    case ViewKey::A:
+        if (!control) return KeyOutcome::NotMine;
+        SelectAll();
+        break;
+    case ViewKey::C:
+        return control ? KeyOutcome::CopyAsked : KeyOutcome::NotMine;
+    case ViewKey::Insert:
+        return control ? KeyOutcome::CopyAsked : KeyOutcome::Nothing;
+    }
+    return KeyOutcome::CaretMoved;
+}
+
+std::array<MenuEntry, 2> ReportViewModel::MenuEntries() const {
+    return {MenuEntry{ViewCommand::Copy, HasSelection(), false},
+            MenuEntry{ViewCommand::SelectAll, true, true}};
+}
+
+std::optional<std::size_t> ReportViewModel::CaretLineToTell() {
+    if (caret_.Line == toldLine_) return std::nullopt;
+    toldLine_ = caret_.Line;
+    return toldLine_;
+}
+
+TextPlace PlaceAtPoint(const ViewGrid& grid, int x, int y, bool nearestEdge) {
+    const int height = std::max(grid.LineHeight, 1), width = std::max(grid.CellWidth, 1);
+    y -= grid.MarginY;
+    const int row = y >= 0 ? y / height : -((-y + height - 1) / height);
+    const auto line = static_cast<std::ptrdiff_t>(grid.Top) + row;
+    const int column = std::max(0, (x - grid.MarginX + (nearestEdge ? width / 2 : 0)) / width);
+    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(line, 0)),
+            grid.Left + static_cast<std::size_t>(column)};
+}
+
 } // namespace common

@@ -3,9 +3,11 @@
 // them. A line's column is a UTF-16 unit; a caret never stands inside a surrogate pair.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +36,33 @@ enum class CaretMove {
     LineEnd,
     TextStart,
     TextEnd,
+};
+
+// The keys a report view acts on, as both toolkits know them.
+enum class ViewKey { Left, Right, Up, Down, PageUp, PageDown, Home, End, Insert, A, C };
+
+// What a key asks of the view besides what it did to the model.
+enum class KeyOutcome {
+    NotMine,    // the toolkit's default handling may have it
+    Nothing,    // taken, nothing changed
+    CaretMoved, // bring the caret into sight, draw anew, tell its line
+    CopyAsked,  // the selection to the clipboard
+};
+
+// What the context menu of a read-only text view offers; the words are each toolkit's.
+enum class ViewCommand { Copy, SelectAll };
+struct MenuEntry {
+    ViewCommand Command;
+    bool Enabled;
+    bool SeparatorBefore;
+};
+
+// Where a view of fixed-size cells shows the lines: the first line and column in sight, a
+// cell's size, and where the first cell's corner lies in the view.
+struct ViewGrid {
+    std::size_t Top = 0, Left = 0;
+    int LineHeight = 16, CellWidth = 8;
+    int MarginX = 0, MarginY = 0;
 };
 
 class ReportViewModel {
@@ -86,6 +115,15 @@ class ReportViewModel {
     // The run of word or of blank characters at `place`.
     void SelectWord(TextPlace place);
 
+    // A key pressed in a view `rows` lines high whose first line is `top`. A page moves the view
+    // with the caret, as in an edit control: `top` follows, and the caret then needs no more.
+    KeyOutcome PressKey(ViewKey key, bool control, bool shift, std::size_t rows, std::size_t& top);
+    // Copy only while something is selected.
+    std::array<MenuEntry, 2> MenuEntries() const;
+    // The caret's line when it differs from the one last told, so that a view tells its
+    // listener once for each line reached, whatever moved the caret.
+    std::optional<std::size_t> CaretLineToTell();
+
   private:
     // The text's new end ends a line.
     void LineAdded();
@@ -104,7 +142,12 @@ class ReportViewModel {
     // Where Up and Down aim, kept over short lines.
     std::size_t goalColumn_ = 0;
     bool goalSet_ = false;
+    std::size_t toldLine_ = SIZE_MAX;
 };
+
+// The place between characters nearest to a view point, or with `nearestEdge` false the one
+// before the character under it. Rows above the view count back from its first line.
+TextPlace PlaceAtPoint(const ViewGrid& grid, int x, int y, bool nearestEdge);
 
 // The first line to show, of `rows` shown, that keeps `line` in sight with as little
 // movement from `first` as can be; the same holds for columns.

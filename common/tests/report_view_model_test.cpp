@@ -213,3 +213,110 @@ TEST(ReportViewModel, ShownPartsAndSelectedColumns) {
     EXPECT_EQ(model.SelectedColumns(0), Part(2, 5));
     EXPECT_EQ(model.SelectedColumns(1), Part(0, 0));
 }
+
+// A page moves the view with the caret, by as many lines as the caret went (fewer near the
+// ends); other keys leave the view to the caret's coming into sight. The control letters and
+// Insert ask for a copy or select all; without control they are the toolkit's.
+TEST(ReportViewModel, KeysPageTheViewWithTheCaret) {
+    std::vector<std::u16string> text;
+    for (int i = 0; i < 30; ++i)
+        text.push_back(u"line " + std::u16string(1, char16_t(u'a' + i % 26)));
+    const auto model = [&] {
+        ReportViewModel m;
+        for (const auto& line : text) m.AppendLine(line);
+        return m;
+    };
+    struct Case {
+        const char* name;
+        ViewKey key;
+        bool control, shift;
+        std::size_t caretLine, top;
+        KeyOutcome outcome;
+        std::size_t caretAfter, topAfter;
+    };
+    const Case cases[] = {
+        {"page down", ViewKey::PageDown, false, false, 12, 10, KeyOutcome::CaretMoved, 20, 18},
+        {"page down near the end", ViewKey::PageDown, false, false, 25, 20, KeyOutcome::CaretMoved,
+         29, 24},
+        {"page up", ViewKey::PageUp, false, false, 12, 10, KeyOutcome::CaretMoved, 4, 2},
+        {"page up near the start", ViewKey::PageUp, false, false, 5, 3, KeyOutcome::CaretMoved, 0,
+         0},
+        {"page up stops the view at the start", ViewKey::PageUp, false, false, 5, 1,
+         KeyOutcome::CaretMoved, 0, 0},
+        {"down keeps the view", ViewKey::Down, false, false, 12, 10, KeyOutcome::CaretMoved, 13,
+         10},
+        {"control end", ViewKey::End, true, false, 12, 10, KeyOutcome::CaretMoved, 29, 10},
+        {"control home", ViewKey::Home, true, false, 12, 10, KeyOutcome::CaretMoved, 0, 10},
+        {"control c", ViewKey::C, true, false, 12, 10, KeyOutcome::CopyAsked, 12, 10},
+        {"control insert", ViewKey::Insert, true, false, 12, 10, KeyOutcome::CopyAsked, 12, 10},
+        {"insert alone", ViewKey::Insert, false, false, 12, 10, KeyOutcome::Nothing, 12, 10},
+        {"c alone", ViewKey::C, false, false, 12, 10, KeyOutcome::NotMine, 12, 10},
+        {"a alone", ViewKey::A, false, false, 12, 10, KeyOutcome::NotMine, 12, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto m = model();
+        m.SetCaret({c.caretLine, 2}, false);
+        std::size_t top = c.top;
+        EXPECT_EQ(m.PressKey(c.key, c.control, c.shift, 8, top), c.outcome);
+        EXPECT_EQ(m.Caret().Line, c.caretAfter);
+        EXPECT_EQ(top, c.topAfter);
+        EXPECT_FALSE(m.HasSelection());
+    }
+    // Shift with a page selects what the caret passed; control A selects all, caret at the end.
+    auto m = model();
+    m.SetCaret({3, 1}, false);
+    std::size_t top = 0;
+    EXPECT_EQ(m.PressKey(ViewKey::PageDown, false, true, 8, top), KeyOutcome::CaretMoved);
+    EXPECT_EQ(m.Selection().first, (TextPlace{3, 1}));
+    EXPECT_EQ(m.Selection().second, (TextPlace{11, 1}));
+    EXPECT_EQ(m.PressKey(ViewKey::A, true, false, 8, top), KeyOutcome::CaretMoved);
+    EXPECT_EQ(m.Selection().first, (TextPlace{0, 0}));
+    EXPECT_EQ(m.Caret(), (TextPlace{29, 6}));
+}
+
+// The caret's line is told once for each line reached, whatever moved the caret, and a new
+// report that leaves the caret on the same line tells nothing.
+TEST(ReportViewModel, CaretLineIsToldOncePerLine) {
+    auto model = Model({u"one", u"two", u"three"});
+    EXPECT_EQ(model.CaretLineToTell(), 0u);
+    EXPECT_EQ(model.CaretLineToTell(), std::nullopt);
+    model.SetCaret({0, 2}, false);
+    EXPECT_EQ(model.CaretLineToTell(), std::nullopt);
+    std::size_t top = 0;
+    model.PressKey(ViewKey::Down, false, false, 2, top);
+    EXPECT_EQ(model.CaretLineToTell(), 1u);
+    model.SelectLine(2);
+    EXPECT_EQ(model.CaretLineToTell(), 2u);
+    model.Clear();
+    EXPECT_EQ(model.CaretLineToTell(), 0u);
+}
+
+// Pixels to places: rows above the view count back from its first line, columns left of the
+// text are its first; a click goes to the nearer edge, a double click to the character's.
+TEST(ReportViewModel, PointsMapToPlacesOnTheGrid) {
+    const ViewGrid grid{10, 3, 16, 8, 4, 2};
+    struct Case {
+        int x, y;
+        bool nearestEdge;
+        TextPlace place;
+    };
+    for (const Case c :
+         {Case{4, 2, true, {10, 3}}, Case{4 + 8 * 2 + 3, 2 + 16, true, {11, 5}},
+          Case{4 + 8 * 2 + 4, 2 + 16, true, {11, 6}}, Case{4 + 8 * 2 + 7, 2 + 16, false, {11, 5}},
+          Case{-30, 2, true, {10, 3}}, Case{4, 1, true, {9, 3}}, Case{4, 2 - 33, true, {7, 3}},
+          Case{4, -1000, true, {0, 3}}}) {
+        EXPECT_EQ(PlaceAtPoint(grid, c.x, c.y, c.nearestEdge), c.place) << c.x << "," << c.y;
+    }
+}
+
+TEST(ReportViewModel, MenuOffersCopyOnlyWithASelection) {
+    auto model = Model({u"one", u"two"});
+    auto entries = model.MenuEntries();
+    EXPECT_EQ(entries[0].Command, ViewCommand::Copy);
+    EXPECT_FALSE(entries[0].Enabled);
+    EXPECT_EQ(entries[1].Command, ViewCommand::SelectAll);
+    EXPECT_TRUE(entries[1].Enabled && entries[1].SeparatorBefore);
+    model.SelectAll();
+    EXPECT_TRUE(model.MenuEntries()[0].Enabled);
+}

@@ -6,7 +6,9 @@
 #include <climits>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "shell_kit.h"
 
@@ -366,10 +368,8 @@ void ReportViewControl::CaretShown() {
 }
 
 void ReportViewControl::TellCaretLine() {
-    const std::size_t line = model_.Caret().Line;
-    if (line == toldLine_) return;
-    toldLine_ = line;
-    if (CaretLineChanged) CaretLineChanged(line);
+    const auto line = model_.CaretLineToTell();
+    if (line && CaretLineChanged) CaretLineChanged(*line);
 }
 
 // Off the view when the caret is scrolled away: there the system clips it.
@@ -428,59 +428,33 @@ void ReportViewControl::PaintLine(HDC dc, std::size_t index, int y, int width) {
                 advances_.data());
 }
 
-void ReportViewControl::KeyDown(WPARAM key) {
-    const bool control = Down(VK_CONTROL), shift = Down(VK_SHIFT);
-    const std::size_t rows = Rows();
-    switch (key) {
-    case VK_LEFT:
-        model_.Move(control ? CaretMove::WordLeft : CaretMove::Left, shift, rows);
-        break;
-    case VK_RIGHT:
-        model_.Move(control ? CaretMove::WordRight : CaretMove::Right, shift, rows);
-        break;
-    case VK_UP:
-        model_.Move(CaretMove::Up, shift, rows);
-        break;
-    case VK_DOWN:
-        model_.Move(CaretMove::Down, shift, rows);
-        break;
-    case VK_PRIOR:
-    case VK_NEXT: {
-        // The view moves by the page with the caret, as in an edit control.
-        const std::size_t before = model_.Caret().Line;
-        model_.Move(key == VK_PRIOR ? CaretMove::PageUp : CaretMove::PageDown, shift, rows);
-        const std::size_t after = model_.Caret().Line;
-        ScrollTo(after < before ? top_ - std::min(top_, before - after) : top_ + (after - before),
-                 left_);
-        break;
-    }
-    case VK_HOME:
-        model_.Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift, rows);
-        break;
-    case VK_END:
-        model_.Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift, rows);
-        break;
-    case 'A':
-        if (!control) return;
-        model_.SelectAll();
-        break;
-    case 'C':
-    case VK_INSERT:
-        if (control) Copy();
+void ReportViewControl::KeyDown(WPARAM code) {
+    static constexpr std::pair<WPARAM, ViewKey> Keys[] = {
+        {VK_LEFT, ViewKey::Left}, {VK_RIGHT, ViewKey::Right},  {VK_UP, ViewKey::Up},
+        {VK_DOWN, ViewKey::Down}, {VK_PRIOR, ViewKey::PageUp}, {VK_NEXT, ViewKey::PageDown},
+        {VK_HOME, ViewKey::Home}, {VK_END, ViewKey::End},      {VK_INSERT, ViewKey::Insert},
+        {'A', ViewKey::A},        {'C', ViewKey::C},
+    };
+    const auto key = std::find_if(std::begin(Keys), std::end(Keys),
+                                  [&](const auto& entry) { return entry.first == code; });
+    if (key == std::end(Keys)) return;
+    std::size_t top = top_;
+    switch (model_.PressKey(key->second, Down(VK_CONTROL), Down(VK_SHIFT), Rows(), top)) {
+    case KeyOutcome::NotMine:
+    case KeyOutcome::Nothing:
         return;
-    default:
+    case KeyOutcome::CopyAsked:
+        Copy();
+        return;
+    case KeyOutcome::CaretMoved:
+        if (top != top_) ScrollTo(top, left_);
+        CaretChanged();
         return;
     }
-    CaretChanged();
 }
 
 TextPlace ReportViewControl::PlaceAt(int x, int y, bool nearestEdge) const {
-    // Rows above the view count back from its first line.
-    const int row = y >= 0 ? y / lineHeight_ : -((-y + lineHeight_ - 1) / lineHeight_);
-    const auto line = static_cast<std::ptrdiff_t>(top_) + row;
-    const int column = std::max(0, (x - margin_ + (nearestEdge ? cellWidth_ / 2 : 0)) / cellWidth_);
-    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(line, 0)),
-            left_ + static_cast<std::size_t>(column)};
+    return PlaceAtPoint({top_, left_, lineHeight_, cellWidth_, margin_, 0}, x, y, nearestEdge);
 }
 
 void ReportViewControl::MouseAt(int x, int y, bool extend) {
@@ -489,22 +463,26 @@ void ReportViewControl::MouseAt(int x, int y, bool extend) {
 }
 
 // What the edit control's menu offered a read-only report, in the interface's language as the
-// system's own menu was.
+// system's own menu was, from the program's translations.
 void ReportViewControl::ContextMenu(POINT at) {
-    enum : UINT { CopyItem = 1, SelectAllItem };
-    const bool russian = RussianInterface();
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (model_.HasSelection() ? 0 : MF_GRAYED), CopyItem,
-                russian ? L"&Копировать\tCtrl+C" : L"&Copy\tCtrl+C");
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, SelectAllItem,
-                russian ? L"Выделить &все\tCtrl+A" : L"Select &All\tCtrl+A");
+    for (const MenuEntry& entry : model_.MenuEntries()) {
+        if (entry.SeparatorBefore) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        const bool copy = entry.Command == ViewCommand::Copy;
+        const std::wstring text =
+            TranslatedText("ReportViewControl", copy ? "&Copy" : "Select &All") +
+            (copy ? L"\tCtrl+C" : L"\tCtrl+A");
+        // Items are numbered from 1: 0 is the menu closed unchosen.
+        AppendMenuW(menu, MF_STRING | (entry.Enabled ? 0 : MF_GRAYED),
+                    static_cast<UINT_PTR>(entry.Command) + 1, text.c_str());
+    }
     const auto chosen = static_cast<UINT>(TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, 0, window_, nullptr));
     DestroyMenu(menu);
-    if (chosen == CopyItem) {
+    if (chosen == 0) return;
+    if (static_cast<ViewCommand>(chosen - 1) == ViewCommand::Copy) {
         Copy();
-    } else if (chosen == SelectAllItem) {
+    } else {
         model_.SelectAll();
         CaretChanged();
     }

@@ -41,7 +41,7 @@ class ReportViewControl : public common::ReportView, public ObjectWindow {
     void SetFont(HFONT font);
     void Paint();
     void PaintLine(HDC dc, std::size_t index, int y, int width);
-    void KeyDown(WPARAM key);
+    void KeyDown(WPARAM code);
     // The place between characters nearest to a point, or the character under it.
     TextPlace PlaceAt(int x, int y, bool nearestEdge) const;
     void MouseAt(int x, int y, bool extend);
@@ -71,7 +71,6 @@ class ReportViewControl : public common::ReportView, public ObjectWindow {
     bool updatingBars_ = false;
     int wheelRest_ = 0;
     bool selecting_ = false; // the mouse button went down in the view and is held
-    std::size_t toldLine_ = SIZE_MAX;
     // Each character one cell wide: the font is fixed-pitch, and a stray glyph from another
     // font never shifts the caret off its character.
     std::vector<INT> advances_;

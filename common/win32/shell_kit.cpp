@@ -57,6 +57,18 @@ bool RussianInterface() {
     return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN;
 }
 
+namespace {
+std::span<const Translation> translations;
+} // namespace
+
+void UseTranslations(std::span<const Translation> table) {
+    translations = table;
+}
+
+std::wstring TranslatedText(std::string_view context, std::string_view source) {
+    return ShownText(Translate(translations, context, source));
+}
+
 // Per-monitor DPI where Windows has it (10 and later), the screen's elsewhere.
 int WindowDpi(HWND window) {
     using GetDpiForWindowFunction = UINT(WINAPI*)(HWND);

@@ -6,9 +6,12 @@
 
 #include <shellapi.h>
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/translations.h"
 
 namespace common::win32 {
 
@@ -25,6 +28,11 @@ std::vector<std::string> TakeDroppedFiles(HDROP drop);
 void InitControls();
 // The user's interface language is Russian.
 bool RussianInterface();
+// The program's translations, set once at its start (none for English); the shared controls
+// take their words from there, as the windows take theirs.
+void UseTranslations(std::span<const Translation> table);
+// `source` in the interface's language, for display.
+std::wstring TranslatedText(std::string_view context, std::string_view source);
 
 int WindowDpi(HWND window);
 // `pixels` at 96 DPI, at `dpi`.

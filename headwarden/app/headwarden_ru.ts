@@ -39,4 +39,17 @@ CP/M диска в стандарте ПК Корвет.
         <translation>Ошибка передачи!</translation>
     </message>
 </context>
+<context>
+    <name>ReportViewControl</name>
+    <message>
+        <location filename="../../common/win32/report_view_control.cpp" line="1"/>
+        <source>&amp;Copy</source>
+        <translation>&amp;Копировать</translation>
+    </message>
+    <message>
+        <location filename="../../common/win32/report_view_control.cpp" line="1"/>
+        <source>Select &amp;All</source>
+        <translation>Выделить &amp;все</translation>
+    </message>
+</context>
 </TS>

@@ -22,3 +22,12 @@ TEST(Translations, RussianTextsFollowTheCore) {
               "\xD0\xBF\xD0\xB5\xD1\x80\xD0\xB5\xD0\xB4\xD0\xB0\xD0\xBD\xD1\x8B!");
     EXPECT_NE(translate(headwarden::message2), headwarden::message2);
 }
+
+// The Win32 report view's menu takes its words from the program's table, as the windows do.
+TEST(Translations, ReportViewMenuWordsAreInTheTable) {
+    EXPECT_EQ(common::Translate(HeadwardenRussian, "ReportViewControl", "&Copy"),
+              "&\xD0\x9A\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD1\x8C");
+    EXPECT_EQ(common::Translate(HeadwardenRussian, "ReportViewControl", "Select &All"),
+              "\xD0\x92\xD1\x8B\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C "
+              "&\xD0\xB2\xD1\x81\xD0\xB5");
+}

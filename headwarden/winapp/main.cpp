@@ -14,9 +14,7 @@ extern const std::span<const common::Translation> HeadwardenRussian;
 
 namespace {
 
-headwarden::Texts UserTexts() {
-    const auto table = common::win32::RussianInterface() ? HeadwardenRussian
-                                                         : std::span<const common::Translation>{};
+headwarden::Texts UserTexts(std::span<const common::Translation> table) {
     const auto translate = [table](const char* text) {
         return std::string(common::Translate(table, "TFormMain", text));
     };
@@ -30,7 +28,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     if (common::AsksForVersion(common::ProgramArguments(0, nullptr)))
         return common::PrintVersion("headwarden");
     common::win32::InitControls();
-    headwarden::winapp::TFormMain FormMain(UserTexts());
+    const auto table = common::win32::RussianInterface() ? HeadwardenRussian
+                                                         : std::span<const common::Translation>{};
+    common::win32::UseTranslations(table);
+    headwarden::winapp::TFormMain FormMain(UserTexts(table));
     FormMain.QuitOnClose();
     FormMain.FormCreate(common::ProgramArguments(0, nullptr));
     ShowWindow(FormMain.Handle(), show);

@@ -26,9 +26,9 @@
 #include "help_text.h"
 #include "map_pane.h"
 #include "report_pane.h"
-#include "sectorscope/form_layout.h"
 #include "sectorscope/help_text.h"
-#include "sectorscope/map/files_pane_model.h"
+#include "sectorscope/shell/files_pane_model.h"
+#include "sectorscope/shell/form_layout.h"
 
 namespace sectorscope::app {
 

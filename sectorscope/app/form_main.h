@@ -10,7 +10,7 @@
 
 #include "common/report_feed.h"
 #include "sectorscope/dispatch.h"
-#include "sectorscope/form_window.h"
+#include "sectorscope/shell/form_window.h"
 
 class QCheckBox;
 class QMimeData;

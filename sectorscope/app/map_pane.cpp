@@ -6,6 +6,7 @@
 #include <QToolTip>
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "common/view_text.h"
 
@@ -101,32 +102,22 @@ map::PaneFit MapPane::Fit() const {
     return map::FitToPane(layout_, width(), height());
 }
 
+// The middle of the cell as drawn on whole pixels, where the hit test finds it.
 QPointF MapPane::CentreOf(std::size_t sector) const {
-    const map::PaneFit fit = Fit();
-    const QRectF cell = ToRect(layout_.SectorCells.at(sector));
-    return QPointF(fit.X + cell.center().x() * fit.Scale, fit.Y + cell.center().y() * fit.Scale);
+    const map::Rect cell = Fit().ToPane(layout_.SectorCells.at(sector));
+    return QPointF(cell.X + cell.Width / 2, cell.Y + cell.Height / 2);
 }
 
-std::optional<std::size_t> MapPane::SectorUnder(QPointF point) const {
-    if (!hasMap_) return std::nullopt;
-    const map::PaneFit fit = Fit();
-    return map::SectorAt(layout_, fit.MapX(point.x()), fit.MapY(point.y()));
-}
-
-std::optional<std::size_t> MapPane::TrackUnder(QPointF point) const {
-    if (!hasMap_) return std::nullopt;
-    const map::PaneFit fit = Fit();
-    return map::TrackAt(layout_, fit.MapX(point.x()), fit.MapY(point.y()));
+map::MapHit MapPane::HitAt(QPointF point) const {
+    if (!hasMap_) return {};
+    return map::HitAt(disk_, layout_, Fit(), int(std::floor(point.x())),
+                      int(std::floor(point.y())));
 }
 
 bool MapPane::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     auto* help = static_cast<QHelpEvent*>(event);
-    QString tip;
-    if (const auto sector = SectorUnder(help->pos()))
-        tip = Text(map::SectorDetails(disk_, *sector));
-    else if (const auto track = TrackUnder(help->pos()))
-        tip = Text(map::TrackDetails(disk_, *track));
+    const QString tip = Text(map::HitDetails(disk_, HitAt(help->pos())));
     if (tip.isEmpty()) {
         QToolTip::hideText();
         event->ignore();
@@ -139,11 +130,9 @@ bool MapPane::event(QEvent* event) {
 void MapPane::mouseReleaseEvent(QMouseEvent* event) {
     QWidget::mouseReleaseEvent(event);
     if (event->button() != Qt::LeftButton) return;
-    if (const auto sector = SectorUnder(event->position())) {
-        emit sectorChosen(static_cast<std::uint32_t>(*sector));
-        emit lineChosen(int(map::LineOfSector(disk_, *sector)));
-    } else if (const auto track = TrackUnder(event->position()))
-        emit lineChosen(int(disk_.Tracks()[*track].Line));
+    const map::MapHit hit = HitAt(event->position());
+    if (hit.Sector) emit sectorChosen(static_cast<std::uint32_t>(*hit.Sector));
+    if (const auto line = map::LineOfHit(disk_, hit)) emit lineChosen(int(*line));
 }
 
 void MapPane::resizeEvent(QResizeEvent* event) {
@@ -165,7 +154,7 @@ void MapPane::PaintPicture() {
         return;
     }
     const map::PaneFit fit = Fit();
-    painter.translate(fit.X, fit.Y);
+    painter.translate(fit.Left, fit.Top);
     painter.scale(fit.Scale, fit.Scale);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(Qt::black);
@@ -227,14 +216,14 @@ void MapPane::paintEvent(QPaintEvent*) {
         for (const std::uint32_t sector : outlined_) {
             painter.setPen(pen);
             const map::Rect& cell = layout_.SectorCells[sector];
-            painter.drawRect(QRectF(fit.X + cell.X * fit.Scale, fit.Y + cell.Y * fit.Scale,
+            painter.drawRect(QRectF(fit.Left + cell.X * fit.Scale, fit.Top + cell.Y * fit.Scale,
                                     cell.Width * fit.Scale, cell.Height * fit.Scale)
                                  .adjusted(-1, -1, 1, 1));
         }
     const auto marked = map::MarkRect(layout_, mark_);
     if (!marked) return;
     // In pane pixels, never smaller than a few of them: a tiny cell must still show its mark.
-    QRectF box(fit.X + marked->X * fit.Scale, fit.Y + marked->Y * fit.Scale,
+    QRectF box(fit.Left + marked->X * fit.Scale, fit.Top + marked->Y * fit.Scale,
                marked->Width * fit.Scale, marked->Height * fit.Scale);
     const qreal grow = std::max<qreal>(0, (6 - std::min(box.width(), box.height())) / 2);
     box.adjust(-grow - 2, -grow - 2, grow + 2, grow + 2);

@@ -11,7 +11,7 @@
 
 #include "sectorscope/disk_model.h"
 #include "sectorscope/map/disk_map.h"
-#include "sectorscope/map/map_pane_model.h"
+#include "sectorscope/shell/map_pane_model.h"
 
 namespace sectorscope::app {
 
@@ -51,9 +51,7 @@ class MapPane : public QWidget {
   private:
     map::PaneFit Fit() const;
     void PaintPicture();
-    // Sector first, else track, under a pane point.
-    std::optional<std::size_t> SectorUnder(QPointF point) const;
-    std::optional<std::size_t> TrackUnder(QPointF point) const;
+    map::MapHit HitAt(QPointF point) const;
 
     DiskModel disk_;
     map::MapLayout layout_;

@@ -12,12 +12,14 @@
 #include <QScrollBar>
 #include <algorithm>
 #include <climits>
+#include <optional>
+#include <utility>
 
 namespace sectorscope::app {
 
 namespace {
 
-using common::CaretMove;
+using common::KeyOutcome;
 using common::TextPlace;
 
 // While a drag selects past the edge, the view follows this often.
@@ -151,24 +153,16 @@ void ReportPane::CaretChanged() {
 }
 
 void ReportPane::TellCaretLine() {
-    const std::size_t line = model_.Caret().Line;
-    if (line == toldLine_) return;
-    toldLine_ = line;
-    emit caretLineChanged(Signed(line));
+    if (const auto line = model_.CaretLineToTell()) emit caretLineChanged(Signed(*line));
 }
 
-TextPlace ReportPane::PlaceAt(QPoint at) const {
-    // Rows above the view count back from its first line.
-    const int y = at.y() - margin_;
-    const int row = y >= 0 ? y / lineHeight_ : -((-y + lineHeight_ - 1) / lineHeight_);
-    const auto line = static_cast<std::ptrdiff_t>(Top()) + row;
-    const int column = std::max(0, (at.x() - margin_ + cellWidth_ / 2) / cellWidth_);
-    return {static_cast<std::size_t>(std::max<std::ptrdiff_t>(line, 0)),
-            Left() + static_cast<std::size_t>(column)};
+TextPlace ReportPane::PlaceAt(QPoint at, bool nearestEdge) const {
+    return common::PlaceAtPoint({Top(), Left(), lineHeight_, cellWidth_, margin_, margin_}, at.x(),
+                                at.y(), nearestEdge);
 }
 
 void ReportPane::MouseAt(QPoint at, bool extend) {
-    model_.SetCaret(PlaceAt(at), extend);
+    model_.SetCaret(PlaceAt(at, true), extend);
     CaretChanged();
 }
 
@@ -220,56 +214,46 @@ void ReportPane::scrollContentsBy(int, int) {
 }
 
 void ReportPane::keyPressEvent(QKeyEvent* event) {
+    bool control = event->modifiers() & Qt::ControlModifier;
+    const bool shift = event->modifiers() & Qt::ShiftModifier;
+    std::optional<common::ViewKey> key;
+    // The platform's own sequences stand for the control letters.
     if (event->matches(QKeySequence::Copy)) {
+        key = common::ViewKey::C;
+        control = true;
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        key = common::ViewKey::A;
+        control = true;
+    } else {
+        static constexpr std::pair<int, common::ViewKey> Keys[] = {
+            {Qt::Key_Left, common::ViewKey::Left},
+            {Qt::Key_Right, common::ViewKey::Right},
+            {Qt::Key_Up, common::ViewKey::Up},
+            {Qt::Key_Down, common::ViewKey::Down},
+            {Qt::Key_PageUp, common::ViewKey::PageUp},
+            {Qt::Key_PageDown, common::ViewKey::PageDown},
+            {Qt::Key_Home, common::ViewKey::Home},
+            {Qt::Key_End, common::ViewKey::End},
+            {Qt::Key_Insert, common::ViewKey::Insert},
+        };
+        for (const auto& [code, viewKey] : Keys)
+            if (event->key() == code) key = viewKey;
+    }
+    std::size_t top = Top();
+    switch (key ? model_.PressKey(*key, control, shift, Rows(), top) : KeyOutcome::NotMine) {
+    case KeyOutcome::NotMine:
+        QAbstractScrollArea::keyPressEvent(event);
+        return;
+    case KeyOutcome::Nothing:
+        return;
+    case KeyOutcome::CopyAsked:
         Copy();
         return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        model_.SelectAll();
+    case KeyOutcome::CaretMoved:
+        if (top != Top()) ScrollTo(top, Left());
         CaretChanged();
         return;
     }
-    const bool control = event->modifiers() & Qt::ControlModifier;
-    const bool shift = event->modifiers() & Qt::ShiftModifier;
-    const std::size_t rows = Rows();
-    switch (event->key()) {
-    case Qt::Key_Left:
-        model_.Move(control ? CaretMove::WordLeft : CaretMove::Left, shift, rows);
-        break;
-    case Qt::Key_Right:
-        model_.Move(control ? CaretMove::WordRight : CaretMove::Right, shift, rows);
-        break;
-    case Qt::Key_Up:
-        model_.Move(CaretMove::Up, shift, rows);
-        break;
-    case Qt::Key_Down:
-        model_.Move(CaretMove::Down, shift, rows);
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        // The view moves by the page with the caret.
-        const std::size_t before = model_.Caret().Line;
-        model_.Move(event->key() == Qt::Key_PageUp ? CaretMove::PageUp : CaretMove::PageDown, shift,
-                    rows);
-        const std::size_t after = model_.Caret().Line, top = Top();
-        ScrollTo(after < before ? top - std::min(top, before - after) : top + (after - before),
-                 Left());
-        break;
-    }
-    case Qt::Key_Home:
-        model_.Move(control ? CaretMove::TextStart : CaretMove::LineStart, shift, rows);
-        break;
-    case Qt::Key_End:
-        model_.Move(control ? CaretMove::TextEnd : CaretMove::LineEnd, shift, rows);
-        break;
-    case Qt::Key_Insert:
-        if (control) Copy();
-        return;
-    default:
-        QAbstractScrollArea::keyPressEvent(event);
-        return;
-    }
-    CaretChanged();
 }
 
 void ReportPane::mousePressEvent(QMouseEvent* event) {
@@ -293,9 +277,7 @@ void ReportPane::mouseReleaseEvent(QMouseEvent* event) {
 void ReportPane::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     // The character under the pointer, not the nearer edge between two.
-    QPoint at = event->position().toPoint();
-    at.rx() -= cellWidth_ / 2;
-    model_.SelectWord(PlaceAt(at));
+    model_.SelectWord(PlaceAt(event->position().toPoint(), false));
     CaretChanged();
 }
 
@@ -312,18 +294,25 @@ void ReportPane::timerEvent(QTimerEvent* event) {
 // The menu a read-only text view had, in Qt's own words so that Qt's translations serve.
 void ReportPane::contextMenuEvent(QContextMenuEvent* event) {
     QMenu menu(this);
-    QAction* copy = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "&Copy"), this,
-                                   &ReportPane::Copy);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(model_.HasSelection());
-    menu.addSeparator();
-    QAction* all = menu.addAction(QCoreApplication::translate("QWidgetTextControl", "Select All"),
-                                  this, [this] {
-                                      model_.SelectAll();
-                                      CaretChanged();
-                                  });
-    all->setShortcut(QKeySequence::SelectAll);
+    for (const common::MenuEntry& entry : model_.MenuEntries()) {
+        if (entry.SeparatorBefore) menu.addSeparator();
+        const bool copy = entry.Command == common::ViewCommand::Copy;
+        QAction* action = menu.addAction(
+            QCoreApplication::translate("QWidgetTextControl", copy ? "&Copy" : "Select All"), this,
+            [this, command = entry.Command] { Run(command); });
+        action->setShortcut(copy ? QKeySequence::Copy : QKeySequence::SelectAll);
+        action->setEnabled(entry.Enabled);
+    }
     menu.exec(event->globalPos());
+}
+
+void ReportPane::Run(common::ViewCommand command) {
+    if (command == common::ViewCommand::Copy) {
+        Copy();
+    } else {
+        model_.SelectAll();
+        CaretChanged();
+    }
 }
 
 void ReportPane::focusInEvent(QFocusEvent* event) {

@@ -69,8 +69,9 @@ class ReportPane : public QAbstractScrollArea {
     // The caret brought into sight and the view drawn anew.
     void CaretChanged();
     void TellCaretLine();
-    // The place between characters nearest to a point.
-    common::TextPlace PlaceAt(QPoint at) const;
+    // The place between characters nearest to a point, or before the character under it.
+    common::TextPlace PlaceAt(QPoint at, bool nearestEdge) const;
+    void Run(common::ViewCommand command);
     void MouseAt(QPoint at, bool extend);
     void PaintLine(QPainter& painter, std::size_t index, int y);
 
@@ -82,7 +83,6 @@ class ReportPane : public QAbstractScrollArea {
     bool selecting_ = false;
     // While a drag selects past the edge, the view follows.
     QBasicTimer selectTimer_;
-    std::size_t toldLine_ = SIZE_MAX;
 };
 
 } // namespace sectorscope::app

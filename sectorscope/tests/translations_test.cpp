@@ -23,3 +23,12 @@ TEST(Translations, RussianHelpTextFollowsTheCore) {
     EXPECT_EQ(common::Translate(SectorscopeRussian, "Other", sectorscope::helptext),
               sectorscope::helptext);
 }
+
+// The Win32 report view's menu takes its words from the program's table, as the windows do.
+TEST(Translations, ReportViewMenuWordsAreInTheTable) {
+    EXPECT_EQ(common::Translate(SectorscopeRussian, "ReportViewControl", "&Copy"),
+              "&\xD0\x9A\xD0\xBE\xD0\xBF\xD0\xB8\xD1\x80\xD0\xBE\xD0\xB2\xD0\xB0\xD1\x82\xD1\x8C");
+    EXPECT_EQ(common::Translate(SectorscopeRussian, "ReportViewControl", "Select &All"),
+              "\xD0\x92\xD1\x8B\xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB8\xD1\x82\xD1\x8C "
+              "&\xD0\xB2\xD1\x81\xD0\xB5");
+}

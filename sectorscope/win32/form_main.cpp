@@ -10,9 +10,9 @@
 #include "common/file_layer.h"
 
 #include "control_ids.h"
-#include "sectorscope/form_layout.h"
 #include "sectorscope/help_text.h"
-#include "sectorscope/map/files_pane_model.h"
+#include "sectorscope/shell/files_pane_model.h"
+#include "sectorscope/shell/form_layout.h"
 
 namespace sectorscope::win32 {
 
@@ -118,17 +118,21 @@ TFormMain::TFormMain(std::string helpText, std::span<const FormatRow> formats)
     files_.SetVisible(filesShown);
     files_.SelectionChanged = [this](std::size_t file, bool byUser) { FileSelected(file, byUser); };
     memo_.CaretLineChanged = [this](std::size_t line) {
-        HighlightLine(line);
+        MarkLine(line);
         if (followingFile_ || !files_.Visible()) return;
         if (const auto sector = map::SectorOfLine(map_.Disk(), static_cast<std::uint32_t>(line)))
             files_.ShowSector(*sector);
     };
-    map_.SectorClicked = [this](std::size_t sector) {
+    map_.SectorChosen = [this](std::size_t sector) {
         files_.ShowSector(static_cast<std::uint32_t>(sector));
         const std::uint32_t line = map::LineOfSector(map_.Disk(), sector);
         if (line != NoLine) memo_.SelectLine(line);
         // A Teledisk record without data leads to its track's line, which is no sector's.
-        map_.Highlight(sector);
+        map_.MarkSector(sector);
+        SetFocus(Memo1);
+    };
+    map_.TrackLineChosen = [this](std::uint32_t line) {
+        memo_.SelectLine(line);
         SetFocus(Memo1);
     };
     StatusBar1 =
@@ -270,8 +274,8 @@ void TFormMain::Button1Click() {
 void TFormMain::ShowMap(DropResult result, DiskModel before) {
     const bool ignored = result.Outcome == DropOutcome::Ignored;
     if (!ignored) diskFormat_ = result.Format;
-    map_.Show(ignored ? std::move(before) : std::move(result.Disk));
-    HighlightLine(memo_.Model().Caret().Line);
+    map_.SetDisk(ignored ? std::move(before) : std::move(result.Disk));
+    MarkLine(memo_.Model().Caret().Line);
     ShowFiles();
 }
 
@@ -376,10 +380,10 @@ bool TFormMain::PaneShown() const {
     return (GetWindowLongPtrW(MapView, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-void TFormMain::HighlightLine(std::size_t line) {
+void TFormMain::MarkLine(std::size_t line) {
     if (!map_.HasMap()) return;
     const auto place = map_.Disk().SectorAtLine(static_cast<std::uint32_t>(line));
-    map_.Highlight(place ? std::optional<std::size_t>(place->Sector) : std::nullopt);
+    map_.MarkSector(place ? std::optional<std::size_t>(place->Sector) : std::nullopt);
 }
 
 void TFormMain::SetStatusText(std::string_view text) {

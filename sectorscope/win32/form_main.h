@@ -13,7 +13,7 @@
 #include "common/win32/shell_window.h"
 #include "map_pane.h"
 #include "sectorscope/dispatch.h"
-#include "sectorscope/form_window.h"
+#include "sectorscope/shell/form_window.h"
 
 namespace sectorscope::win32 {
 
@@ -90,7 +90,7 @@ class TFormMain : public common::win32::ShellWindow, public FormWindow {
     bool MapWanted() const;
     bool PaneShown() const;
     // The map's sector on the report's line, framed.
-    void HighlightLine(std::size_t line);
+    void MarkLine(std::size_t line);
     void ApplyDpi() override;
     void ShowStatusText();
     void RepaintProgress();

@@ -19,6 +19,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     const auto translations = common::win32::RussianInterface()
                                   ? SectorscopeRussian
                                   : std::span<const common::Translation>{};
+    common::win32::UseTranslations(translations);
     sectorscope::win32::TFormMain FormMain(
         std::string(common::Translate(translations, "TFormMain", sectorscope::helptext)));
     FormMain.QuitOnClose();

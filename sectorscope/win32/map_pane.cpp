@@ -83,19 +83,19 @@ const map::MapLayout& MapPane::Layout() const {
     return layout_;
 }
 
-map::PixelFit MapPane::Fit() const {
+map::PaneFit MapPane::Fit() const {
     RECT client{};
     GetClientRect(window_, &client);
-    return map::FitIn(Layout(), client.right, client.bottom);
+    return map::FitToPane(Layout(), client.right, client.bottom);
 }
 
-void MapPane::Show(DiskModel disk) {
+void MapPane::SetDisk(DiskModel disk) {
     disk_ = std::move(disk);
     shown_ = !disk_.Tracks().empty();
     layout_ = map::MapLayout{};
     laidOut_ = false;
-    highlighted_.reset();
-    hovered_.reset();
+    markedSector_.reset();
+    hovered_ = {};
     outlined_.clear();
     common::win32::SetHint(tip_, window_, L"");
     DropPicture();
@@ -103,13 +103,13 @@ void MapPane::Show(DiskModel disk) {
 }
 
 void MapPane::Clear() {
-    Show(DiskModel{});
+    SetDisk(DiskModel{});
 }
 
-void MapPane::Highlight(std::optional<std::size_t> sector) {
+void MapPane::MarkSector(std::optional<std::size_t> sector) {
     if (!shown_ || (sector && *sector >= disk_.Sectors().size())) sector.reset();
-    if (sector == highlighted_) return;
-    highlighted_ = sector;
+    if (sector == markedSector_) return;
+    markedSector_ = sector;
     InvalidateRect(window_, nullptr, FALSE);
 }
 
@@ -142,9 +142,13 @@ LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         return 0;
     case WM_LBUTTONDOWN: {
         if (!shown_) return 0;
-        const auto sector =
-            map::SectorAtPixel(disk_, Layout(), Fit(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (sector && SectorClicked) SectorClicked(*sector);
+        const map::MapHit hit =
+            map::HitAt(disk_, Layout(), Fit(), GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        if (hit.Sector) {
+            if (SectorChosen) SectorChosen(*hit.Sector);
+        } else if (hit.Track && TrackLineChosen) {
+            TrackLineChosen(disk_.Tracks()[*hit.Track].Line);
+        }
         return 0;
     }
     default:
@@ -154,11 +158,10 @@ LRESULT MapPane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void MapPane::Hover(int x, int y) {
-    const auto sector = shown_ ? map::SectorAtPixel(disk_, Layout(), Fit(), x, y) : std::nullopt;
-    if (sector == hovered_) return;
-    hovered_ = sector;
-    common::win32::SetHint(tip_, window_,
-                           sector ? TipText(map::SectorDetails(disk_, *sector)) : L"");
+    const map::MapHit hit = shown_ ? map::HitAt(disk_, Layout(), Fit(), x, y) : map::MapHit{};
+    if (hit == hovered_) return;
+    hovered_ = hit;
+    common::win32::SetHint(tip_, window_, TipText(map::HitDetails(disk_, hit)));
 }
 
 void MapPane::Paint() {
@@ -197,7 +200,7 @@ void MapPane::Paint() {
         // so that it shows on every colour.
         const auto hex = std::stoul(std::string(map::OutlineColour.substr(1)), nullptr, 16);
         const Gdi purple(CreateSolidBrush(RGB(hex >> 16, (hex >> 8) & 0xFF, hex & 0xFF)));
-        const map::PixelFit fit = Fit();
+        const map::PaneFit fit = Fit();
         for (const std::uint32_t sector : outlined_) {
             const map::Rect cell = fit.ToPane(Layout().SectorCells[sector]);
             RECT frame{cell.X - 2, cell.Y - 2, cell.X + cell.Width + 2, cell.Y + cell.Height + 2};
@@ -206,9 +209,9 @@ void MapPane::Paint() {
             FrameRect(dc, &frame, purple.Get<HBRUSH>());
         }
     }
-    if (highlighted_) {
+    if (markedSector_) {
         // Two frames, black and white, seen on every colour.
-        const map::Rect cell = Fit().ToPane(Layout().SectorCells[*highlighted_]);
+        const map::Rect cell = Fit().ToPane(Layout().SectorCells[*markedSector_]);
         RECT outer{cell.X - 3, cell.Y - 3, cell.X + cell.Width + 3, cell.Y + cell.Height + 3};
         RECT inner{cell.X - 1, cell.Y - 1, cell.X + cell.Width + 1, cell.Y + cell.Height + 1};
         const Gdi black(CreateSolidBrush(RGB(0, 0, 0)));
@@ -223,8 +226,7 @@ void MapPane::Paint() {
 // The font the system gives may be wider than the layout reckons, and small sizes are
 // rounded up: each name gets the room up to the next swatch of its row (or the picture's
 // edge), and all take the largest size at which every one fits.
-void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout,
-                              const map::PixelFit& fit) const {
+void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout, const map::PaneFit& fit) const {
     const auto& swatches = layout.LegendSwatches;
     std::vector<RECT> rooms(swatches.size());
     for (std::size_t k = 0; k < swatches.size(); ++k) {
@@ -234,8 +236,9 @@ void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout,
                 right = swatches[j].X - 4;
                 break;
             }
-        rooms[k] = RECT{fit.X(swatches[k].X + swatches[k].Width + 4), fit.Y(swatches[k].Y - 2),
-                        fit.X(right), fit.Y(swatches[k].Y + 12)};
+        rooms[k] =
+            RECT{fit.PaneX(swatches[k].X + swatches[k].Width + 4), fit.PaneY(swatches[k].Y - 2),
+                 fit.PaneX(right), fit.PaneY(swatches[k].Y + 12)};
     }
     const auto fits = [&](HFONT font) {
         const HGDIOBJ old = SelectObject(dc, font);
@@ -268,7 +271,7 @@ void MapPane::DrawLegendNames(HDC dc, const map::MapLayout& layout,
         // At the smallest size a name still too long is cut at its room, never drawn over
         // the next swatch.
         const RECT& room = rooms[k];
-        const int x = room.left, y = fit.Y(swatches[k].Y + 9);
+        const int x = room.left, y = fit.PaneY(swatches[k].Y + 9);
         ExtTextOutW(dc, x, y, ETO_CLIPPED, &room, name.c_str(), static_cast<UINT>(name.size()),
                     nullptr);
         legendNames_.push_back(
@@ -282,7 +285,7 @@ void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) 
     std::fill(pixels, pixels + static_cast<std::size_t>(width) * height, 0xFFFFFFu);
     if (!shown_) return;
     const map::MapLayout& layout = Layout();
-    const map::PixelFit fit = map::FitIn(layout, width, height);
+    const map::PaneFit fit = map::FitToPane(layout, width, height);
     // Pixels are 0x00RRGGBB.
     const auto pixel = [](std::string_view hex) {
         return static_cast<std::uint32_t>(std::stoul(std::string(hex.substr(1)), nullptr, 16));
@@ -340,9 +343,10 @@ void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) 
     const HGDIOBJ oldFont = SelectObject(dc, title.Get<HFONT>());
     SetTextColor(dc, RGB(0, 0, 0));
     SetTextAlign(dc, TA_BASELINE | TA_LEFT);
-    for (const auto& line : layout.TitleLines) Text(dc, fit.X(line.X), fit.Y(line.Y), line.Text);
+    for (const auto& line : layout.TitleLines)
+        Text(dc, fit.PaneX(line.X), fit.PaneY(line.Y), line.Text);
     SelectObject(dc, font.Get<HFONT>());
-    Text(dc, fit.X(16), fit.Y(layout.CountsY), map::CountsText(disk_));
+    Text(dc, fit.PaneX(16), fit.PaneY(layout.CountsY), map::CountsText(disk_));
     for (std::size_t k = 0; k <= SectorKinds; ++k) {
         const RECT area = Win(fit.ToPane(layout.LegendSwatches[k]));
         FrameRect(dc, &area, border.Get<HBRUSH>());
@@ -350,11 +354,11 @@ void MapPane::DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) 
     DrawLegendNames(dc, layout, fit);
     SelectObject(dc, bold.Get<HFONT>());
     for (const auto& label : layout.PanelCaptions)
-        Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
+        Text(dc, fit.PaneX(label.X), fit.PaneY(label.Y), label.Text);
     SelectObject(dc, small.Get<HFONT>());
     SetTextAlign(dc, TA_BASELINE | TA_CENTER);
     for (const auto& label : layout.CylinderNumbers)
-        Text(dc, fit.X(label.X), fit.Y(label.Y), label.Text);
+        Text(dc, fit.PaneX(label.X), fit.PaneY(label.Y), label.Text);
     SelectObject(dc, oldFont);
 }
 

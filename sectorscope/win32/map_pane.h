@@ -1,5 +1,6 @@
 // The disk map beside the report: the core's layout drawn with GDI at the pane's size, a tip
-// over the sector under the pointer, a frame round the sector of the report's caret line.
+// over the sector or track under the pointer, a frame round the sector of the report's caret
+// line.
 #pragma once
 
 #include <windows.h>
@@ -13,7 +14,7 @@
 #include "common/win32/shell_kit.h"
 #include "sectorscope/disk_model.h"
 #include "sectorscope/map/disk_map.h"
-#include "sectorscope/map/pane_links.h"
+#include "sectorscope/shell/map_pane_model.h"
 
 namespace sectorscope::win32 {
 
@@ -27,27 +28,29 @@ class MapPane : public common::win32::ObjectWindow {
     HWND Tip() const { return tip_; }
 
     // The map of this disk, or none for a disk without tracks.
-    void Show(DiskModel disk);
+    void SetDisk(DiskModel disk);
     void Clear();
     bool HasMap() const { return shown_; }
     const DiskModel& Disk() const { return disk_; }
     // Laid out when first needed: a hidden pane costs a drop nothing.
     const map::MapLayout& Layout() const;
-    map::PixelFit Fit() const;
+    map::PaneFit Fit() const;
 
     // Where the legend's names were last drawn, in the pane's pixels, by SectorKind and the
     // unformatted track's last.
     const std::vector<RECT>& LegendNames() const { return legendNames_; }
 
     // The sector framed, or none.
-    void Highlight(std::optional<std::size_t> sector);
-    std::optional<std::size_t> Highlighted() const { return highlighted_; }
+    void MarkSector(std::optional<std::size_t> sector);
+    std::optional<std::size_t> MarkedSector() const { return markedSector_; }
     // Frames the sectors of a file, or none.
     void Outline(std::vector<std::uint32_t> sectors);
     const std::vector<std::uint32_t>& Outlined() const { return outlined_; }
 
     // A click on a sector.
-    std::function<void(std::size_t)> SectorClicked;
+    std::function<void(std::size_t)> SectorChosen;
+    // A click on a track's bar outside its sectors: the track's report line.
+    std::function<void(std::uint32_t)> TrackLineChosen;
 
   private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -56,7 +59,7 @@ class MapPane : public common::win32::ObjectWindow {
     // bitmap's pixels (tens of thousands of GDI calls take Wine a tenth of a second), the
     // texts and outlines with GDI.
     void DrawPicture(HDC dc, std::uint32_t* pixels, int width, int height) const;
-    void DrawLegendNames(HDC dc, const map::MapLayout& layout, const map::PixelFit& fit) const;
+    void DrawLegendNames(HDC dc, const map::MapLayout& layout, const map::PaneFit& fit) const;
     void DropPicture();
     void Hover(int x, int y);
 
@@ -65,8 +68,8 @@ class MapPane : public common::win32::ObjectWindow {
     mutable map::MapLayout layout_;
     mutable bool laidOut_ = false;
     bool shown_ = false;
-    std::optional<std::size_t> highlighted_;
-    std::optional<std::size_t> hovered_;
+    std::optional<std::size_t> markedSector_;
+    map::MapHit hovered_;
     std::vector<std::uint32_t> outlined_;
     HBITMAP picture_ = nullptr;
     SIZE pictureSize_{};

@@ -13,7 +13,7 @@
 #include "common/testing/win32_test.h"
 #include "sectorscope_window_files_test.h"
 #include "sectorscope/help_text.h"
-#include "sectorscope/map/map_pane_model.h"
+#include "sectorscope/shell/map_pane_model.h"
 #include "sectorscope/testing/file_disks.h"
 #include "sectorscope/win32/control_ids.h"
 #include "sectorscope/win32/form_main.h"

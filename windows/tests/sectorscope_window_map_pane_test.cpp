@@ -91,22 +91,22 @@ void MapAndReportLeadToEachOther() {
             // reaches that far.
             if (line >= rows / 2 && line + rows - rows / 2 <= view.LineCount())
                 CHECK_EQ(line - first, rows / 2);
-            CHECK(map.Highlighted() == s);
+            CHECK(map.MarkedSector() == s);
             CHECK(GetFocus() == form.Memo1);
         }
         Keyboard keyboard(form.Handle());
         keyboard.Press(VK_HOME, true, false);
-        CHECK(map.Highlighted() == SectorOfLine(disk, 0));
+        CHECK(map.MarkedSector() == SectorOfLine(disk, 0));
         for (std::size_t line = 1; line < view.LineCount(); ++line) {
             keyboard.Press(VK_DOWN, false, false);
-            CHECK(map.Highlighted() == SectorOfLine(disk, line));
+            CHECK(map.MarkedSector() == SectorOfLine(disk, line));
         }
         // A caret placed from outside, as the selection messages place it.
         const std::size_t middle = disk.Sectors()[disk.Sectors().size() / 2].Line;
         const auto offset = view.Offset({middle, 1});
         SendMessageW(form.Memo1, EM_SETSEL, static_cast<WPARAM>(offset),
                      static_cast<LPARAM>(offset));
-        CHECK(map.Highlighted() == SectorOfLine(disk, middle));
+        CHECK(map.MarkedSector() == SectorOfLine(disk, middle));
     }
     KeepMapShown(0);
 }
@@ -166,7 +166,7 @@ void MapFollowsTheDrops() {
     CHECK(form.Map().HasMap());
     CHECK(form.Map().Disk().ImageName() == fdi);
     // The caret ends the report, on no sector.
-    CHECK(!form.Map().Highlighted());
+    CHECK(!form.Map().MarkedSector());
     Drop(form.Handle(), {td0});
     CHECK(form.Map().Disk().ImageName() == td0);
     CHECK_EQ(form.Map().Layout().SectorCells.size(), form.Map().Disk().Sectors().size());

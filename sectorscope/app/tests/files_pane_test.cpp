@@ -24,7 +24,7 @@
 #include "form_main.h"
 #include "map_pane.h"
 #include "report_pane.h"
-#include "sectorscope/map/map_pane_model.h"
+#include "sectorscope/shell/map_pane_model.h"
 #include "sectorscope/testing/file_disks.h"
 #include "tools/imagebuilder/generators.h"
 

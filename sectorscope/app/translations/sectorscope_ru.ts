@@ -27,4 +27,17 @@ format.</source>
 и EDSK.</translation>
     </message>
 </context>
+<context>
+    <name>ReportViewControl</name>
+    <message>
+        <location filename="../../../common/win32/report_view_control.cpp" line="1"/>
+        <source>&amp;Copy</source>
+        <translation>&amp;Копировать</translation>
+    </message>
+    <message>
+        <location filename="../../../common/win32/report_view_control.cpp" line="1"/>
+        <source>Select &amp;All</source>
+        <translation>Выделить &amp;все</translation>
+    </message>
+</context>
 </TS>

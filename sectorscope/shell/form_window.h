@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "common/report_feed.h"
-#include "convert/save_as.h"
 #include "form_events.h"
-#include "window_ops.h"
+#include "sectorscope/convert/save_as.h"
+#include "sectorscope/window_ops.h"
 
 namespace sectorscope {
 

@@ -21,13 +21,40 @@ std::string TrackPlace(const DiskModel& disk, std::size_t track) {
 
 } // namespace
 
+Rect PaneFit::ToPane(const Rect& r) const {
+    const int left = PaneX(r.X), top = PaneY(r.Y);
+    const int right = PaneX(r.X + r.Width), bottom = PaneY(r.Y + r.Height);
+    return Rect{left, top, std::max(right - left, 1), std::max(bottom - top, 1)};
+}
+
 PaneFit FitToPane(const MapLayout& layout, int width, int height) {
     PaneFit fit;
     if (layout.Width <= 0 || layout.Height <= 0 || width <= 0 || height <= 0) return fit;
     fit.Scale = std::min(double(width) / layout.Width, double(height) / layout.Height);
-    fit.X = (width - layout.Width * fit.Scale) / 2;
-    fit.Y = (height - layout.Height * fit.Scale) / 2;
+    fit.Left = (width - layout.Width * fit.Scale) / 2;
+    fit.Top = (height - layout.Height * fit.Scale) / 2;
     return fit;
+}
+
+MapHit HitAt(const DiskModel& disk, const MapLayout& layout, const PaneFit& fit, int x, int y) {
+    const auto& tracks = disk.Tracks();
+    MapHit hit;
+    for (std::size_t t = std::min(tracks.size(), layout.TrackBars.size()); t-- > 0;) {
+        if (!fit.ToPane(layout.TrackBars[t]).Contains(x, y)) continue;
+        if (!hit.Track) hit.Track = t;
+        const DiskTrack& track = tracks[t];
+        for (std::size_t s = track.FirstSector + std::size_t{track.SectorCount};
+             s-- > track.FirstSector;)
+            if (s < layout.SectorCells.size() && fit.ToPane(layout.SectorCells[s]).Contains(x, y))
+                return MapHit{s, t};
+    }
+    return hit;
+}
+
+std::string HitDetails(const DiskModel& disk, const MapHit& hit) {
+    if (hit.Sector) return SectorDetails(disk, *hit.Sector);
+    if (hit.Track) return TrackDetails(disk, *hit.Track);
+    return {};
 }
 
 std::size_t TrackOfSector(const DiskModel& disk, std::size_t sector) {
@@ -47,6 +74,12 @@ std::size_t TrackOfSector(const DiskModel& disk, std::size_t sector) {
 std::uint32_t LineOfSector(const DiskModel& disk, std::size_t sector) {
     const std::uint32_t line = disk.Sectors()[sector].Line;
     return line != NoLine ? line : disk.Tracks()[TrackOfSector(disk, sector)].Line;
+}
+
+std::optional<std::uint32_t> LineOfHit(const DiskModel& disk, const MapHit& hit) {
+    if (hit.Sector) return LineOfSector(disk, *hit.Sector);
+    if (hit.Track) return disk.Tracks()[*hit.Track].Line;
+    return std::nullopt;
 }
 
 LineMark MarkOfLine(const DiskModel& disk, std::uint32_t line) {

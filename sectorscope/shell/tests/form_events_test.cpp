@@ -1,6 +1,6 @@
 // The window's event handlers as every window runs them: start-up with its command line,
 // the help click, and where a drop leaves the caret.
-#include "sectorscope/form_events.h"
+#include "sectorscope/shell/form_events.h"
 
 #include <gtest/gtest.h>
 

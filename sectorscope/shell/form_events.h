@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "dispatch.h"
-#include "window_ops.h"
+#include "sectorscope/dispatch.h"
+#include "sectorscope/window_ops.h"
 
 namespace sectorscope {
 

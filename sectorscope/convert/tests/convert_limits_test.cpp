@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "common/testing/temp_folder.h"
-#include "sectorscope/testing/convert_support.h"
 #include "sectorscope/convert/carry.h"
+#include "sectorscope/testing/convert_support.h"
 
 using namespace converttest;
 using common::testing::TempFolder;
@@ -35,16 +35,16 @@ DiskModel Crafted(const std::vector<TrackSpec>& tracks, const std::string& comme
     std::vector<std::uint8_t> bytes;
     for (const auto& track : tracks) {
         disk.AddTrack(track.Cylinder, track.Head, 0, 0);
-        for (const auto& spec : track.Sectors) {
+        for (const auto& wanted : track.Sectors) {
             DiskSector sector{static_cast<std::uint8_t>(track.Cylinder),
-                              static_cast<std::uint8_t>(track.Head), spec.R, spec.N};
-            sector.States = spec.States;
+                              static_cast<std::uint8_t>(track.Head), wanted.R, wanted.N};
+            sector.States = wanted.States;
             disk.AddSector(sector);
-            bytes.resize(spec.Stored);
+            bytes.resize(wanted.Stored);
             for (std::size_t i = 0; i < bytes.size(); ++i)
-                bytes[i] = static_cast<std::uint8_t>(i * 7 + spec.R);
+                bytes[i] = static_cast<std::uint8_t>(i * 7 + wanted.R);
             disk.AppendLastData(bytes.data(), bytes.size());
-            disk.SetLastStored(spec.Stored);
+            disk.SetLastStored(wanted.Stored);
         }
     }
     return disk;

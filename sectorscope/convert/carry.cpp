@@ -182,26 +182,18 @@ Plan PlanEdsk(const DiskModel& disk) {
     return plan;
 }
 
-// FDI flags: bit k set, the data passed the CRC as a sector of 128 << k bytes (sizes
-// above 4 KB: any of them); bit 7, deleted data. An FDI image's own bits stay.
-constexpr std::uint8_t FdiCrcBits = 0x3F;
-constexpr std::uint8_t FdiDeletedBit = 0x80;
-
-bool FdiCrcGood(std::uint8_t flags, std::uint8_t N) {
-    return N <= 5 ? (flags >> N & 1) != 0 : (flags & FdiCrcBits) != 0;
-}
-
+// An FDI image's own flag bits stay.
 std::uint8_t FdiFlags(const DiskModel& disk, const DiskSector& sector, bool markBad) {
     const auto own = static_cast<std::uint8_t>(1u << std::min<unsigned>(sector.N, 5));
     std::uint8_t flags = disk.Format() == "fdi" ? static_cast<std::uint8_t>(sector.Status) : own;
     if (markBad || sector.Has(CrcError))
-        flags &= ~FdiCrcBits;
-    else if (!FdiCrcGood(flags, sector.N))
+        flags &= ~fdi::CrcFlags;
+    else if (!fdi::CrcPassed(flags, sector.N))
         flags |= own;
     if (sector.Has(DeletedData))
-        flags |= FdiDeletedBit;
+        flags |= fdi::DeletedFlag;
     else
-        flags &= ~FdiDeletedBit;
+        flags &= ~fdi::DeletedFlag;
     return flags;
 }
 

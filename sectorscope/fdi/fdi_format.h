@@ -42,6 +42,15 @@ struct TFDISector {
     std::uint16_t SecOffset = 0;
 };
 
+// Sector flags: bit k set, the data passed the CRC as a sector of 128 << k bytes; bit 7,
+// deleted data.
+inline constexpr std::uint8_t CrcFlags = 0x3F;
+inline constexpr std::uint8_t DeletedFlag = 0x80;
+// Sizes above 4 KB have no bit of their own: they fail only with no bit set.
+constexpr bool CrcPassed(std::uint8_t flags, std::uint8_t N) {
+    return N <= 5 ? (flags >> N & 1) != 0 : (flags & CrcFlags) != 0;
+}
+
 // Fixed header fields after the signature (bytes 3 to 13).
 FDIHeader DecodeHeader(const std::uint8_t (&bytes)[FixedHeaderSize]);
 void EncodeHeader(const FDIHeader& header, std::uint8_t (&bytes)[FixedHeaderSize]);

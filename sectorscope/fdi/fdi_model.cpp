@@ -6,16 +6,9 @@ namespace sectorscope::fdi {
 
 namespace {
 
-constexpr std::uint8_t DeletedFlag = 0x80;
-// Bit k set: the data passed the CRC as a sector of 128 << k bytes.
-constexpr std::uint8_t CrcFlags = 0x3F;
-
 std::uint16_t FlagStates(const TFDISector& sector) {
     std::uint16_t states = 0;
-    // Sizes above 4 KB have no bit of their own: they fail only with no bit set.
-    const bool crcGood =
-        sector.N <= 5 ? (sector.Flags >> sector.N & 1) != 0 : (sector.Flags & CrcFlags) != 0;
-    if (!crcGood) states |= CrcError;
+    if (!CrcPassed(sector.Flags, sector.N)) states |= CrcError;
     if (sector.Flags & DeletedFlag) states |= DeletedData;
     return states;
 }

@@ -2,43 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "common/files/tests/small_disk.h"
+
 namespace common::files {
 namespace {
 
-// Two tracks of three 128-byte sectors; sector 4 (track 1, R 2) failed its CRC and
-// sector 5 holds only 64 bytes.
-struct SmallVolume {
-    std::vector<std::vector<std::uint8_t>> bytes;
-    Volume volume;
-
-    SmallVolume() {
-        for (int i = 0; i < 6; ++i) bytes.emplace_back(i == 5 ? 64 : 128, std::uint8_t(0x10 + i));
-        for (std::uint16_t c = 0; c < 2; ++c) {
-            volume.AddTrack(c, 0);
-            for (std::uint8_t r = 1; r <= 3; ++r) {
-                const std::size_t i = c * 3 + r - 1;
-                VolumeSector s;
-                s.C = static_cast<std::uint8_t>(c);
-                s.R = r;
-                s.Line = static_cast<std::uint32_t>(10 + i);
-                s.Data = bytes[i];
-                if (i == 4) s.Trouble = TroubleCrc;
-                if (i == 5) s.Trouble = TroubleShort;
-                volume.AddSector(s);
-            }
-        }
-    }
-};
-
-CatalogueFile FileOf(std::vector<FilePiece> pieces) {
-    CatalogueFile file;
-    for (const auto& p : pieces) file.Size += p.Length;
-    file.Pieces = std::move(pieces);
-    return file;
-}
+using testing::FileOf;
+using testing::SmallDisk;
 
 TEST(Catalogue, VerdictsFollowTheSectorsAFileUses) {
-    SmallVolume disk;
+    SmallDisk disk;
     struct Case {
         const char* what;
         std::vector<FilePiece> pieces;
@@ -58,7 +31,7 @@ TEST(Catalogue, VerdictsFollowTheSectorsAFileUses) {
     };
     for (auto& c : cases) {
         Catalogue catalogue;
-        catalogue.Files.push_back(FileOf(c.pieces));
+        catalogue.Files.push_back(FileOf("", c.pieces));
         Judge(disk.volume, catalogue);
         const auto& file = catalogue.Files[0];
         EXPECT_EQ(file.Judgement, c.verdict) << c.what;
@@ -68,8 +41,9 @@ TEST(Catalogue, VerdictsFollowTheSectorsAFileUses) {
 }
 
 TEST(Catalogue, FileBytesKeepTheirPlaceWhereSectorsAreMissing) {
-    SmallVolume disk;
-    const auto bytes = FileBytes(disk.volume, FileOf({{1, 120, 8}, {NoSector, 0, 4}, {5, 60, 8}}));
+    SmallDisk disk;
+    const auto bytes =
+        FileBytes(disk.volume, FileOf("", {{1, 120, 8}, {NoSector, 0, 4}, {5, 60, 8}}));
     const std::vector<std::uint8_t> expected = {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x11,
                                                 0x11, 0,    0,    0,    0,    0x15, 0x15,
                                                 0x15, 0x15, 0,    0,    0,    0};
